@@ -118,24 +118,24 @@ private:
   void transportChecks() {
     NetworkTransport& normal = *m_network;
 
-    // 1. Redirects land on the final address.
+    // Redirects land on the final address.
     const NetworkResponse redirected = page(normal, QStringLiteral("redirect"));
     check(redirected.url.path() == QLatin1String("/page") && redirected.status == 200 && redirected.source.has_value(),
           QStringLiteral("HTTP redirect uses final address"));
 
-    // 2. Refused pages.
+    // Refused pages.
     for (const QString& path : {QStringLiteral("missing"), QStringLiteral("oversized"), QStringLiteral("chunked-big"),
                                 QStringLiteral("loop"), QStringLiteral("local")}) {
       demandRefusal([&] { page(normal, path); }, QStringLiteral("rejects ") + path, QStringLiteral("must reject ") + path);
     }
 
-    // 3. The URL policy.
+    // The URL policy.
     for (const char* text : {"file:///etc/passwd", "ftp://example.com", "https://user:quazel@example.com"}) {
       const QUrl url(QString::fromLatin1(text));
       check(!NetworkTransport::isAllowed(url), QStringLiteral("reject unsafe URL ") + url.scheme());
     }
 
-    // 4. Subresources of a real page, rendered by the real renderer.
+    // Subresources of a real page, rendered by the real renderer.
     const QString rasterCheck = QStringLiteral("valid raster loads while corrupt image becomes a warning");
     const NetworkResponse resources = page(normal, QStringLiteral("resources"));
     if (!resources.source) throw SmokeFailure(rasterCheck);
@@ -154,7 +154,7 @@ private:
     check(any([](const PaintCommand& c) { return c.text == QStringLiteral("Fallback"); }),
           QStringLiteral("broken image preserves alternative text"));
 
-    // 5. Refused subresources.
+    // Refused subresources.
     struct Refused {
       const char* path;
       qint64 kind;
@@ -167,7 +167,7 @@ private:
                     QStringLiteral("unsafe resource accepted"));
     }
 
-    // 6. Mixed content is refused before any request.
+    // Mixed content is refused before any request.
     demandRefusal(
         [] {
           const QUrl document(QStringLiteral("https://example.com/"));
@@ -175,12 +175,12 @@ private:
         },
         QStringLiteral("HTTPS document cannot request unencrypted resource"), QStringLiteral("mixed content accepted"));
 
-    // 7. Stalled response headers end at the subresource's deadline.
+    // Stalled response headers end at the subresource's deadline.
     demandRefusal([&] { normal.resource(fixture(QStringLiteral("resource-slow.css")), 1, 65'536, 0.1, true); },
                   QStringLiteral("subresource deadline cancels stalled response headers"),
                   QStringLiteral("resource timeout missing"));
 
-    // 8. The subresource cache: reused, but per transport and not on bypass.
+    // The subresource cache: reused, but per transport and not on bypass.
     const QUrl cached = fixture(QStringLiteral("resource-cache.css"));
     const QByteArray first = normal.resource(cached, 1, 65'536, 3.0, false);
     const QByteArray second = normal.resource(cached, 1, 65'536, 3.0, false);
@@ -189,14 +189,14 @@ private:
     check(first == second, QStringLiteral("subresource cache reuses fresh response"));
     check(first != privateCopy && first != bypassing, QStringLiteral("private resource cache and hard reload are isolated"));
 
-    // 9. Attachments become download offers with safe names.
+    // Attachments become download offers with safe names.
     const NetworkResponse offer = page(normal, QStringLiteral("download"));
     check(offer.isDownload() && offer.suggestedFilename == QLatin1String("kivo-test.bin"),
           QStringLiteral("attachment becomes explicit download offer"));
     check(NetworkTransport::safeFilename(QStringLiteral("../../evil")) == QLatin1String("indirme"),
           QStringLiteral("download filename removes traversal"));
 
-    // 10. Cookies: kept per profile and removable.
+    // Cookies: kept per profile and removable.
     page(normal, QStringLiteral("set-cookie"));
     const NetworkResponse normalEcho = page(normal, QStringLiteral("cookie"));
     const NetworkResponse privateEcho = page(*m_private->network(), QStringLiteral("cookie"));
@@ -224,13 +224,13 @@ private:
   }
 
   void tlsCheck() {
-    // 1. The same host, one port above the base's (or above 18763).
+    // The same host, one port above the base's (or above 18763).
     QUrl secure = m_base;
     const int port = m_base.port(18763);
     if (port >= 65535) throw SmokeFailure(QStringLiteral("untrusted TLS must fail"));
     secure.setScheme(QStringLiteral("https"));
     secure.setPort(port + 1);
-    // 2. The fetch must fail with a certificate error and nothing else.
+    // The fetch must fail with a certificate error and nothing else.
     try {
       m_network->page(secure, false, false);
     } catch (const NetworkError& error) {
@@ -243,17 +243,17 @@ private:
 
   void sandboxCheck() {
     const QString name = QStringLiteral("sandbox renderer cannot read an ungranted user file");
-    // 1. The renderer beside this executable.
+    // The renderer beside this executable.
     const QString renderer = EngineBridge::Runner::standard().executable;
     if (renderer.isEmpty()) throw SmokeFailure(name);
-    // 2. A file that was never handed to the renderer.
+    // A file that was never handed to the renderer.
     const QString file = m_folder.filePath(QStringLiteral("ungranted.html"));
     writeNewFile(file, QByteArrayLiteral("<p>private fixture</p>"));
-    // 3-5. Run it on that path alone and read its error stream to the end.
+    // Run it on that path alone and read its error stream to the end.
     ChildProcess child(renderer.toStdString(), {file.toStdString()}, ChildProcess::ErrorStream::Capture);
     child.closeInput();
     const ChildProcess::Exit exit = child.run(ChildProcess::Clock::now() + 60s, [](std::string_view) {});
-    // 6. It must fail with the sandbox's refusal.
+    // It must fail with the sandbox's refusal.
     const std::string& error = child.errorOutput();
     const bool utf8 = TextDecoding::isValidUtf8(QByteArrayView(error.data(), static_cast<qsizetype>(error.size())));
     check(!exit.succeeded() && utf8 && error.find("Operation not permitted") != std::string::npos, name);
