@@ -100,6 +100,14 @@ void startWindowlessSuite(std::function<void()> suite, const char* successLine, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version answer before anything starts: no display is needed,
+  // no window opens and no profile folder is made.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  if (const std::optional<QString> text = StartPlans::informationText(arguments)) {
+    std::fputs(text->toLocal8Bit().constData(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   // A renderer that dies mid-answer must never take the application with it.
   ChildProcess::ignoreBrokenPipe();
   // A windowless suite needs no display; any other start does. A display
@@ -108,6 +116,7 @@ int main(int argc, char** argv) {
                                                                          : DisplayPlatform::Need::Display;
   if (!DisplayPlatform::prepare("Kivo", need)) return 1;
   QApplication application(argc, argv);
+  DisplayPlatform::release();
   QApplication::setApplicationName(QStringLiteral("Kivo"));
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(KIVO_APP_ID));

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
+  DisplayPlatform::release();
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
   testing::InitGoogleTest(&argc, argv);
   kivo_testing::installSkippedRunMarker();

@@ -20,22 +20,25 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
     if(suite MATCHES "X11$")
-      # On a real X server without a compositing manager, one at a time:
-      # each starts its own server.
-      if(NOT XVFB_RUN)
-        continue()
-      endif()
+      # On a real X server without a compositing manager, a server of its
+      # own (tools/x11/with-xvfb), like every other X11 entry.
       string(REGEX REPLACE "X11$" "" base "${suite}")
       set(name "${TARGET}:${base}_x11")
+      set(x11_labels x11)
+      if(LABELS)
+        set(x11_labels "${LABELS};x11")
+      endif()
       string(APPEND script
-        "add_test([==[${name}]==] [==[${XVFB_RUN}]==] -a -s [==[-screen 0 1920x1080x24]==]"
+        "add_test([==[${name}]==] [==[${WITH_XVFB}]==] -s [==[${X11_SERVER_ARGUMENTS}]==]"
         " [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES\n"
         "  WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]\n"
         "  SKIP_REGULAR_EXPRESSION [==[KIVO: every case of this run skipped]==]\n"
         "  ENVIRONMENT [==[QT_QPA_PLATFORM=xcb]==]\n"
-        "  RESOURCE_LOCK kivo_xvfb\n"
-        "  TIMEOUT 120\n")
+        "  LABELS [==[${x11_labels}]==]\n"
+        "  TIMEOUT 300\n")
+      string(APPEND script ")\n")
+      continue()
     else()
       set(name "${TARGET}:${suite}")
       string(APPEND script

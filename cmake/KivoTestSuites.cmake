@@ -10,12 +10,11 @@
 # kivo_test_listener.h) is reported as skipped, never as passed.
 #
 # A suite whose name ends in "X11" checks what a real X server shows: its
-# entry, "<target>:<Suite without X11>_x11", runs the binary on the xcb platform under
-# xvfb-run (a 1920x1080 screen without a compositing manager), one such
-# entry at a time, and the other entries leave it out. Without xvfb-run
-# these suites get no entry.
+# entry, "<target>:<Suite without X11>_x11", runs the binary on the xcb
+# platform on an Xvfb server of its own (tools/x11/with-xvfb, a 1920x1080
+# screen without a compositing manager) and carries the label "x11"; the
+# other entries leave that suite out.
 set(KIVO_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivoListSuites.cmake)
-find_program(KIVO_XVFB_RUN xvfb-run)
 
 function(kivo_test_suites target)
   cmake_parse_arguments(KS "" "" "ENVIRONMENT;LABELS" ${ARGN})
@@ -29,7 +28,8 @@ function(kivo_test_suites target)
             -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
             -D "ENVIRONMENT=${KS_ENVIRONMENT}"
             -D "LABELS=${KS_LABELS}"
-            -D "XVFB_RUN=${KIVO_XVFB_RUN}"
+            -D "WITH_XVFB=${KIVO_WITH_XVFB}"
+            -D "X11_SERVER_ARGUMENTS=${KIVO_X11_SERVER_ARGUMENTS}"
             -P ${KIVO_TEST_SUITES_SCRIPT}
     BYPRODUCTS ${listed}
     VERBATIM)

@@ -4,11 +4,15 @@
   install_check.py BUILD APP_ID VERSION
 
 Installs with `cmake --install BUILD --prefix /usr` into a DESTDIR, checks the
-layout (the bundle in lib/kivo, the `kivo` link, the desktop files, nothing of
-the tests or tools), validates the desktop entry and the metadata, runs the
-installed `kivo --self-test`, and takes an offscreen snapshot of
-kivo://welcome through it. The page must come from the installed bundle: with
-the bundle's pages moved aside the same snapshot must show something else.
+layout (the bundle in lib/kivo, the `kivo` link, the desktop files, the manual
+page and the package's documents, nothing of the tests or tools), validates the
+desktop entry and the metadata, checks that both programs are built hardened
+(Debian's hardening-check), runs the installed `kivo --help` and
+`kivo --version` without a display and with a home of their own (status 0,
+nothing written), runs the installed `kivo --self-test`, and takes an offscreen
+snapshot of kivo://welcome through it. The page must come from the installed
+bundle: with the bundle's pages moved aside the same snapshot must show
+something else.
 """
 import os
 import shutil
@@ -50,6 +54,43 @@ def snapshot(kivo, png, env, cwd):
         return f.read()
 
 
+def check_hardening(prefix):
+    """Both programs as Debian builds its packages, checked by hardening-check.
+
+    Two of its checks cannot pass here and are told apart from the rest:
+    - control-flow protection: every object of ours carries the IBT and SHSTK
+      marks (-fcf-protection), but Debian 12's C library start files do not,
+      so the linker drops the marks from every program of this system
+      (/usr/bin/ls fails the same check);
+    - the renderer's stack protector: hardening-check looks for
+      __stack_chk_fail among a program's imports, and the statically linked
+      renderer imports nothing; its own functions' calls to it are counted
+      in its code instead.
+    """
+    kivo = os.path.join(prefix, "lib/kivo/Kivo")
+    renderer = os.path.join(prefix, "lib/kivo/kivo-document")
+    print(run(["hardening-check", "--nocfprotection", kivo]), end="")
+    print(run(["hardening-check", "--nocfprotection", "--nostackprotector", renderer]), end="")
+    code = run(["objdump", "-d", "--no-show-raw-insn", "-C", renderer])
+    protected = set()
+    function = ""
+    for line in code.splitlines():
+        if line.endswith(">:"):
+            function = line
+        elif "<__stack_chk_fail>" in line and "kivo_" in function:
+            protected.add(function)
+    if len(protected) < 20:
+        fail(f"only {len(protected)} of the renderer's own functions check their stack canary")
+    print(f" {len(protected)} of the renderer's own functions check their stack canary")
+    for program in (kivo, renderer):
+        if "IBT, SHSTK" in run(["readelf", "-n", program]):
+            continue
+        # Not marked as a whole (see above); its code must still be built
+        # for it: indirect branch targets start with endbr64.
+        if "endbr64" not in run(["objdump", "-d", "--no-show-raw-insn", program]):
+            fail(f"{program} has no control-flow protection")
+
+
 def main():
     build, app_id, version = sys.argv[1:]
     work = tempfile.mkdtemp(prefix="kivo-install-")
@@ -62,7 +103,9 @@ def main():
         icons = {f"share/icons/hicolor/{s}x{s}/apps/{app_id}.png" for s in (16, 22, 24, 32, 48, 64, 128, 256, 512)}
         icons.add(f"share/icons/hicolor/scalable/apps/{app_id}.svg")
         files = {"bin/kivo", "lib/kivo/Kivo", "lib/kivo/kivo-document", f"share/applications/{app_id}.desktop",
-                 f"share/metainfo/{app_id}.metainfo.xml"} | icons
+                 f"share/metainfo/{app_id}.metainfo.xml", "share/man/man1/kivo.1.gz",
+                 "share/doc/kivo/copyright", "share/doc/kivo/changelog.gz",
+                 "share/lintian/overrides/kivo"} | icons
         found = {p for p in listing(prefix) if not os.path.isdir(os.path.join(prefix, p)) or os.path.islink(
             os.path.join(prefix, p))}
         pages = {p for p in found if p.startswith("lib/kivo/pages/")}
@@ -79,9 +122,26 @@ def main():
             if f'<release version="{version}"' not in f.read():
                 fail(f"the metadata does not name version {version}")
 
+        check_hardening(prefix)
+
+        kivo = os.path.join(prefix, "bin/kivo")
+        # --help and --version answer without a display, write nothing and
+        # make no folder, wherever the profile and preferences would go.
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        bare = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM") and not k.startswith("XDG_")}
+        bare["HOME"] = home
+        usage = run([kivo, "--help"], bare, work)
+        if not usage.startswith("Usage: kivo "):
+            fail(f"kivo --help printed {usage!r}")
+        if run([kivo, "--version"], bare, work) != f"Kivo {version}\n":
+            fail(f"kivo --version does not print Kivo {version}")
+        if os.listdir(home):
+            fail(f"kivo --help or --version wrote into the home folder: {sorted(listing(home))}")
+
         # The installed program, started through its link from a folder
         # outside the build, on the offscreen platform.
-        kivo = os.path.join(prefix, "bin/kivo")
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["QT_QPA_PLATFORM"] = "offscreen"
         if SMOKE_LINE not in run([kivo, "--self-test"], env, work).splitlines():

@@ -1,6 +1,7 @@
 #!/bin/sh
 # package_check.sh BUILD VERSION: packs the build as a Debian package with
-# cpack and checks its name, its dependencies and its files.
+# cpack and checks its name, its dependencies and its files, and that
+# Debian's package checker (lintian) finds no error in it.
 set -eu
 BUILD="$1"
 VERSION="$2"
@@ -16,7 +17,14 @@ for need in fonts-inter libqt6widgets6 libcurl4 libc6; do
 done
 FILES="$(dpkg-deb -c "$DEB" | awk '{print $6 $7 $8}')"
 for path in ./usr/bin/kivo-\>../lib/kivo/Kivo ./usr/lib/kivo/Kivo ./usr/lib/kivo/kivo-document \
-            ./usr/lib/kivo/pages/welcome.html ./usr/share/applications/; do
+            ./usr/lib/kivo/pages/welcome.html ./usr/share/applications/ ./usr/share/man/man1/kivo.1.gz \
+            ./usr/share/doc/kivo/copyright ./usr/share/doc/kivo/changelog.gz; do
   echo "$FILES" | grep -q -F "$path" || { echo "package check: $path is not in the package"; exit 1; }
 done
-echo "package check: $(basename "$DEB") holds the bundle and depends on the font"
+# Every tag lintian reports is shown; an error fails the check. An override
+# in the package (share/lintian/overrides/kivo) carries its reason beside it.
+if ! lintian --fail-on error --tag-display-limit 0 --show-overrides "$DEB"; then
+  echo "package check: lintian reports an error in $(basename "$DEB")"
+  exit 1
+fi
+echo "package check: $(basename "$DEB") holds the bundle, depends on the font and passes lintian"

@@ -1,6 +1,7 @@
 #include "chrome/start_plan.h"
 
 #include "network/network_transport.h"
+#include "support/kivo_version.h"
 
 namespace StartPlans {
 
@@ -73,6 +74,44 @@ StartPlan decide(const QStringList& arguments) {
     plan.exitAfterSnapshot = hasFlag(arguments, QStringLiteral("--exit-after-snapshot"));
   }
   return plan;
+}
+
+std::optional<QString> informationText(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
+    if (argument == QLatin1String("--version")) return QStringLiteral("Kivo " KIVO_VERSION "\n");
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+      return QStringLiteral(
+          "Usage: kivo [--route ADDRESS] [--devtools] [--preview-appearance light|dark]\n"
+          "            [--snapshot FILE.png [--exit-after-snapshot]]\n"
+          "       kivo --self-test | --integration-test | --home-test\n"
+          "       kivo --network-test URL [--tls-fixture]\n"
+          "       kivo --interaction-test | --tab-interaction-test | --window-interaction-test\n"
+          "       kivo --help | --version\n"
+          "\n"
+          "Kivo is a small web browser with its own HTML, CSS and layout engine.\n"
+          "\n"
+          "  --route ADDRESS          open the first window on ADDRESS: an http or https\n"
+          "                           address, a file path, a kivo:// page, or words to search\n"
+          "  --devtools               show the developer tools, the first heading inspected\n"
+          "  --preview-appearance S   draw in the light or dark scheme, whatever the setting\n"
+          "  --snapshot FILE.png      save a picture of the window once the page is shown;\n"
+          "                           nothing is written to the profile\n"
+          "  --exit-after-snapshot    quit once the picture is saved\n"
+          "  --self-test, --integration-test, --home-test\n"
+          "                           run a built-in suite without a window (offscreen when\n"
+          "                           there is no display) and print its result line\n"
+          "  --network-test URL       run the network suite against a fixture server at URL\n"
+          "  --interaction-test, --tab-interaction-test, --window-interaction-test\n"
+          "                           run a suite that drives a real window\n"
+          "  -h, --help               print this help and quit\n"
+          "  --version                print the version and quit\n"
+          "\n"
+          "Preferences: $XDG_CONFIG_HOME/Kivo (~/.config/Kivo); history and downloads:\n"
+          "$XDG_DATA_HOME/Kivo/Profile (~/.local/share/Kivo/Profile).\n");
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace StartPlans

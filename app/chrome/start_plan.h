@@ -53,6 +53,11 @@ namespace StartPlans {
 // The plan for `arguments` (the program path first, as Qt gives them).
 StartPlan decide(const QStringList& arguments);
 
+// What --help (or -h) and --version print, whichever comes first among the
+// arguments, or none. Read before anything else starts: these answers need
+// no display, open no window and touch no profile.
+std::optional<QString> informationText(const QStringList& arguments);
+
 // True when any argument equals `flag`.
 bool hasFlag(const QStringList& arguments, const QString& flag);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/kivo_version.h"
 #include "support/test_names.h"
 
 namespace {
@@ -114,6 +115,40 @@ TEST(StartPlanNetwork, KeepsTheBaseAndTheTlsFlag) {
       {QStringLiteral("Kivo"), QStringLiteral("--tls-fixture"), QStringLiteral("--network-test"), kBase});
   EXPECT_EQ(plan.networkBase, QUrl(kBase));
   EXPECT_TRUE(plan.tlsFixture);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartPlanInformation, HelpAndVersionAnswerWhereverTheyStandAndTheFirstWins) {
+  struct Case {
+    QStringList arguments;
+    QString startsWith;  // empty: no answer
+  };
+  const Case cases[] = {
+      {{"Kivo", "--help"}, "Usage: kivo "},
+      {{"Kivo", "-h"}, "Usage: kivo "},
+      {{"Kivo", "--route", "kivo://home", "--help"}, "Usage: kivo "},
+      {{"Kivo", "--version"}, "Kivo " KIVO_VERSION "\n"},
+      {{"Kivo", "--version", "--help"}, "Kivo " KIVO_VERSION "\n"},
+      {{"Kivo", "--help", "--version"}, "Usage: kivo "},
+      {{"Kivo"}, ""},
+      {{"Kivo", "--route", "kivo://home"}, ""},
+      // The program's own path is never an option.
+      {{"--help"}, ""},
+      {{"Kivo", "--HELP", "-version"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<QString> text = StartPlans::informationText(c.arguments);
+    if (c.startsWith.isEmpty()) {
+      EXPECT_FALSE(text.has_value()) << c.arguments.join(' ').toStdString();
+    } else {
+      ASSERT_TRUE(text.has_value()) << c.arguments.join(' ').toStdString();
+      EXPECT_TRUE(text->startsWith(c.startsWith)) << text->toStdString();
+      EXPECT_TRUE(text->endsWith('\n'));
+    }
+  }
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #ifdef KIVO_HAVE_XCB
 #include <xcb/xcb.h>
@@ -18,6 +23,74 @@ namespace {
 std::string variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::string(value) : std::string();
+}
+
+#ifdef KIVO_HAVE_XCB
+// The connection of the last probe that reached its server, kept open until
+// the application object has its own (release()). An X server whose last
+// client leaves resets, and a connection opened while it resets is refused:
+// if the probe were the server's only client, its goodbye would break the
+// connection Qt opens right after it.
+xcb_connection_t* heldConnection = nullptr;
+
+void holdConnection(xcb_connection_t* connection) {
+  if (heldConnection) xcb_disconnect(heldConnection);
+  heldConnection = connection;
+}
+#endif
+
+// Between prepare() and release(): the program's name, the handler Qt had,
+// and the messages Qt logged meanwhile, held back so that a failed start
+// prints one line and a good one prints them all afterwards.
+struct HeldMessage {
+  QtMsgType type;
+  const char* category;  // the logging category's name, which outlives it
+  QString text;
+};
+std::string startingProgram;
+QtMessageHandler previousHandler = nullptr;
+std::vector<HeldMessage> heldMessages;
+
+void pass(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (previousHandler) previousHandler(type, context, message);
+  else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+// The first line of a message, without its closing full stop.
+std::string firstSentence(const QString& message) {
+  std::string text = message.toStdString();
+  text = text.substr(0, text.find('\n'));
+  if (const std::size_t end = text.find(". "); end != std::string::npos) text.erase(end);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+// While the application object is made, Qt's fatal messages are start-up
+// failures of its platform plugin (a display that went away between the probe
+// and Qt's own connection, a plugin that cannot load). Qt would print a
+// paragraph and abort; the program says so in one line, with the most
+// specific reason Qt gave (its last warning, else its fatal message), and
+// ends with status 1, as it does when the probe fails.
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (startingProgram.empty()) {
+    pass(type, context, message);
+    return;
+  }
+  if (type != QtFatalMsg) {
+    heldMessages.push_back({type, context.category, message});
+    return;
+  }
+  std::string reason = firstSentence(message);
+  for (auto held = heldMessages.rbegin(); held != heldMessages.rend(); ++held) {
+    if (held->type == QtWarningMsg || held->type == QtCriticalMsg) {
+      reason = firstSentence(held->text);
+      break;
+    }
+  }
+  const std::string line = startingProgram + ": cannot start the window system (" + reason + ")\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 // The first platform of QT_QPA_PLATFORM's value, without its options
@@ -64,6 +137,10 @@ std::optional<std::string> probeX11(const std::string& display) {
 #ifdef KIVO_HAVE_XCB
   xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
   const int error = xcb_connection_has_error(connection);
+  if (error == 0) {
+    holdConnection(connection);
+    return std::nullopt;
+  }
   xcb_disconnect(connection);
   switch (error) {
     case 0:
@@ -135,7 +212,24 @@ bool prepare(const char* program, Need need, const std::string& offscreen) {
     return false;
   }
   if (!choice.platform.empty()) ::setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+  startingProgram = program;
+  previousHandler = qInstallMessageHandler(startupMessage);
   return true;
+}
+
+void release() {
+#ifdef KIVO_HAVE_XCB
+  holdConnection(nullptr);
+#endif
+  if (startingProgram.empty()) return;
+  startingProgram.clear();
+  qInstallMessageHandler(previousHandler);
+  for (const HeldMessage& held : heldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, held.category);
+    pass(held.type, context, held.text);
+  }
+  heldMessages.clear();
+  previousHandler = nullptr;
 }
 
 }  // namespace DisplayPlatform

@@ -44,7 +44,9 @@ struct Probes {
 };
 
 // The probes that ask the system: an X connection (xcb_connect), and a
-// connection to the Wayland compositor's socket.
+// connection to the Wayland compositor's socket. An X connection that
+// succeeds stays open until release(), so that the probe never leaves a
+// server without clients (which makes it reset under the next connection).
 Probes systemProbes();
 std::optional<std::string> probeX11(const std::string& display);
 std::optional<std::string> probeWayland(const std::string& socketPath);
@@ -63,7 +65,13 @@ Choice decide(const Environment& environment, Need need, const std::string& offs
 
 // decide() for this process: sets QT_QPA_PLATFORM and returns true, or
 // writes "<program>: <failure>" as one line on standard error and returns
-// false (the caller ends with status 1).
+// false (the caller ends with status 1). Until release(), a fatal message of
+// Qt (its platform plugin failing in the application object's constructor)
+// also becomes one line and status 1 instead of Qt's abort.
 bool prepare(const char* program, Need need, const std::string& offscreen = "offscreen");
+
+// Called once the application object exists: closes the probe's connection
+// and gives Qt's fatal messages back to Qt.
+void release();
 
 }  // namespace DisplayPlatform

@@ -1,14 +1,25 @@
 #include "platform/display_platform.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#ifdef KIVO_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -102,6 +113,74 @@ TEST(DisplayPlatformProbes, AWaylandSocketAnswersOnlyWhileSomethingListens) {
 TEST(DisplayPlatformProbes, AnXDisplayWhereNothingListensOrABadNameDoesNotAnswer) {
   EXPECT_EQ(DisplayPlatform::probeX11(":65011"), "no X server answers there, or it refused the connection");
   EXPECT_EQ(DisplayPlatform::probeX11("no display"), "not a display name");
+}
+
+// An Xvfb of the test's own with the server's default behaviour: it resets
+// (forgetting every atom clients made) whenever its last client leaves.
+class ResettingServer {
+ public:
+  ResettingServer() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+    char* const arguments[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                               const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
+                               const_cast<char*>("-screen"), const_cast<char*>("0"),
+                               const_cast<char*>("64x64x24"), nullptr};
+    const bool spawned = ::posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, arguments, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (!spawned) m_pid = -1;
+    // The server writes its number once it accepts connections; end of file
+    // means it ended (or never started).
+    std::string number;
+    char c = 0;
+    while (spawned && ::read(ends[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(ends[0]);
+    if (!number.empty()) m_display = ":" + number;
+  }
+  ~ResettingServer() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  const std::string& display() const { return m_display; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+// The atom `name` on `display` from a connection of its own, made when
+// `create`; XCB_ATOM_NONE when it does not exist or the server did not answer.
+xcb_atom_t atomOn(const std::string& display, const char* name, bool create) {
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  xcb_atom_t atom = XCB_ATOM_NONE;
+  if (xcb_connection_has_error(connection) == 0) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, create ? 0 : 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+    if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+      atom = reply->atom;
+      std::free(reply);
+    }
+  }
+  xcb_disconnect(connection);
+  return atom;
+}
+
+// The probe must not leave the server without clients: a server that resets
+// then turns away the connection Qt opens next. A client that marks the
+// server and leaves shows it: were the probe's connection gone, the server
+// would reset as the marker leaves and forget the mark.
+TEST(DisplayPlatformProbes, AServerThatAnsweredTheProbeDoesNotResetBeforeTheApplicationConnects) {
+  ResettingServer server;
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/setup installs it)";
+  ASSERT_EQ(DisplayPlatform::probeX11(server.display()), std::nullopt);
+  ASSERT_NE(atomOn(server.display(), "KIVO_PROBE_MARK", true), static_cast<xcb_atom_t>(XCB_ATOM_NONE));
+  EXPECT_NE(atomOn(server.display(), "KIVO_PROBE_MARK", false), static_cast<xcb_atom_t>(XCB_ATOM_NONE));
+  DisplayPlatform::release();
 }
 #endif
 

@@ -340,6 +340,7 @@ int main(int argc, char** argv) {
   if (!DisplayPlatform::prepare("kivo-bench-measure", DisplayPlatform::Need::Offscreen)) return 1;
   ChildProcess::ignoreBrokenPipe();
   QGuiApplication application(argc, argv);
+  DisplayPlatform::release();
   int rounds = 15;
   bool loadOnly = false;
   bool decodeOnly = false;

@@ -97,6 +97,7 @@ void resourcesPage(const QUrl& base) {
 int main(int argc, char** argv) {
   if (!DisplayPlatform::prepare("kivo-bench-network", DisplayPlatform::Need::DisplayOrOffscreen)) return 1;
   QGuiApplication application(argc, argv);
+  DisplayPlatform::release();
   const QStringList arguments = QCoreApplication::arguments();
   const QUrl base = arguments.size() == 2 ? QUrl(arguments[1]) : QUrl();
   if (!NetworkTransport::isAllowed(base)) {

@@ -375,8 +375,8 @@ void append_string(Batch& batch, std::string_view value) {
       value.remove_prefix(run);
       continue;
     }
-    char escape[6];
-    batch.put(std::string_view(escape, escape_of(static_cast<unsigned char>(value.front()), escape)));
+    // An escape is at most six bytes, written in place.
+    batch.advance(escape_of(static_cast<unsigned char>(value.front()), batch.room(6)));
     value.remove_prefix(1);
   }
   batch.put('"');

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   // Drawing into images needs no display.
   if (!DisplayPlatform::prepare("kivo-icons", DisplayPlatform::Need::Offscreen)) return 1;
   QGuiApplication application(argc, argv);
+  DisplayPlatform::release();
   const QDir folder(QFile::decodeName(argv[1]));
   const QString name = QFile::decodeName(argv[2]);
   const QColor accent = Palette::accent(nullptr);

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   defaultHandler = qInstallMessageHandler(quietOffscreen);
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
+  DisplayPlatform::release();
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
 
   const QString path = QString::fromLocal8Bit(argv[1]);
