@@ -66,6 +66,9 @@ public:
   // False when another process owns the profile folder, or its lock cannot
   // be had, so that nothing of this profile reaches its files.
   bool ownsFiles() const { return m_ownsFiles; }
+  // True when this profile keeps its lists in a folder and holds the
+  // folder's lock: this process is the profile's owner.
+  bool ownsFolder() const { return m_lock && m_lock->state() == ProfileLock::State::Owner; }
   // The notice that this profile's lists are not saved, and why (another
   // process owns them, or the folder cannot be locked): given once, nothing afterwards (and nothing for a
   // profile that owns its files).
