@@ -451,6 +451,8 @@ void SettingsStore::save() {
         m_writer(QByteArray(text->data(), static_cast<qsizetype>(text->size())), m_file);
         m_unsaved.clear();
       } catch (const SystemError& error) {
+        // The user reads the reason; developers also find the failed step.
+        logSystemError("Kivo preferences", error);
         failure = failureOf(error);
       }
     } else {

@@ -78,6 +78,10 @@ QString fileFailureText(int code, const QString& file) {
 QString fileFailureText(const std::exception& error, const QString& file, const char* context) {
   const auto* system = dynamic_cast<const SystemError*>(&error);
   if (!system) return QString::fromUtf8(error.what());
-  std::fprintf(stderr, "%s: %s\n", context, error.what());
+  logSystemError(context, *system);
   return fileFailureText(system->code(), file);
+}
+
+void logSystemError(const char* context, const SystemError& error) {
+  std::fprintf(stderr, "%s: %s\n", context, error.what());
 }

@@ -30,7 +30,11 @@ QString fileFailureReason(int code, const QString& file);
 QString fileFailureText(int code, const QString& file);
 
 // The text of any failure on the user's file `file`: for a SystemError the
-// text above, while `context`, ": " and the system's own account of it (the
-// step and the path it failed on, which may be a hidden file of the user's
-// file) go to standard error for developers; any other error's own text.
+// text above, while the system's own account of it (the step and the path
+// it failed on, which may be a hidden file of the user's file) goes to
+// standard error (logSystemError); any other error's own text.
 QString fileFailureText(const std::exception& error, const QString& file, const char* context);
+
+// Writes `context`, ": " and the system's own account of `error` on standard
+// error, where developers find what the user's sentence leaves out.
+void logSystemError(const char* context, const SystemError& error);
