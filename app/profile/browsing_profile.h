@@ -10,7 +10,8 @@
 // cannot be had at all (something else in the lock file's place, a file
 // system without locks), the profile shows the lists as they are on disk but
 // writes nothing at all: no save, no clean-up of running downloads or staging
-// files, no bad file kept aside; it offers a notice that says so and why,
+// files or of the temporary files of saves that never finished, no bad file
+// kept aside; it offers a notice that says so and why,
 // once. Ending a private session cancels
 // its downloads, clears its history at once and then, on a worker, empties
 // its document cache and closes its transport. Lives on the main thread.
