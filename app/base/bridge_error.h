@@ -6,19 +6,26 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 class BridgeError : public std::exception {
 public:
-  explicit BridgeError(const QString& message) : m_message(message), m_utf8(message.toStdString()) {}
+  // `detail`: what developers are to know beyond the sentence (the
+  // system's own account of a failure behind it), for consoles and logs.
+  explicit BridgeError(const QString& message, std::string detail = {})
+      : m_message(message), m_utf8(message.toStdString()), m_detail(std::move(detail)) {}
 
   // The user-facing sentence, unchanged.
   const QString& message() const noexcept { return m_message; }
   // The same sentence in UTF-8.
   const char* what() const noexcept override { return m_utf8.c_str(); }
+  // The developers' account; usually empty.
+  const std::string& detail() const noexcept { return m_detail; }
 
 private:
   QString m_message;
   std::string m_utf8;
+  std::string m_detail;
 };
 
 // The sentence a failure shows the user: an error's own text (the Turkish

@@ -152,7 +152,12 @@ BrowserWorkspace::BrowserWorkspace(std::shared_ptr<BrowserPreferences> preferenc
       m_preferences(preferences ? std::move(preferences) : std::make_shared<BrowserPreferences>()),
       m_cache(cache ? std::move(cache) : std::make_shared<DocumentCache>()),
       m_profile(profile ? std::move(profile)
-                        : std::make_shared<BrowsingProfile>(false, BrowsingProfile::directory(), m_cache)) {}
+                        : std::make_shared<BrowsingProfile>(false, BrowsingProfile::directory(), m_cache)) {
+  // The owner of the profile clears what its saves of the preferences left
+  // behind when a process ended mid-save; the profile's stores do the same
+  // for their own files.
+  if (m_profile->ownsFolder() && m_preferences->storage()) m_preferences->storage()->removeLeftoverTemporaries();
+}
 
 BrowserWorkspace::~BrowserWorkspace() {
   cancelDragPreview();

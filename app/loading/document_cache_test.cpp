@@ -333,7 +333,8 @@ TEST_F(DocumentCacheFileTest, ReadsOnlyRegularFilesOfAtMostOneMebibyte) {
     expectBridgeError([&] { m_cache.load(QUrl::fromLocalFile(path(name)), 900); },
                       QStringLiteral("Yalnızca yerel normal HTML dosyaları açılabilir."));
   }
-  EXPECT_THROW(m_cache.load(QUrl::fromLocalFile(path("missing.html")), 900), SystemError);
+  expectBridgeError([&] { m_cache.load(QUrl::fromLocalFile(path("missing.html")), 900); },
+                    QStringLiteral("Dosya açılamadı: dosya bulunamadı (") + path("missing.html") + QStringLiteral(")."));
   EXPECT_EQ(m_render.calls(), 1);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/executable_files.h"
 #include "platform/font_text_measurer.h"
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 #include "support/frame_length.h"
 
 namespace EngineBridge {
@@ -197,8 +198,16 @@ bool isLocalFileAddress(const QUrl& url) {
 }
 
 QByteArray readLocalFile(const QString& path, qint64 limit) {
-  if (!isRegularFile(path)) throw BridgeError(kLocalFilesOnly);
-  const std::optional<QByteArray> bytes = readRegularFile(path, limit + 1);
+  std::optional<QByteArray> bytes;
+  try {
+    if (!isRegularFile(path)) throw BridgeError(kLocalFilesOnly);
+    bytes = readRegularFile(path, limit + 1);
+  } catch (const SystemError& error) {
+    // The user reads why in Turkish, with the file's path; the console keeps
+    // the step and the system's own words.
+    throw BridgeError(QStringLiteral("Dosya açılamadı: ") + fileFailureText(error.code(), path) + QLatin1Char('.'),
+                      error.what());
+  }
   if (!bytes) throw BridgeError(kLocalFilesOnly);
   return *bytes;
 }

@@ -83,8 +83,9 @@ bool isLocalFileAddress(const QUrl& url);
 // Reads the local regular file at `path` through one byte past `limit`, so
 // that the caller tells a larger file by its size. Throws BridgeError with
 // "Yalnızca yerel normal HTML dosyaları açılabilir." for anything but a
-// regular file, and SystemError when the path cannot be examined, opened or
-// read.
+// regular file; when the path cannot be examined, opened or read, with
+// "Dosya açılamadı: ", why and the path (fileFailureText) and ".", the
+// system's own account in its detail.
 QByteArray readLocalFile(const QString& path, qint64 limit);
 
 // Renders `source` (plain HTML or a resource envelope) at the viewport width

@@ -258,8 +258,9 @@ TEST(EngineBridgeTest, RefusesBadRequestsBeforeStartingTheRenderer) {
     SCOPED_TRACE(c.name);
     expectBridgeError([&] { EngineBridge::load(c.runner, c.url, c.width); }, c.expected);
   }
-  EXPECT_THROW(EngineBridge::load(fakeRenderer(), QUrl::fromLocalFile(inputs.folder() + QStringLiteral("/none.html"))),
-               SystemError);
+  const QString none = inputs.folder() + QStringLiteral("/none.html");
+  expectBridgeError([&] { EngineBridge::load(fakeRenderer(), QUrl::fromLocalFile(none)); },
+                    QStringLiteral("Dosya açılamadı: dosya bulunamadı (") + none + QStringLiteral(")."));
 }
 
 TEST(EngineBridgeTest, EveryMisbehaviourHasItsSentence) {

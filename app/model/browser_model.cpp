@@ -562,11 +562,12 @@ void BrowserModel::localFinished(const LoadJob& job, const TabLoader::Outcome& o
     load(index, true, false);
     return;
   }
-  // A failure becomes a message page and an error line.
+  // A failure becomes a message page and an error line, which also keeps the
+  // details the page leaves out.
   if (!outcome.load) {
     const QString error = userMessage(outcome.failure);
     changeTab(index, [&](BrowserTab& tab) {
-      tab.console.append(ConsoleEntry(QStringLiteral("error"), error));
+      tab.console.append(ConsoleEntry(QStringLiteral("error"), diagnosticMessage(outcome.failure)));
       capConsole(tab);
       tab.title = QStringLiteral("Belge açılamadı");
       tab.content = PageContent::message(QStringLiteral("Belgeyi henüz açamıyoruz."), error);

@@ -523,6 +523,20 @@ TEST_F(ModelTest, LocalFailureBecomesAMessageAndAnErrorLine) {
   EXPECT_EQ(model->current().console[0].level, QStringLiteral("error"));
 }
 
+// A file that is not there is told in the user's language with its path;
+// the console keeps the step and the system's own words.
+TEST_F(ModelTest, AMissingLocalFileIsToldInTurkish) {
+  const auto model = makeModel();
+  const QString path = m_folder.filePath(QStringLiteral("yok.html"));
+  model->navigate(WebAddress::fromLocalPath(path).text());
+  runAll();
+  const QString sentence = QStringLiteral("Dosya açılamadı: dosya bulunamadı (") + path + QStringLiteral(").");
+  EXPECT_EQ(model->current().content.messageValue()->detail, sentence);
+  ASSERT_EQ(model->current().console.size(), 1);
+  EXPECT_EQ(model->current().console[0].message,
+            sentence + QStringLiteral(" (examine ") + path + QStringLiteral(": No such file or directory)"));
+}
+
 TEST_F(ModelTest, ConsoleStaysCappedOnSuccessAndFailure) {
   m_packWarnings = 250;
   m_page = [](const QUrl&) { return response("http://a.b/", "Çok uyarı"); };

@@ -1,11 +1,10 @@
 #include "model/browser_preferences.h"
 
-
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
 #include "platform/check.h"
+#include "platform/system_error.h"
 
 namespace {
 
@@ -13,32 +12,6 @@ const QString kAppearanceKey = QString::fromLatin1(SettingKeys::kAppearance);
 const QString kAccentKey = QString::fromLatin1(SettingKeys::kAccent);
 const QString kBackdropKey = QString::fromLatin1(SettingKeys::kBackdrop);
 const QString kShortcutsKey = QString::fromLatin1(SettingKeys::kShortcuts);
-
-// Why a path failed, in the user's words.
-QString reason(const SettingsStore::Failure& failure) {
-  switch (failure.code) {
-    case 0:
-      return QStringLiteral("dosyanın yerinde normal dosya olmayan bir öğe var");
-    case EISDIR:
-      return QStringLiteral("dosyanın yerinde bir klasör var");
-    case EROFS:
-      return QStringLiteral("klasör salt okunur");
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("erişim izni yok");
-    case ENOSPC:
-    case EDQUOT:
-      return QStringLiteral("diskte yer kalmadı");
-    case ELOOP:
-      return QStringLiteral("sembolik bağlantılar döngüye giriyor");
-    case ENOTDIR:
-      return QStringLiteral("yoldaki bir klasörün yerinde dosya var");
-    case EFBIG:
-      return QStringLiteral("dosya boyut sınırını aşardı");
-    default:
-      return QStringLiteral("sistem hatası: ") + QString::fromStdString(std::system_category().message(failure.code));
-  }
-}
 
 }  // namespace
 
@@ -239,12 +212,17 @@ std::optional<quint32> BrowserPreferences::parseHex(const QString& text) {
 std::optional<QString> BrowserPreferences::storageNotice() const {
   if (!m_storage) return QStringLiteral("Ayar klasörü bulunamadı; seçimlerin yalnızca bu oturumda geçerli.");
   QStringList lines;
-  if (const auto& failure = m_storage->writeError()) {
-    lines << QStringLiteral("Ayarlar kaydedilemedi: %1 (%2). Seçimlerin yalnızca bu oturumda geçerli.")
-                 .arg(reason(*failure), m_storage->file());
+  const QString& file = m_storage->file();
+  if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
+    // The store saves again by itself once the other process lets go.
+    lines << QStringLiteral("Ayarlar henüz kaydedilemedi: %1. Kilit kalkınca kaydedilecek.")
+                 .arg(fileFailureText(failure->code, file));
+  } else if (failure) {
+    lines << QStringLiteral("Ayarlar kaydedilemedi: %1. Seçimlerin yalnızca bu oturumda geçerli.")
+                 .arg(fileFailureText(failure->code, file));
   } else if (const auto& unreadable = m_storage->unreadable()) {
-    lines << QStringLiteral("Ayar dosyası okunamıyor: %1 (%2). Seçimlerin kaydedilmeyecek.")
-                 .arg(reason(*unreadable), m_storage->file());
+    lines << QStringLiteral("Ayar dosyası okunamıyor: %1. Seçimlerin kaydedilmeyecek.")
+                 .arg(fileFailureText(unreadable->code, file));
   }
   if (const auto& copy = m_storage->keptAside()) {
     lines << QStringLiteral("Ayar dosyası bozuktu; eski hali %1 olarak saklandı, ayarlar varsayılanlardan başladı.")

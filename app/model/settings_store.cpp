@@ -14,9 +14,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/file_lock.h"
+#include "platform/folder_entries.h"
+#include "platform/private_file.h"
 #include "platform/regular_file.h"
 #include "platform/system_error.h"
 #include "profile/profile_files.h"
@@ -103,10 +106,9 @@ std::optional<std::string> encode(const nlohmann::json& values) {
   return text;
 }
 
-// How long a save waits for another process's save to end. A holder keeps
-// the lock only to read and replace a small file; past this the save goes on
-// without it, still replacing the file in one step.
-constexpr std::chrono::milliseconds kLockPatience{2000};
+// How soon a save that found the lock held by another process tries again,
+// if no change in the folder (the other process's save) makes it try sooner.
+constexpr std::chrono::milliseconds kLockRetry{500};
 
 SettingsStore::Failure failureOf(const SystemError& error) {
   return {error.code(), QString::fromUtf8(error.what())};
@@ -121,35 +123,87 @@ public:
     return watch;
   }
 
-  // Reads `store` again whenever its folder changes; a folder that does not
-  // exist yet is watched from the next call on.
+  // Reads `store` again whenever its folder changes. A folder that does not
+  // exist yet is waited for: the nearest folder above it that exists is
+  // watched until it appears, since another process may make it.
   void add(SettingsStore* store) {
     if (!m_stores.contains(store)) m_stores.append(store);
-    const QString folder = QFileInfo(store->file()).absolutePath();
-    QFileSystemWatcher* watcher = this->watcher();
-    if (watcher && !watcher->directories().contains(folder) && QFileInfo(folder).isDir()) watcher->addPath(folder);
+    refresh();
   }
 
   void remove(SettingsStore* store) {
     m_stores.removeAll(store);
-    const QString folder = QFileInfo(store->file()).absolutePath();
-    for (SettingsStore* other : m_stores) {
-      if (QFileInfo(other->file()).absolutePath() == folder) return;
-    }
-    if (m_watcher) m_watcher->removePath(folder);
+    refresh();
   }
 
 private:
+  static QString folderOf(const SettingsStore* store) { return QFileInfo(store->file()).absolutePath(); }
+
+  // The folder to watch for `store`: its own, or while that is missing the
+  // nearest existing folder above it.
+  static QString watchedFolder(const SettingsStore* store) {
+    QString folder = folderOf(store);
+    while (!QFileInfo(folder).isDir()) {
+      const QString parent = QFileInfo(folder).absolutePath();
+      if (parent == folder) break;
+      folder = parent;
+    }
+    return folder;
+  }
+
+  // Watches exactly the folders the stores need now. A store whose own
+  // folder has just come to be watched is read at once: its file may have
+  // been written before the watch began. A folder may also appear while the
+  // watches change, so they are looked at again until they hold still; a
+  // folder the system refuses to watch (or to stop watching) is not asked
+  // for again in the same look.
+  void refresh() {
+    QFileSystemWatcher* watcher = this->watcher();
+    if (!watcher) return;
+    QStringList refused;
+    for (;;) {
+      QStringList wanted;
+      for (const SettingsStore* store : std::as_const(m_stores)) {
+        const QString folder = watchedFolder(store);
+        if (!wanted.contains(folder)) wanted.append(folder);
+      }
+      const QStringList watched = watcher->directories();
+      QStringList added;
+      for (const QString& folder : std::as_const(wanted)) {
+        if (!watched.contains(folder) && !refused.contains(folder)) added.append(folder);
+      }
+      QStringList dropped;
+      for (const QString& folder : watched) {
+        if (!wanted.contains(folder) && !refused.contains(folder)) dropped.append(folder);
+      }
+      if (added.isEmpty() && dropped.isEmpty()) return;
+      if (!dropped.isEmpty()) refused += watcher->removePaths(dropped);
+      if (!added.isEmpty()) {
+        const QStringList failed = watcher->addPaths(added);
+        refused += failed;
+        for (const QString& folder : failed) added.removeAll(folder);
+      }
+      readStoresIn(added);
+    }
+  }
+
+  // Reads again every store whose own folder is one of `folders`.
+  void readStoresIn(const QStringList& folders) {
+    // A store may go away while an earlier one reads.
+    const QList<SettingsStore*> stores = m_stores;
+    for (SettingsStore* store : stores) {
+      if (m_stores.contains(store) && folders.contains(folderOf(store))) store->reload();
+    }
+  }
+
   // The watcher lives as a child of the application, and not without one.
   QFileSystemWatcher* watcher() {
     if (!m_watcher && QCoreApplication::instance()) {
       m_watcher = new QFileSystemWatcher(QCoreApplication::instance());
       QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher, [this](const QString& folder) {
-        // A store may go away while an earlier one reads.
-        const QList<SettingsStore*> stores = m_stores;
-        for (SettingsStore* store : stores) {
-          if (m_stores.contains(store) && QFileInfo(store->file()).absolutePath() == folder) store->reload();
-        }
+        // A folder that appeared, or one that went, changes what is watched.
+        refresh();
+        readStoresIn({folder});
       });
     }
     return m_watcher;
@@ -162,9 +216,11 @@ private:
 }  // namespace
 
 std::shared_ptr<SettingsStore> SettingsStore::open(const QString& name) {
-  if (!isStoreName(name)) return nullptr;
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  if (folder.isEmpty()) return nullptr;
+  return openIn(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation), name);
+}
+
+std::shared_ptr<SettingsStore> SettingsStore::openIn(const QString& folder, const QString& name) {
+  if (!isStoreName(name) || folder.isEmpty()) return nullptr;
   return std::shared_ptr<SettingsStore>(new SettingsStore(QDir(folder).filePath(name + QStringLiteral(".json"))));
 }
 
@@ -173,6 +229,11 @@ std::shared_ptr<SettingsStore> SettingsStore::standard() {
 }
 
 SettingsStore::SettingsStore(QString file) : m_file(std::move(file)), m_writer(ProfileFiles::write) {
+  m_retry.setSingleShot(true);
+  m_retry.setInterval(kLockRetry);
+  connect(&m_retry, &QTimer::timeout, this, [this] {
+    if (m_waitsForLock) save();
+  });
   load();
   FolderWatch::instance().add(this);
 }
@@ -183,10 +244,17 @@ SettingsStore::~SettingsStore() {
 
 void SettingsStore::load() {
   Disk disk = readDisk();
+  std::optional<Failure> locked;
   if (disk.found == Disk::Found::Damaged) {
     // Only one process keeps the file aside; the other may find the new file.
-    const FileLock lock = FileLock::take(lockFile(), kLockPatience);
-    disk = readDisk();
+    // A process that holds the lock is writing the file now: its new file is
+    // read when the folder changes, and this store never waits for it.
+    const FileLock lock = FileLock::take(lockFile());
+    if (lock.error() == EWOULDBLOCK) {
+      locked = lockFailure();
+    } else {
+      disk = readDisk();
+    }
   }
   switch (disk.found) {
     case Disk::Found::Missing:
@@ -197,7 +265,7 @@ void SettingsStore::load() {
       m_opened = Opened::Read;
       break;
     case Disk::Found::Damaged:
-      m_unreadable = keepAside();
+      m_unreadable = locked ? locked : keepAside();
       m_opened = m_unreadable ? Opened::Unreadable : Opened::KeptAside;
       break;
     case Disk::Found::Unreadable:
@@ -224,7 +292,7 @@ SettingsStore::Disk SettingsStore::readDisk() const {
   if (!bytes) {
     // A folder, a FIFO or a device: not ours to replace.
     disk.found = Disk::Found::Unreadable;
-    disk.failure = {QFileInfo(m_file).isDir() ? EISDIR : 0, QStringLiteral("Not a regular file: ") + m_file};
+    disk.failure = {QFileInfo(m_file).isDir() ? EISDIR : kNotARegularFile, QStringLiteral("Not a regular file: ") + m_file};
     return disk;
   }
   std::optional<nlohmann::json> values;
@@ -300,6 +368,16 @@ void SettingsStore::remove(const QString& key) {
   save();
 }
 
+void SettingsStore::removeLeftoverTemporaries() {
+  // A process that holds the lock may be writing its temporary file now.
+  const FileLock lock = FileLock::take(lockFile());
+  if (lock.held()) ::removeLeftoverTemporaries(m_file);
+}
+
+SettingsStore::Failure SettingsStore::lockFailure() const {
+  return {EWOULDBLOCK, QStringLiteral("lock ") + lockFile() + QStringLiteral(": held by another process")};
+}
+
 void SettingsStore::removeAll() {
   m_values = nlohmann::json::object();
   m_unsaved.clear();
@@ -323,27 +401,47 @@ void SettingsStore::reload() {
       setState(disk.failure, m_writeError);
       break;
   }
+  // A change in the folder may be the other process's save ending.
+  if (m_waitsForLock) save();
 }
 
 void SettingsStore::save() {
-  // Without the lock (a folder that cannot hold it) the file is still
-  // replaced in one step; only a change another process makes at the same
-  // moment may be lost.
-  const FileLock lock = FileLock::take(lockFile(), kLockPatience);
+  // The lock file needs its folder, which the first save makes.
+  try {
+    createPrivateFolder(QFileInfo(m_file).absolutePath());
+  } catch (const SystemError&) {
+    // The write below fails the same way and says so.
+  }
+  // The window never waits for another process: while another process holds
+  // the lock, nothing is written (writing without it could undo that
+  // process's change), the changes stay unsaved, the user is told, and the
+  // save is made again when the folder changes or after kLockRetry.
+  const FileLock lock = FileLock::take(lockFile());
+  m_waitsForLock = lock.error() == EWOULDBLOCK;
+  if (m_waitsForLock) {
+    setState(m_unreadable, lockFailure());
+    m_retry.start();
+    return;
+  }
+  m_retry.stop();
+  // Without any lock at all (a file system without locks, something else in
+  // the lock file's place) the file is still replaced in one step; only a
+  // change another process makes at the same moment may be lost.
   const Disk disk = readDisk();
-  std::optional<Failure> unreadable;
   std::optional<Failure> failure;
   switch (disk.found) {
     case Disk::Found::Missing:
     case Disk::Found::Read:
       break;
     case Disk::Found::Damaged:
-      unreadable = failure = keepAside();
+      failure = keepAside();
       break;
     case Disk::Found::Unreadable:
-      unreadable = failure = disk.failure;
+      failure = disk.failure;
       break;
   }
+  // Whatever kept the file from being read is also why nothing is written.
+  const std::optional<Failure> unreadable = failure;
   // A file that was not read adds nothing to what this store holds.
   const bool read = disk.found == Disk::Found::Missing || disk.found == Disk::Found::Read;
   nlohmann::json merged = read ? withUnsaved(disk.values) : m_values;
@@ -353,6 +451,8 @@ void SettingsStore::save() {
         m_writer(QByteArray(text->data(), static_cast<qsizetype>(text->size())), m_file);
         m_unsaved.clear();
       } catch (const SystemError& error) {
+        // The user reads the reason; developers also find the failed step.
+        logSystemError("Kivo preferences", error);
         failure = failureOf(error);
       }
     } else {

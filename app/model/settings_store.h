@@ -15,9 +15,13 @@
 // Several processes may use one file. A save takes an advisory lock on
 // "<name>.json.lock" beside the file, reads the file again and writes what it
 // holds now with this store's unsaved changes over it, so that a setting
-// another process changed meanwhile survives. The store also watches its
-// folder and reads the file again whenever something in the folder changes,
-// so the other process's changes reach this one without a restart.
+// another process changed meanwhile survives. The lock is never waited for:
+// while another process holds it, the save writes nothing, writeError() says
+// so (EWOULDBLOCK), and the save is made again when the folder changes and
+// every half second until it gets the lock. The store also watches its
+// folder (until the folder exists, the nearest folder above it that does)
+// and reads the file again whenever something in the folder changes, so the
+// other process's changes reach this one without a restart.
 //
 // What the store finds at its path:
 // - no file: the store starts empty, and the first change creates the file;
@@ -36,6 +40,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -76,8 +81,9 @@ public:
   // Why the path could not be read or written.
   struct Failure {
     // The errno value of the failed step; EISDIR for a folder in the file's
-    // place, and 0 for anything else there that is not a regular file (a
-    // FIFO, a device, a socket).
+    // place, kNotARegularFile (0) for anything else there that is not a
+    // regular file (a FIFO, a device, a socket), and EWOULDBLOCK while
+    // another process holds the lock.
     int code = 0;
     // The step, the path and the system's description.
     QString detail;
@@ -92,6 +98,9 @@ public:
   // empty, longer than 200 characters, or holds anything but ASCII letters,
   // digits, ".", "-" and "_", or begins with ".".
   static std::shared_ptr<SettingsStore> open(const QString& name);
+  // The store named `name` in `folder` (which need not exist yet), by the
+  // same rules.
+  static std::shared_ptr<SettingsStore> openIn(const QString& folder, const QString& name);
   // The application's own store, "preferences".
   static std::shared_ptr<SettingsStore> standard();
 
@@ -118,8 +127,14 @@ public:
 
   // Reads the file again: the values on disk with this store's unsaved
   // changes over them. A damaged file is left for the next save to keep
-  // aside. The folder watch calls it; tests may call it at once.
+  // aside. A save that found the lock held is tried again. The folder watch
+  // calls it; tests may call it at once.
   void reload();
+
+  // Removes the temporary files that saves of this file left when their
+  // process ended before the rename, unless another process holds the lock
+  // (and may be writing one now). For the owner of the profile, at start.
+  void removeLeftoverTemporaries();
 
   // Replaces the file writer (tests only).
   void setWriter(Writer writer) { m_writer = std::move(writer); }
@@ -167,6 +182,8 @@ private:
   void takeValues(nlohmann::json values);
   void setState(const std::optional<Failure>& unreadable, const std::optional<Failure>& writeError);
   QString lockFile() const { return m_file + QStringLiteral(".lock"); }
+  // The failure that another process holds the lock.
+  Failure lockFailure() const;
 
   QString m_file;
   Opened m_opened = Opened::Missing;
@@ -179,4 +196,7 @@ private:
   // The changes not yet saved: a value, or nothing for a removal.
   std::map<std::string, std::optional<nlohmann::json>> m_unsaved;
   Writer m_writer;
+  // True while a save waits for another process's lock; m_retry tries again.
+  bool m_waitsForLock = false;
+  QTimer m_retry;
 };

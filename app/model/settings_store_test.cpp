@@ -14,11 +14,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <set>
 
 #include "model/browser_preferences.h"
+#include "platform/event_wait.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_lock.h"
+#include "platform/regular_file.h"
 #include "platform/system_error.h"
+#include "platform/temporary_folder.h"
 #include "profile/profile_files.h"
 
 namespace {
@@ -493,6 +499,76 @@ TEST_F(SettingsFileTest, AChangeSavedByAnotherStoreArrivesWithoutAReload) {
   // reached by a watch that never reports.
   ASSERT_TRUE(backdrop.wait(30000));
   EXPECT_EQ(other.backdrop(), Backdrop::Forest);
+}
+
+// How long a wait on the folder watch or the retry may last: only a watch
+// that never reports or a save never made again reaches it.
+constexpr std::chrono::milliseconds kWatchdog{120'000};
+
+// Another process holds the lock (a stopped Kivo is enough): a change neither
+// waits for it nor writes without it. The choice holds in memory, the user is
+// told once, and the save is made when the lock is let go.
+TEST_F(SettingsFileTest, AHeldLockNeitherHoldsUpAChangeNorIsWrittenPast) {
+  writeFile(R"({"kivo.accent":"25846a"})");
+  const auto store = open();
+  BrowserPreferences preferences(store);
+  QSignalSpy told(&preferences, &BrowserPreferences::saveFailed);
+  std::optional<FileLock> other(FileLock::take(m_path + QStringLiteral(".lock")));
+  ASSERT_TRUE(other->held());
+
+  preferences.setAppearance(BrowserAppearance::Dark);
+  preferences.setBackdrop(Backdrop::Forest);
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a"})"));
+  EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
+  ASSERT_TRUE(store->writeError());
+  EXPECT_EQ(store->writeError()->code, EWOULDBLOCK);
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_EQ(preferences.storageNotice(),
+            QStringLiteral("Ayarlar henüz kaydedilemedi: dosya başka bir Kivo sürecinde kilitli (") + m_path +
+                QStringLiteral("). Kilit kalkınca kaydedilecek."));
+
+  other.reset();
+  ASSERT_TRUE(runEventsUntil([&] { return !store->writeError(); }, kWatchdog));
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark","kivo.backdrop":"forest"})"));
+  EXPECT_FALSE(preferences.storageNotice());
+}
+
+// The temporary files of saves that never finished go, but not while another
+// process holds the lock: that one may be writing its own now.
+TEST_F(SettingsFileTest, LeftoverTemporariesGoOnlyWhenNoSaveCanRun) {
+  const auto store = open();
+  const QFileInfo info(m_path);
+  const QString leftover = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".9c.tmp");
+  writeNewFile(leftover, R"({"kivo.accent":"25846a"})");
+  {
+    const FileLock other = FileLock::take(m_path + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.held());
+    store->removeLeftoverTemporaries();
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+  }
+  store->removeLeftoverTemporaries();
+  EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
+// A process that opened the preferences before their folder existed (a new
+// profile) follows the first save another process makes, which creates the
+// folders on the way.
+TEST(SettingsFolderTest, AStoreFollowsAFolderMadeAfterItOpened) {
+  for (const char* missing : {"Kivo", "config/Kivo", "home/config/Kivo"}) {
+    SCOPED_TRACE(missing);
+    TemporaryFolder root(QStringLiteral("kivo-settings-folder-test-"));
+    const QString folder = root.filePath(QString::fromUtf8(missing));
+    const auto store = SettingsStore::openIn(folder, QStringLiteral("preferences"));
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->opened(), SettingsStore::Opened::Missing);
+    BrowserPreferences preferences(store);
+
+    ProfileFiles::write(R"({"kivo.appearance":"dark"})", folder + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(runEventsUntil([&] { return preferences.appearance() == BrowserAppearance::Dark; }, kWatchdog));
+    // And it goes on following the file in the folder now there.
+    ProfileFiles::write(R"({"kivo.appearance":"light"})", folder + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(runEventsUntil([&] { return preferences.appearance() == BrowserAppearance::Light; }, kWatchdog));
+  }
 }
 
 }  // namespace

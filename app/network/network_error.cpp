@@ -54,6 +54,9 @@ std::string NetworkError::diagnostic() const {
 
 std::string NetworkError::diagnosticOf(const std::exception& error) {
   if (const auto* network = dynamic_cast<const NetworkError*>(&error)) return network->diagnostic();
+  if (const auto* bridge = dynamic_cast<const BridgeError*>(&error); bridge && !bridge->detail().empty()) {
+    return std::string(bridge->what()) + " (" + bridge->detail() + ")";
+  }
   return error.what();
 }
 

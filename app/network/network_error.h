@@ -51,7 +51,8 @@ public:
   // The error of a transfer that was cancelled.
   static NetworkError cancellation();
 
-  // The diagnostic of a network error, the text of any other.
+  // The diagnostic of a network error; a BridgeError's sentence followed by
+  // its detail in parentheses, when it has one; the text of any other.
   static std::string diagnosticOf(const std::exception& error);
   // Writes `context`, ": " and the diagnostic on standard error when
   // `error` is a network error with a detail that its sentence leaves out.
@@ -64,5 +65,6 @@ private:
 };
 
 // The sentence userMessage shows the user, with a network failure's
-// transfer-library detail after it, for consoles and logs.
+// transfer-library detail or a BridgeError's detail after it, for consoles
+// and logs.
 QString diagnosticMessage(const std::exception_ptr& failure);

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "platform/file_rename.h"
@@ -29,13 +32,19 @@ void removeLeftover(const QString& path) {
   errno = saved;
 }
 
-// Writes the bytes into a new private temporary file beside the target and
-// flushes them; returns its path. Errors name the target.
-QString writeTemporary(const QByteArray& bytes, const QString& folder, const QString& name) {
+// The name of a temporary file for the file `name`: ".<name>.<hex>.tmp".
+QString temporaryName(const QString& name, quint64 number) {
+  return QStringLiteral(".") + name + QLatin1Char('.') + QString::number(number, 16) + QStringLiteral(".tmp");
+}
+
+// Writes the bytes into a new temporary file beside the target and flushes
+// them; returns its path. The file is private unless `mode` gives the
+// permissions it is to have. Errors name the target.
+QString writeTemporary(const QByteArray& bytes, const QString& folder, const QString& name,
+                       std::optional<mode_t> mode) {
   const QString target = folder + QLatin1Char('/') + name;
   for (int attempt = 0;; ++attempt) {
-    const QString path = folder + QStringLiteral("/.") + name + QLatin1Char('.') +
-                         QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
+    const QString path = folder + QLatin1Char('/') + temporaryName(name, QRandomGenerator::system()->generate64());
     FileDescriptor file = createPrivateFile(path);
     if (!file.isOpen()) {
       if (errno == EEXIST && attempt < 8) continue;
@@ -47,6 +56,7 @@ QString writeTemporary(const QByteArray& bytes, const QString& folder, const QSt
       removeLeftover(path);
       throw SystemError(code, describe(step, target));
     };
+    if (mode) check(::fchmod(file.get(), *mode) == 0 ? 0 : errno, "set permissions of");
     check(file.writeAll(bytes), "write");
     check(file.sync(), "flush");
     // Closing can report a write error that surfaced only now.
@@ -122,9 +132,18 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
   const QString absolute = path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath();
   const QString target = followLinks(absolute);
   const QString folder = folderOf(target);
+  // A file kept elsewhere is the user's own, with the permissions the user
+  // gave it; the replacement keeps them instead of making it private.
+  std::optional<mode_t> mode;
+  if (target != absolute) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(target).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+      mode = info.st_mode & 07777;
+    }
+  }
   // 1. Write and flush a temporary file.
   const QString name = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
-  const QString temporary = writeTemporary(bytes, folder, name);
+  const QString temporary = writeTemporary(bytes, folder, name, mode);
   // 2. Replace the file in one step.
   if (const int code = renameFile(temporary, target); code != 0) {
     removeLeftover(temporary);
@@ -132,4 +151,31 @@ void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
   }
   // 3. Flush the folder.
   flushFolder(folder);
+}
+
+bool isTemporaryNameOf(const QString& candidate, const QString& name) {
+  const QString prefix = QStringLiteral(".") + name + QLatin1Char('.');
+  const QString suffix = QStringLiteral(".tmp");
+  if (!candidate.startsWith(prefix) || !candidate.endsWith(suffix)) return false;
+  const QStringView number = QStringView(candidate).mid(prefix.size(), candidate.size() - prefix.size() - suffix.size());
+  // A 64-bit number in lowercase hexadecimal, as temporaryName() writes it.
+  if (number.isEmpty() || number.size() > 16 || (number.size() > 1 && number.front() == u'0')) return false;
+  return std::all_of(number.begin(), number.end(),
+                     [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+void removeLeftoverTemporaries(const QString& path) {
+  const QFileInfo info(path);
+  const QString folder = info.absolutePath();
+  const QString name = info.fileName();
+  const QStringList candidates = QDir(folder).entryList({QStringLiteral(".") + name + QStringLiteral(".*.tmp")},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& candidate : candidates) {
+    if (!isTemporaryNameOf(candidate, name)) continue;
+    const QString leftover = folder + QLatin1Char('/') + candidate;
+    // Only a regular file is one of them: a link with such a name is not.
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(leftover).constData(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
+    removeFile(leftover);
+  }
 }

@@ -67,6 +67,7 @@ struct LinkCase {
   const char* second;             // a second link "elsewhere/second" and its target, or null
   const char* target;             // the file that must end up holding the bytes, or null
   int error;                      // the errno of the failure, or 0
+  mode_t mode;                    // the target's permissions afterwards
 };
 
 class ReplacingThroughLinks : public testing::TestWithParam<LinkCase> {};
@@ -79,6 +80,8 @@ TEST_P(ReplacingThroughLinks, TheLinkStaysAndItsFileIsReplaced) {
   ASSERT_TRUE(QDir().mkpath(profile));
   ASSERT_TRUE(QDir().mkpath(elsewhere));
   writeNewFile(elsewhere + QStringLiteral("/existing"), "theirs");
+  // The user's own file, readable by others as the user chose.
+  ASSERT_EQ(::chmod(QFile::encodeName(elsewhere + QStringLiteral("/existing")).constData(), 0644), 0);
   const QString link = profile + QStringLiteral("/settings.json");
   const QString linkText = QString::fromUtf8(c.link).replace(QStringLiteral("@"), folder.path());
   ASSERT_EQ(::symlink(QFile::encodeName(linkText).constData(), QFile::encodeName(link).constData()), 0);
@@ -104,7 +107,7 @@ TEST_P(ReplacingThroughLinks, TheLinkStaysAndItsFileIsReplaced) {
     const QString target = elsewhere + QLatin1Char('/') + QString::fromUtf8(c.target);
     EXPECT_EQ(readRegularFile(target, 100), QByteArray("{}"));
     EXPECT_EQ(readRegularFile(link, 100), QByteArray("{}"));
-    EXPECT_EQ(permissionBits(target), 0600u);
+    EXPECT_EQ(permissionBits(target), c.mode);
   } else {
     EXPECT_EQ(readRegularFile(elsewhere + QStringLiteral("/existing"), 100), QByteArray("theirs"));
   }
@@ -112,16 +115,61 @@ TEST_P(ReplacingThroughLinks, TheLinkStaysAndItsFileIsReplaced) {
 }
 
 const LinkCase kLinkCases[] = {
-    {"RelativeLinkToAFile", "../elsewhere/existing", nullptr, "existing", 0},
-    {"AbsoluteLinkToAFile", "@/elsewhere/existing", nullptr, "existing", 0},
-    {"ChainOfLinks", "../elsewhere/second", "existing", "existing", 0},
-    {"DanglingLinkGetsItsFile", "../elsewhere/new.json", nullptr, "new.json", 0},
-    {"LinkIntoAMissingFolderFails", "../missing/file.json", nullptr, nullptr, ENOENT},
-    {"LinkToAFolderFails", "../elsewhere", nullptr, nullptr, EISDIR},
-    {"LoopOfLinksFails", "../elsewhere/second", "second", nullptr, ELOOP},
+    {"RelativeLinkToAFile", "../elsewhere/existing", nullptr, "existing", 0, 0644},
+    {"AbsoluteLinkToAFile", "@/elsewhere/existing", nullptr, "existing", 0, 0644},
+    {"ChainOfLinks", "../elsewhere/second", "existing", "existing", 0, 0644},
+    {"DanglingLinkGetsItsFile", "../elsewhere/new.json", nullptr, "new.json", 0, 0600},
+    {"LinkIntoAMissingFolderFails", "../missing/file.json", nullptr, nullptr, ENOENT, 0},
+    {"LinkToAFolderFails", "../elsewhere", nullptr, nullptr, EISDIR, 0},
+    {"LoopOfLinksFails", "../elsewhere/second", "second", nullptr, ELOOP, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplacingThroughLinks, testing::ValuesIn(kLinkCases),
                          [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// What a replace leaves when its process ends before the rename is removed by
+// name, and nothing else is: not another file's temporary files, not a name
+// the writer never makes, not a link or a folder with such a name.
+TEST(PrivateFileTest, OnlyTheFilesOwnLeftoverTemporariesAreRemoved) {
+  TemporaryFolder folder(QStringLiteral("kivo-private-file-test-"));
+  const QString file = folder.filePath(QStringLiteral("history.json"));
+  writeNewFile(file, "[]");
+  const QStringList leftovers = {
+      QStringLiteral(".history.json.1a2b.tmp"),
+      QStringLiteral(".history.json.0.tmp"),
+      QStringLiteral(".history.json.ffffffffffffffff.tmp"),
+  };
+  const QStringList kept = {
+      QStringLiteral("history.json"),
+      QStringLiteral(".downloads.json.1a2b.tmp"),           // another file's
+      QStringLiteral(".history.json.1A2B.tmp"),             // never in capitals
+      QStringLiteral(".history.json.01a.tmp"),              // never a leading zero
+      QStringLiteral(".history.json.1ffffffffffffffff.tmp"),  // more than 64 bits
+      QStringLiteral(".history.json..tmp"),
+      QStringLiteral(".history.json.1a2b.tmp.bak"),
+      QStringLiteral("history.json.1a2b.tmp"),
+      QStringLiteral(".history.json.ab.tmp"),  // a link, made below
+      QStringLiteral(".history.json.cd.tmp"),  // a folder, made below
+  };
+  for (const QString& name : leftovers) writeNewFile(folder.filePath(name), "[{\"address\":\"https://a.example/\"}]");
+  for (const QString& name : kept) {
+    if (name == QStringLiteral("history.json")) continue;
+    if (name.contains(QStringLiteral(".ab."))) {
+      ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("history.json")), folder.filePath(name)));
+    } else if (name.contains(QStringLiteral(".cd."))) {
+      ASSERT_TRUE(QDir().mkpath(folder.filePath(name)));
+    } else {
+      writeNewFile(folder.filePath(name), "x");
+    }
+  }
+
+  removeLeftoverTemporaries(file);
+
+  QStringList expected = kept;
+  expected.sort();
+  QStringList found = namesIn(folder.path());
+  found.sort();
+  EXPECT_EQ(found, expected);
+}
 
 }  // namespace

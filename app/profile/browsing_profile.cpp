@@ -33,8 +33,8 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
         m_notice = QStringLiteral(
             "Bu profil başka bir Kivo sürecinde açık; geçmiş ve indirmeler bu oturumda kaydedilmeyecek.");
       } else {
-        readOnlyReason = QStringLiteral("profil klasörü kilitlenemedi (%1)").arg(m_lock->error());
-        m_notice = QStringLiteral("Profil klasörü kilitlenemedi (%1); geçmiş ve indirmeler bu oturumda kaydedilmeyecek.")
+        readOnlyReason = QStringLiteral("profil klasörü kilitlenemedi, %1").arg(m_lock->error());
+        m_notice = QStringLiteral("Profil klasörü kilitlenemedi, %1. Geçmiş ve indirmeler bu oturumda kaydedilmeyecek.")
                        .arg(m_lock->error());
       }
     }

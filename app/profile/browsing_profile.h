@@ -10,7 +10,8 @@
 // cannot be had at all (something else in the lock file's place, a file
 // system without locks), the profile shows the lists as they are on disk but
 // writes nothing at all: no save, no clean-up of running downloads or staging
-// files, no bad file kept aside; it offers a notice that says so and why,
+// files or of the temporary files of saves that never finished, no bad file
+// kept aside; it offers a notice that says so and why,
 // once. Ending a private session cancels
 // its downloads, clears its history at once and then, on a worker, empties
 // its document cache and closes its transport. Lives on the main thread.
@@ -66,6 +67,9 @@ public:
   // False when another process owns the profile folder, or its lock cannot
   // be had, so that nothing of this profile reaches its files.
   bool ownsFiles() const { return m_ownsFiles; }
+  // True when this profile keeps its lists in a folder and holds the
+  // folder's lock: this process is the profile's owner.
+  bool ownsFolder() const { return m_lock && m_lock->state() == ProfileLock::State::Owner; }
   // The notice that this profile's lists are not saved, and why (another
   // process owns them, or the folder cannot be locked): given once, nothing afterwards (and nothing for a
   // profile that owns its files).

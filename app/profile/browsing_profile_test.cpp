@@ -193,24 +193,29 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
 // profile reads only, as beside another owner, and its notice says why.
 struct UnlockableCase {
   const char* name;
-  const char* reason;                 // the system's description of the failure
+  const char* reason;  // why, in the user's words, before the lock file's path
   std::function<void(const QString& directory)> prepare;
   ProfileLock::LockCall lock;
 };
 
 TEST_F(ProfileNetworkTest, AFolderThatCannotBeLockedIsOnlyRead) {
   const auto failingLock = [](int code) { return [code](int) { return code; }; };
+  const auto linkTo = [](const char* target) {
+    return [target](const QString& directory) {
+      ASSERT_TRUE(QDir().mkpath(directory));
+      ASSERT_TRUE(QFile::link(directory + QLatin1Char('/') + QString::fromUtf8(target),
+                              directory + QStringLiteral("/kivo.lock")));
+    };
+  };
   const std::vector<UnlockableCase> cases = {
-      {"folder in the lock file's place", "Is a directory",
+      {"folder in the lock file's place", "dosyanın yerinde bir klasör var",
        [](const QString& directory) { ASSERT_TRUE(QDir().mkpath(directory + QStringLiteral("/kivo.lock"))); }, {}},
-      {"link in the lock file's place", "Too many levels of symbolic links",
-       [](const QString& directory) {
-         ASSERT_TRUE(QDir().mkpath(directory));
-         ASSERT_TRUE(QFile::link(directory + QStringLiteral("/elsewhere.lock"), directory + QStringLiteral("/kivo.lock")));
-       },
+      {"dangling link in the lock file's place", "bağlantı var olmayan bir yeri gösteriyor", linkTo("elsewhere.lock"),
        {}},
-      {"file system without locks", "No locks available", {}, failingLock(ENOLCK)},
-      {"file system refusing flock", "Invalid argument", {}, failingLock(EINVAL)},
+      {"link to a file in the lock file's place", "dosyanın yerinde sembolik bağlantı var", linkTo("history.json"), {}},
+      {"loop of links in the lock file's place", "sembolik bağlantılar döngüye giriyor", linkTo("kivo.lock"), {}},
+      {"file system without locks", "dosya sistemi kilitlemeyi desteklemiyor", {}, failingLock(ENOLCK)},
+      {"file system refusing flock", "dosya sistemi kilitlemeyi desteklemiyor", {}, failingLock(EINVAL)},
   };
   int number = 0;
   for (const UnlockableCase& c : cases) {
@@ -219,14 +224,15 @@ TEST_F(ProfileNetworkTest, AFolderThatCannotBeLockedIsOnlyRead) {
     if (c.prepare) c.prepare(directory);
     const OwnersFiles owners(directory, destination(QStringLiteral("running-%1.bin").arg(number)));
     BrowsingProfile profile(false, directory, nullptr, c.lock);
-    const QString reason = QStringLiteral("profil klasörü kilitlenemedi (%1)").arg(QString::fromLatin1(c.reason));
+    const QString why = QString::fromUtf8(c.reason) + QStringLiteral(" (") + directory + QStringLiteral("/kivo.lock)");
+    const QString reason = QStringLiteral("profil klasörü kilitlenemedi, ") + why;
     EXPECT_EQ(profile.history().persistenceError(), QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: ") + reason + '.');
     EXPECT_EQ(profile.downloads().persistenceError(),
               QStringLiteral("İndirme listesi bu oturumda kaydedilmiyor: ") + reason + '.');
     expectWritesNothing(profile, owners, destination(QStringLiteral("y")),
-                        QStringLiteral("Profil klasörü kilitlenemedi (%1); geçmiş ve indirmeler bu oturumda "
+                        QStringLiteral("Profil klasörü kilitlenemedi, %1. Geçmiş ve indirmeler bu oturumda "
                                        "kaydedilmeyecek.")
-                            .arg(QString::fromLatin1(c.reason)));
+                            .arg(why));
   }
 }
 
@@ -296,6 +302,44 @@ TEST_F(ProfileNetworkTest, TwoProcessesOnOneProfileHaveOneOwner) {
   EXPECT_EQ(other.firstLine(), QStringLiteral("locked-out"));
   ASSERT_TRUE(other.finish());
   EXPECT_TRUE(owners.untouched());
+}
+
+// A process killed in the middle of a save leaves its temporary file. The
+// next owner of the profile removes those of its lists when it starts; a
+// process locked out leaves them, since the owner may be writing them.
+TEST_F(ProfileNetworkTest, LeftoverTemporariesGoWhenTheNextOwnerStarts) {
+  const QString directory = m_folder.filePath(QStringLiteral("Profile"));
+  ASSERT_TRUE(QDir().mkpath(directory));
+  const QStringList leftovers = {QStringLiteral(".history.json.3f2a.tmp"), QStringLiteral(".downloads.json.77.tmp")};
+  const QString foreign = QStringLiteral(".notes.json.3f2a.tmp");
+  const auto leave = [&] {
+    for (const QString& name : leftovers + QStringList{foreign}) {
+      ProfileFiles::write("[{\"address\":\"https://a.example/\"}]", directory + QLatin1Char('/') + name);
+    }
+  };
+  const auto present = [&] {
+    QStringList found;
+    for (const QString& name : leftovers) {
+      if (QFile::exists(directory + QLatin1Char('/') + name)) found << name;
+    }
+    return found;
+  };
+  leave();
+  {
+    HolderProcess other(directory);
+    ASSERT_EQ(other.firstLine(), QStringLiteral("owner"));
+    EXPECT_EQ(present(), QStringList());
+    // While it owns the profile, what looks like a leftover may be its save.
+    leave();
+    {
+      BrowsingProfile lockedOut(false, directory);
+      EXPECT_EQ(present(), leftovers);
+    }
+    ASSERT_TRUE(other.crash());
+  }
+  BrowsingProfile owner(false, directory);
+  EXPECT_EQ(present(), QStringList());
+  EXPECT_TRUE(QFile::exists(directory + QLatin1Char('/') + foreign));
 }
 
 TEST_F(ProfileNetworkTest, PrivateProfilesTakeNoLock) {

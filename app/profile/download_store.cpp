@@ -46,6 +46,15 @@ void removeStaging(const QString& path) {
   removeFile(path);
 }
 
+// The sentence of a download that failed on its way to `destination`: the
+// file system's failures in Turkish with the destination's path, every other
+// error's own text.
+QString failureText(const std::exception& error, const QUrl& destination) {
+  if (!dynamic_cast<const SystemError*>(&error)) return QString::fromUtf8(error.what());
+  return QStringLiteral("İndirme tamamlanamadı: ") +
+         fileFailureText(error, destination.toLocalFile(), "Kivo download failed") + QLatin1Char('.');
+}
+
 bool isLocalDestination(const QUrl& destination) {
   return destination.isLocalFile() && QDir::isAbsolutePath(destination.toLocalFile()) &&
          !QFileInfo(destination.toLocalFile()).fileName().isEmpty();
@@ -241,8 +250,9 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
     } catch (const BridgeError& error) {
       outcome.error = error.message();
     } catch (const std::exception& error) {
-      // The list shows the user's sentence; the details go to developers.
-      outcome.error = QString::fromUtf8(error.what());
+      // The list shows the user's sentence, naming the file the user chose
+      // rather than the hidden staging file; the details go to developers.
+      outcome.error = failureText(error, destination);
       NetworkError::logDetail("Kivo download failed", error);
     }
     // Publishing the file and recording the end run on the main thread, where
@@ -277,7 +287,7 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
       publish(staging, destination.toLocalFile());
     } catch (const std::exception& error) {
       state = DownloadEntry::State::Failed;
-      detail = QString::fromUtf8(error.what());
+      detail = failureText(error, destination);
     }
   }
   // Record the end when the store still exists.

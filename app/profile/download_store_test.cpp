@@ -18,6 +18,7 @@
 #include "base/bridge_error.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
+#include "platform/system_error.h"
 #include "platform/temporary_folder.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
@@ -76,6 +77,7 @@ struct FakeTransfer {
   QByteArray body = "downloaded bytes";
   QUrl finalUrl = QUrl(QStringLiteral("https://cdn.example.com/final.bin"));
   std::optional<QString> error;  // thrown as BridgeError after the body is written
+  std::optional<int> systemError;  // thrown as writing the staging file failed, after the body
   bool waitForStop = false;
   std::atomic<int> started{0};
   ProfileTestSupport::Signal workerEnded;  // raised when the worker of the last transfer has ended
@@ -105,6 +107,7 @@ struct FakeTransfer {
         if (stop.stop_requested()) throw NetworkError::cancellation();
       }
       if (error) throw BridgeError(*error);
+      if (systemError) throw SystemError(*systemError, "write " + staging.toStdString());
       return finalUrl;
     };
   }
@@ -600,6 +603,38 @@ TEST_F(DownloadStoreTest, FailedTransferPublishesNothingAndKeepsTheOldFile) {
   EXPECT_EQ(find(store, id)->detail, kMismatch);
   EXPECT_EQ(contents(target.toLocalFile()), "existing file");
   EXPECT_TRUE(stagingFiles().isEmpty());
+}
+
+// A download that fails on the disk says why in Turkish and names the file
+// the user chose, never the hidden staging file beside it.
+TEST_F(DownloadStoreTest, ADiskFailureNamesTheChosenFile) {
+  struct Case {
+    const char* name;
+    std::optional<int> transferError;
+    bool folderInPlace;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"full disk while receiving", ENOSPC, false, "diskte yer kalmadı"},
+      {"folder where the file goes", std::nullopt, true, "dosyanın yerinde bir klasör var"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransfer fake;
+    fake.systemError = c.transferError;
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    const QUrl target = destination(QString::fromUtf8(c.name));
+    if (c.folderInPlace) {
+      ASSERT_TRUE(QDir().mkpath(target.toLocalFile() + QStringLiteral("/inside")));
+    }
+    const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
+    EXPECT_EQ(find(store, id)->state, State::Failed);
+    EXPECT_EQ(find(store, id)->detail, QStringLiteral("İndirme tamamlanamadı: ") + QString::fromUtf8(c.reason) +
+                                           QStringLiteral(" (") + target.toLocalFile() + QStringLiteral(")."));
+    EXPECT_TRUE(stagingFiles().isEmpty());
+  }
 }
 
 TEST_F(DownloadStoreTest, CancellingARunningDownloadLeavesNoFiles) {

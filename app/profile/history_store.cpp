@@ -118,14 +118,23 @@ void HistoryStore::clear(double since) {
   const qsizetype removed =
       m_entries.removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= since; });
   if (removed > 0) Q_EMIT entriesChanged();
+  if (savesToFile()) {
+    m_removeCopies->store(true);
+    m_list.forgetKeptAside();
+  }
   persist();
 }
 
 void HistoryStore::persist() {
   if (!savesToFile()) return;
   // The worker gets its own copy of the list, the state to be saved.
-  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter]() {
-    return list.save([&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write);
+  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter, removeCopies = m_removeCopies]() {
+    std::optional<QString> outcome =
+        list.save([&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write);
+    // The copies go after the save, and also after a failed one: they hold
+    // visits that the user asked to remove.
+    if (removeCopies->exchange(false)) ProfileFiles::removeCopies(list.path());
+    return outcome;
   });
 }
 

@@ -20,7 +20,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "profile/background_writer.h"
@@ -77,7 +79,10 @@ public:
   // Removes the visit with `id` (if any), advances the revision and saves.
   void remove(const QUuid& id);
   // Removes every visit at or after `since` (by default all), advances the
-  // revision and saves.
+  // revision and saves. A store that saves to its file then also removes
+  // every other copy of visits beside it, the files kept aside and the
+  // temporary files of saves that never finished (ProfileFiles::removeCopies):
+  // neither can hold back just the visits cleared.
   void clear(double since = ProfileValues::kDistantPast);
 
   // Waits until the file holds the list as it is now (the save running and
@@ -120,6 +125,9 @@ private:
   ListFile m_list;
   qint64 m_revision = 0;
   FileWriter m_fileWriter = &ProfileFiles::write;
+  // Set by a clear, taken by the next save that runs, whichever save that is:
+  // a waiting save may be replaced by a later one before it runs.
+  std::shared_ptr<std::atomic<bool>> m_removeCopies = std::make_shared<std::atomic<bool>>(false);
   // Last, so that it goes first and its last save still finds the store.
   BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { setPersistenceError(error); }};
 };

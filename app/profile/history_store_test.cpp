@@ -51,6 +51,11 @@ QStringList keptAside(const QString& path) {
 
 const QString kUnreadable = QStringLiteral("Geçmiş dosyası okunamadı: ");
 
+// Every name in `folder`, hidden ones too, sorted.
+QStringList namesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 class HistoryStoreTest : public testing::Test {
 protected:
   TemporaryFolder m_folder{QStringLiteral("kivo-history-test-")};
@@ -398,6 +403,55 @@ TEST_F(HistoryStoreTest, ClearRemovesVisitsAtOrAfterTheCutOff) {
   EXPECT_TRUE(QFile::exists(m_path));
 }
 
+// Clearing leaves no copy of the cleared visits in the profile folder: not
+// the file kept aside when this store started, not one an earlier start kept,
+// not a temporary file of a save that never finished. A store that does not
+// own the profile touches none of them.
+TEST_F(HistoryStoreTest, ClearingLeavesNoCopyOfTheVisitsBeside) {
+  struct Case {
+    const char* name;
+    ProfileFiles::Access access;
+    double since;
+    bool copiesGo;
+  };
+  const Case cases[] = {
+      {"everything", ProfileFiles::Access::Owner, ProfileValues::kDistantPast, true},
+      {"the last visits", ProfileFiles::Access::Owner, 1000, true},
+      {"another process's", ProfileFiles::Access::ReadOnly, ProfileValues::kDistantPast, false},
+  };
+  const QByteArray secret = "gizli.example";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString path = folder.filePath(QStringLiteral("history.json"));
+    // A file the store refuses and keeps aside, one an earlier start kept
+    // aside, and a temporary file left after the store started.
+    ProfileFiles::write("[{\"address\":\"https://" + secret + "/damaged\"", path);
+    ProfileFiles::write("[\"https://" + secret + "/earlier\"]",
+                        path + QStringLiteral(".bad-20261210T234501Z"));
+    HistoryStore store(path, c.access);
+    if (c.access == ProfileFiles::Access::Owner) {
+      ASSERT_TRUE(store.keptAside());
+    }
+    ProfileFiles::write("[{\"address\":\"https://" + secret + "/unfinished\"}]",
+                        folder.filePath(QStringLiteral(".history.json.5eed.tmp")));
+    store.record(QStringLiteral("https://") + QString::fromLatin1(secret) + QStringLiteral("/now"), QString(), 0);
+    const QStringList before = namesIn(folder.path());
+
+    store.clear(c.since);
+    store.flush();
+
+    EXPECT_TRUE(store.entries().isEmpty());
+    if (!c.copiesGo) {
+      EXPECT_EQ(namesIn(folder.path()), before);
+      continue;
+    }
+    EXPECT_FALSE(store.keptAside());
+    EXPECT_EQ(namesIn(folder.path()), QStringList{QStringLiteral("history.json")});
+    EXPECT_EQ(contents(path), QByteArray("[]"));
+  }
+}
+
 TEST_F(HistoryStoreTest, FailedSavesShowAnErrorUntilTheNextSuccess) {
   const QString blocked = m_folder.filePath(QStringLiteral("blocker/history.json"));
   QFile blocker(m_folder.filePath(QStringLiteral("blocker")));
@@ -408,8 +462,8 @@ TEST_F(HistoryStoreTest, FailedSavesShowAnErrorUntilTheNextSuccess) {
   store.record(QStringLiteral("https://a.com/"), QStringLiteral("A"), 0);
   store.flush();
   ASSERT_TRUE(store.persistenceError());
-  EXPECT_TRUE(store.persistenceError()->startsWith(QStringLiteral("Geçmiş dosyası güncellenemedi: ")));
-  EXPECT_TRUE(store.persistenceError()->endsWith(QStringLiteral("Not a directory")));
+  EXPECT_EQ(store.persistenceError(), QStringLiteral("Geçmiş dosyası güncellenemedi: yoldaki bir klasörün yerinde "
+                                                    "dosya var (") + blocked + QStringLiteral(")."));
   EXPECT_EQ(store.entries().size(), 1);
   store.record(QStringLiteral("https://b.com/"), QStringLiteral("B"), 0);
   store.flush();
@@ -491,7 +545,7 @@ TEST_F(HistoryStoreTest, AFailedSaveReachesTheMainThreadAndTheNextSuccessClearsI
   store.record(QStringLiteral("https://a/"), QString(), 0);
   ASSERT_TRUE(ProfileTestSupport::runEventsUntil([&] { return store.persistenceError().has_value(); }));
   EXPECT_EQ(store.persistenceError(),
-            QStringLiteral("Geçmiş dosyası güncellenemedi: write ") + m_path + QStringLiteral(": No space left on device"));
+            QStringLiteral("Geçmiş dosyası güncellenemedi: diskte yer kalmadı (") + m_path + QStringLiteral(")."));
   EXPECT_EQ(store.entries().size(), 1);
   writer.fail(std::nullopt);
   store.record(QStringLiteral("https://b/"), QString(), 0);
@@ -547,8 +601,8 @@ TEST_F(HistoryStoreTest, AHistoryFileBehindALinkIsUpdatedWhereItIs) {
       EXPECT_FALSE(store.persistenceError());
       EXPECT_EQ(HistoryStore(target).entries().size(), before + 1);
     } else {
-      EXPECT_EQ(store.persistenceError(), QStringLiteral("Geçmiş dosyası güncellenemedi: write ") + target +
-                                              QStringLiteral(": No such file or directory"));
+      EXPECT_EQ(store.persistenceError(), QStringLiteral("Geçmiş dosyası güncellenemedi: bağlantı var olmayan bir "
+                                                         "yeri gösteriyor (") + m_path + QStringLiteral(")."));
       EXPECT_FALSE(QFileInfo::exists(QFileInfo(target).absolutePath()));
     }
     EXPECT_EQ(QDir(QFileInfo(m_path).absolutePath())

@@ -3,6 +3,16 @@
 #include <exception>
 #include <utility>
 
+#include "platform/private_file.h"
+#include "platform/system_error.h"
+
+namespace {
+
+// What standard error calls the failures of a list file.
+constexpr const char* kConsoleContext = "Kivo profile file";
+
+}  // namespace
+
 ListFile::ListFile(const QString& path, qint64 limit, ProfileFiles::Access access, Texts texts)
     : m_path(path),
       m_limit(limit),
@@ -13,6 +23,9 @@ ListFile::ListFile(const QString& path, qint64 limit, ProfileFiles::Access acces
 std::optional<QString> ListFile::load(const std::function<void(const QByteArray& text)>& decode,
                                       const QString& readOnlyReason) {
   if (m_path.isEmpty()) return std::nullopt;
+  // A save that never finished left its temporary file with the list it was
+  // writing; only the owner knows that no save of its own is running.
+  if (m_access == ProfileFiles::Access::Owner) removeLeftoverTemporaries(m_path);
   const ProfileFiles::ReadResult read = ProfileFiles::read(m_path, m_limit);
   bool refused = read.kind == ProfileFiles::ReadResult::Kind::Oversized;
   switch (read.kind) {
@@ -21,7 +34,7 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
       break;
     case ProfileFiles::ReadResult::Kind::Unreadable:
       m_writable = false;
-      return m_texts.unreadable + read.error;
+      return m_texts.unreadable + fileFailureText(read.code, m_path) + QLatin1Char('.');
     case ProfileFiles::ReadResult::Kind::Read:
       try {
         decode(read.bytes);
@@ -37,7 +50,7 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
       m_keptAside = ProfileFiles::keepAside(m_path);
     } catch (const std::exception& error) {
       m_writable = false;
-      return m_texts.unusable + QString::fromUtf8(error.what());
+      return m_texts.unusable + fileFailureText(error, m_path, kConsoleContext) + QLatin1Char('.');
     }
   }
   if (m_access == ProfileFiles::Access::ReadOnly) {
@@ -55,6 +68,6 @@ std::optional<QString> ListFile::save(const std::function<QByteArray(qsizetype& 
     if (leftOut == 0) return std::nullopt;
     return m_texts.leftOut.arg(leftOut);
   } catch (const std::exception& error) {
-    return m_texts.saveFailed + QString::fromUtf8(error.what());
+    return m_texts.saveFailed + fileFailureText(error, m_path, kConsoleContext) + QLatin1Char('.');
   }
 }

@@ -3,7 +3,8 @@
 // refused, and saved whole after changes, with the sentences the store shows
 // about it.
 //
-// Reading: a missing file gives an empty list. A file that is there but cannot
+// Reading: an Owner first removes the temporary files that its saves left
+// when the process ended before their rename. A missing file gives an empty list. A file that is there but cannot
 // be read is left alone: the list starts empty and the file is never replaced.
 // An oversized or undecodable file gives an empty list too; an Owner keeps it
 // aside (ProfileFiles::keepAside), and when that fails it is not replaced
@@ -28,10 +29,10 @@ class ListFile {
 public:
   // The sentences a store shows about its file.
   struct Texts {
-    QString unreadable;  // the file cannot be read; the system's description follows
-    QString unusable;    // a refused file could not be kept aside; the error follows
+    QString unreadable;  // the file cannot be read; why (fileFailureText) and "." follow
+    QString unusable;    // a refused file could not be kept aside; why and "." follow
     QString notSaved;    // a ReadOnly list; the reason and "." follow
-    QString saveFailed;  // a save failed; the error follows
+    QString saveFailed;  // a save failed; why and "." follow
     QString leftOut;     // a save left the oldest %1 entries out
   };
 
@@ -49,6 +50,8 @@ public:
   // Where the refused file of the load was moved ("<file>.bad-<time>");
   // nothing when no file was kept aside.
   const std::optional<QString>& keptAside() const { return m_keptAside; }
+  // Forgets where the refused file went, once it is gone.
+  void forgetKeptAside() { m_keptAside.reset(); }
 
   // Reads the file and hands its text to `decode`, which takes the list from
   // it or throws DecodingError for a text it refuses (an oversized file is

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <vector>
 
 #include "base/decoding_error.h"
@@ -40,7 +39,7 @@ ReadResult read(const QString& path, qint64 limit) {
     std::optional<QByteArray> bytes = readRegularFile(path, limit + 1);
     if (!bytes) {
       result.kind = ReadResult::Kind::Unreadable;
-      result.error = QStringLiteral("Not a regular file");
+      result.code = QFileInfo(path).isDir() ? EISDIR : kNotARegularFile;
       return result;
     }
     if (bytes->size() > limit) {
@@ -55,7 +54,7 @@ ReadResult read(const QString& path, qint64 limit) {
     // failure may hide a list that a save must not replace.
     if (error.code() == ENOENT || error.code() == ENOTDIR) return result;
     result.kind = ReadResult::Kind::Unreadable;
-    result.error = QString::fromStdString(std::system_category().message(error.code()));
+    result.code = error.code();
   }
   return result;
 }
@@ -135,6 +134,18 @@ QString keepAside(const QString& path, const QDateTime& now) {
     return folder + QLatin1Char('/') + fileName;
   }
   throw SystemError(EEXIST, describe("keep aside", path));
+}
+
+void removeCopies(const QString& path) {
+  removeLeftoverTemporaries(path);
+  const QFileInfo info(path);
+  const QString prefix = info.fileName() + QStringLiteral(".bad-");
+  const QStringList names = QDir(info.absolutePath())
+                                .entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                            QDir::NoDotAndDotDot);
+  for (const QString& fileName : names) {
+    if (parseAsideName(fileName, prefix)) removeFile(info.absolutePath() + QLatin1Char('/') + fileName);
+  }
 }
 
 void decodeObjectArray(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element) {

@@ -58,7 +58,9 @@ struct ReadResult {
   };
   Kind kind = Kind::Missing;
   QByteArray bytes;
-  QString error;  // for Unreadable: the system's description of the failure
+  // For Unreadable: the errno value of the failure, EISDIR for a folder, or
+  // kNotARegularFile (platform/system_error.h) for a FIFO or a device.
+  int code = 0;
 };
 
 // Reads the regular file at `path` when it holds at most `limit` bytes.
@@ -71,6 +73,12 @@ ReadResult read(const QString& path, qint64 limit);
 // Returns the new path. Throws SystemError when the file cannot be moved; it
 // then stays where it is.
 QString keepAside(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// Removes what the owner's writing left of the file at `path` beside it in
+// the file's folder: the temporary files of saves that never finished
+// (removeLeftoverTemporaries) and every file kept aside from it. Failures are
+// ignored. Only the profile's owner may call it.
+void removeCopies(const QString& path);
 
 // Decodes `text` as one JSON array whose elements are objects, handing every
 // element to `element` as soon as it has been read, so that a long list never

@@ -117,37 +117,37 @@ TEST(ProfileFilesTest, OnlyAPathThatNamesNothingIsMissing) {
 
 // Something is at the path but cannot be read: the store must know, so that it
 // never replaces it. None of these may block.
-TEST(ProfileFilesTest, WhatCannotBeReadIsUnreadableWithTheSystemsDescription) {
+TEST(ProfileFilesTest, WhatCannotBeReadIsUnreadableWithItsCause) {
   TemporaryFolder folder(QStringLiteral("kivo-profile-files-"));
   struct Case {
     QString path;
-    QString error;
+    int code;
   };
   std::vector<Case> cases;
   const QString fifo = folder.filePath(QStringLiteral("fifo.json"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  cases.push_back({fifo, QStringLiteral("Not a regular file")});
+  cases.push_back({fifo, kNotARegularFile});
   const QString zero = folder.filePath(QStringLiteral("zero.json"));
   ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
-  cases.push_back({zero, QStringLiteral("Not a regular file")});
+  cases.push_back({zero, kNotARegularFile});
   const QString directory = folder.filePath(QStringLiteral("dir.json"));
   ASSERT_TRUE(QDir().mkdir(directory));
-  cases.push_back({directory, QStringLiteral("Not a regular file")});
+  cases.push_back({directory, EISDIR});
   const QString loop = folder.filePath(QStringLiteral("loop.json"));
   ASSERT_EQ(::symlink("loop.json", QFile::encodeName(loop).constData()), 0);
-  cases.push_back({loop, QStringLiteral("Too many levels of symbolic links")});
+  cases.push_back({loop, ELOOP});
   // The superuser reads every file, so a file without permissions tells only
   // for other users.
   if (::geteuid() != 0) {
     const QString closed = folder.filePath(QStringLiteral("closed.json"));
     ProfileFiles::write("[]", closed);
     ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
-    cases.push_back({closed, QStringLiteral("Permission denied")});
+    cases.push_back({closed, EACCES});
   }
   for (const Case& c : cases) {
     const ProfileFiles::ReadResult read = ProfileFiles::read(c.path, 1024);
     EXPECT_EQ(read.kind, ProfileFiles::ReadResult::Kind::Unreadable) << c.path.toStdString();
-    EXPECT_EQ(read.error, c.error) << c.path.toStdString();
+    EXPECT_EQ(read.code, c.code) << c.path.toStdString();
   }
 }
 

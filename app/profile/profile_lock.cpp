@@ -4,24 +4,36 @@
 
 #include <cerrno>
 #include <exception>
-#include <system_error>
 
 #include "platform/folder_entries.h"
+#include "platform/system_error.h"
+
+namespace {
+
+// What standard error calls the failures of the lock.
+constexpr const char* kConsoleContext = "Kivo profile lock";
+
+}  // namespace
 
 ProfileLock::ProfileLock(const QString& folder, const LockCall& lock) {
   try {
     createPrivateFolder(folder);
   } catch (const std::exception& error) {
-    m_error = QString::fromUtf8(error.what());
+    m_error = fileFailureText(error, folder, kConsoleContext);
     return;
   }
-  m_lock = FileLock::take(QDir(folder).filePath(QString::fromLatin1(kFileName)), std::chrono::milliseconds(0), lock);
+  const QString file = QDir(folder).filePath(QString::fromLatin1(kFileName));
+  m_lock = FileLock::take(file, std::chrono::milliseconds(0), lock);
   if (m_lock.held()) {
     m_state = State::Owner;
   } else if (m_lock.error() == EWOULDBLOCK) {
     m_state = State::HeldElsewhere;
   } else {
-    m_error = QString::fromStdString(std::system_category().message(m_lock.error()));
+    const SystemError error(m_lock.error(), "lock " + file.toStdString());
+    // flock() says EINVAL for a file it cannot lock, which tells the user
+    // the same as ENOLCK.
+    m_error = fileFailureText(error, file, kConsoleContext);
+    if (error.code() == EINVAL) m_error = fileFailureText(ENOLCK, file);
   }
 }
 

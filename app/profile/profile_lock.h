@@ -35,7 +35,8 @@ public:
   ProfileLock& operator=(const ProfileLock&) = delete;
 
   State state() const { return m_state; }
-  // Why the lock was unavailable; empty otherwise.
+  // Why the lock was unavailable, in Turkish with the file it concerns
+  // (fileFailureText); empty otherwise.
   const QString& error() const { return m_error; }
 
 private:
