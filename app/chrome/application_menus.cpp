@@ -168,7 +168,7 @@ void ApplicationMenus::buildKivoMenu() {
   settings->setData(BrowserCommands::rawValue(BrowserCommand::Settings));
   m_kivoMenu->addSeparator();
   // Hiding has no key here: desktops keep their own shortcuts for it.
-  addItem(m_kivoMenu, QStringLiteral("Kivo'yı Gizle"), ItemAction::Hide);
+  addItem(m_kivoMenu, QStringLiteral("Kivo'yu Gizle"), ItemAction::Hide);
   addItem(m_kivoMenu, QStringLiteral("Kivo'dan Çık"), ItemAction::Terminate, {ctrl(Qt::Key_Q)});
 }
 

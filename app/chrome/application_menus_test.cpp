@@ -108,7 +108,7 @@ TEST_F(ApplicationMenusTest, BuildsTheFourMenusInOrder) {
   EXPECT_EQ(bar, (QStringList{"Kivo", "Dosya", "Düzen", "Gezinme"}));
   const QList<QMenu*> list = menus.menus();
   ASSERT_EQ(list.size(), 4);
-  EXPECT_EQ(titles(list[0]), (QStringList{"Kivo Hakkında", "Ayarlar", "—", "Kivo'yı Gizle", "Kivo'dan Çık"}));
+  EXPECT_EQ(titles(list[0]), (QStringList{"Kivo Hakkında", "Ayarlar", "—", "Kivo'yu Gizle", "Kivo'dan Çık"}));
   EXPECT_EQ(titles(list[1]), (QStringList{"Yeni pencere", "Yeni gizli pencere", "Yeni sekme",
                                           "Sekmeyi yeni pencereye taşı", "Sekmeyi kapat", "Kapatılan sekmeyi aç",
                                           "Yerel dosya aç…", "Bağlantıyı dosya olarak indir…"}));
