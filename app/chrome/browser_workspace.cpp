@@ -13,6 +13,7 @@
 #include "chrome/tab_drag_preview.h"
 #include "kit/palette.h"
 #include "kit/window_front.h"
+#include "kit/kit_style.h"
 #include "kit/preferences_theme.h"
 #include "frame/window_geometry.h"
 #include "loading/document_cache.h"
@@ -152,7 +153,11 @@ BrowserWorkspace::BrowserWorkspace(std::shared_ptr<BrowserPreferences> preferenc
       m_preferences(preferences ? std::move(preferences) : std::make_shared<BrowserPreferences>()),
       m_cache(cache ? std::move(cache) : std::make_shared<DocumentCache>()),
       m_profile(profile ? std::move(profile)
-                        : std::make_shared<BrowsingProfile>(false, BrowsingProfile::directory(), m_cache)) {}
+                        : std::make_shared<BrowsingProfile>(false, BrowsingProfile::directory(), m_cache)) {
+  // Every window shares these preferences, so the application's tooltips
+  // follow their scheme and accent.
+  KitStyle::styleToolTips(PreferencesTheme::of(m_preferences));
+}
 
 BrowserWorkspace::~BrowserWorkspace() {
   cancelDragPreview();
