@@ -1,0 +1,206 @@
+// Every built-in page and every pane of the developer tools, switched to the
+// other scheme while it shows: each text it shows must stay readable on what
+// lies behind it, as if the view had started in that scheme. A view is made
+// without a parent and then put into its window, as the window's root view
+// does; the switch goes both ways.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kit/motion.h"
+#include "kit/palette.h"
+#include "kit/preferences_theme.h"
+#include "pages/developer_tools_view.h"
+#include "pages/devtools_test_support.h"
+#include "pages/downloads_view.h"
+#include "pages/history_view.h"
+#include "pages/home_view.h"
+#include "pages/page_states.h"
+#include "pages/pages_test_support.h"
+#include "pages/search_view.h"
+#include "pages/settings_view.h"
+#include "profile/download_store.h"
+#include "test_printers.h"
+
+namespace {
+
+// The colour most of the label's four corners show in `image` (the root's
+// picture): what lies behind its text.
+QColor groundOf(const QImage& image, const QWidget* root, const QLabel* label) {
+  const QRect area(label->mapTo(root, QPoint(0, 0)), label->size());
+  QMap<QRgb, int> seen;
+  for (const QPoint& corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+    if (image.rect().contains(corner)) ++seen[image.pixel(corner)];
+  }
+  QRgb most = 0;
+  int count = 0;
+  for (auto it = seen.constBegin(); it != seen.constEnd(); ++it) {
+    if (it.value() > count) {
+      most = it.key();
+      count = it.value();
+    }
+  }
+  return QColor::fromRgb(most);
+}
+
+// The texts of `root` that are on show and fall short of 4.5:1 on what lies
+// behind them, each named with its text and its contrast.
+QStringList unreadable(QWidget* root) {
+  const QImage image = root->grab().toImage();
+  QStringList failures;
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(root) || label->text().isEmpty() || label->width() <= 0) continue;
+    const QRect area(label->mapTo(root, QPoint(0, 0)), label->size());
+    if (!image.rect().intersects(area)) continue;
+    const QColor ground = groundOf(image, root, label);
+    const double ratio = Palette::contrast(label->palette().color(label->foregroundRole()), ground);
+    if (ratio < 4.5) failures.append(QStringLiteral("%1 (%2:1)").arg(label->text().left(40)).arg(ratio, 0, 'f', 2));
+  }
+  return failures;
+}
+
+// Delivers the layout requests of a first show; a card that lays itself out
+// posts the next request for its parent.
+void settle() {
+  for (int round = 0; round < 10; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+// A model over a memory-only profile whose loads never leave the test.
+struct Fixture {
+  explicit Fixture(const BrowserTab& tab)
+      : preferences(PagesTest::preferences(QStringLiteral("page-schemes-test"))),
+        model(std::make_unique<BrowserModel>(preferences, nullptr, tab, std::make_shared<BrowsingProfile>(false))) {
+    model->setServices(PagesTest::offlineServices());
+  }
+  ~Fixture() { preferences->storage()->removeAll(); }
+
+  std::shared_ptr<BrowserPreferences> preferences;
+  std::unique_ptr<BrowserModel> model;
+  std::unique_ptr<DownloadStore> downloads;
+};
+
+// The window around a view: it fills with the scheme's background, as the
+// window's root view does behind its pages.
+class Backdrop : public QWidget {
+public:
+  explicit Backdrop(std::shared_ptr<KitTheme> theme) : m_theme(std::move(theme)) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::colors(m_theme.get()).background);
+  }
+
+private:
+  std::shared_ptr<KitTheme> m_theme;
+};
+
+struct View {
+  const char* name;
+  std::function<QWidget*(Fixture&)> make;
+};
+
+// A tab with a small document, console lines and a network answer, so that
+// every pane has something to show.
+BrowserTab documentTab() {
+  using DevToolsTest::node;
+  const QList<InspectedNode> nodes{node(0, std::nullopt, 0, QStringLiteral("#document")),
+                                   node(1, 0, 1, QStringLiteral("html")), node(2, 1, 2, QStringLiteral("body"))};
+  BrowserTab tab = DevToolsTest::documentTab(DevToolsTest::document(nodes), QStringLiteral("https://example.test/"));
+  tab.console = {ConsoleEntry(QStringLiteral("info"), QStringLiteral("HTTP 200 text/html · 5120 bayt")),
+                 ConsoleEntry(QStringLiteral("error"), QStringLiteral("ilk satır\nikinci satır"))};
+  NetworkResponse response;
+  response.url = QUrl(QStringLiteral("https://example.test/"));
+  response.status = 200;
+  response.mime = QStringLiteral("text/html");
+  response.byteCount = 5120;
+  tab.networkResponse = response;
+  return tab;
+}
+
+// The developer tools on `pane`, over the document tab or over a tab that
+// shows a built-in page.
+View developerTools(const char* name, InspectorTab pane, bool document) {
+  return {name, [pane, document](Fixture& fixture) -> QWidget* {
+            BrowserModel& model = *fixture.model;
+            if (!document) model.newTab();
+            model.setInspectorTab(pane);
+            if (document && pane == InspectorTab::Elements) model.inspect(2);
+            return new DeveloperToolsView(&model);
+          }};
+}
+
+const std::vector<View>& views() {
+  static const std::vector<View> all{
+      developerTools("devtools elements, no document", InspectorTab::Elements, false),
+      developerTools("devtools elements", InspectorTab::Elements, true),
+      developerTools("devtools console", InspectorTab::Console, true),
+      developerTools("devtools console, empty", InspectorTab::Console, false),
+      developerTools("devtools network", InspectorTab::Network, true),
+      developerTools("devtools network, none", InspectorTab::Network, false),
+      {"home", [](Fixture& f) -> QWidget* { return new HomeView(*f.model); }},
+      {"history",
+       [](Fixture& f) -> QWidget* {
+         HistoryStore& store = f.model->profile()->history();
+         store.record(QStringLiteral("https://example.com/"), QStringLiteral("Örnek sayfa"), store.revision());
+         return new HistoryView(*f.model, store);
+       }},
+      {"downloads",
+       [](Fixture& f) -> QWidget* {
+         f.downloads = std::make_unique<DownloadStore>(nullptr);
+         return new DownloadsView(*f.downloads, false, f.preferences);
+       }},
+      {"settings", [](Fixture& f) -> QWidget* { return new SettingsView(*f.model); }},
+      {"search", [](Fixture& f) -> QWidget* { return new SearchView(QStringLiteral("zeplin"), *f.model); }},
+      {"message",
+       [](Fixture& f) -> QWidget* {
+         auto* page = new MessagePage(f.preferences);
+         page->setMessage(QStringLiteral("Sayfa açılamadı"), QStringLiteral("Sunucu yanıt vermedi."));
+         return page;
+       }},
+      {"loading", [](Fixture& f) -> QWidget* { return new LoadingPage(f.preferences); }},
+      {"download offer", [](Fixture& f) -> QWidget* { return new DownloadOfferPage(f.preferences); }},
+  };
+  return all;
+}
+
+class LiveSchemeSwitch : public testing::TestWithParam<BrowserAppearance> {
+protected:
+  void SetUp() override { Motion::setReduceMotionOverride(true); }
+  void TearDown() override { Motion::setReduceMotionOverride(std::nullopt); }
+};
+
+TEST_P(LiveSchemeSwitch, EveryViewStaysReadableThroughALiveSwitch) {
+  const BrowserAppearance start = GetParam();
+  const BrowserAppearance other = start == BrowserAppearance::Dark ? BrowserAppearance::Light : BrowserAppearance::Dark;
+  for (const View& view : views()) {
+    Fixture fixture(documentTab());
+    fixture.preferences->setAppearance(start);
+    Backdrop window(PreferencesTheme::of(fixture.preferences));
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget* made = view.make(fixture);
+    column->addWidget(made);
+    window.resize(1000, made->inherits("DeveloperToolsView") ? DeveloperToolsView::kPanelHeight : 700);
+    window.show();
+    settle();
+    EXPECT_EQ(unreadable(&window), QStringList()) << view.name << ", as started";
+    fixture.preferences->setAppearance(other);
+    settle();
+    EXPECT_EQ(unreadable(&window), QStringList()) << view.name << ", after the switch";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, LiveSchemeSwitch, testing::Values(BrowserAppearance::Light, BrowserAppearance::Dark),
+                         [](const auto& info) { return info.param == BrowserAppearance::Dark ? "Dark" : "Light"; });
+
+}  // namespace
