@@ -224,5 +224,8 @@ int KitStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
   // Tips are opaque cards: a translucent window shows black where nothing
   // composites.
   if (hint == SH_ToolTipLabel_Opacity) return 255;
+  // A disabled item is the muted text alone, without the desktop's etched
+  // copy under it, which shows as a second outline on a dark card.
+  if (hint == SH_EtchDisabledText) return 0;
   return QProxyStyle::styleHint(hint, option, widget, returnData);
 }

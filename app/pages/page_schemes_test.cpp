@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMap>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "pages/history_view.h"
 #include "pages/home_view.h"
 #include "pages/page_states.h"
+#include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"
 #include "pages/search_view.h"
 #include "pages/settings_view.h"
@@ -88,44 +88,10 @@ struct Fixture {
   std::unique_ptr<DownloadStore> downloads;
 };
 
-// The window around a view: it fills with the scheme's background, as the
-// window's root view does behind its pages.
-class Backdrop : public QWidget {
-public:
-  explicit Backdrop(std::shared_ptr<KitTheme> theme) : m_theme(std::move(theme)) {}
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::colors(m_theme.get()).background);
-  }
-
-private:
-  std::shared_ptr<KitTheme> m_theme;
-};
-
 struct View {
   const char* name;
   std::function<QWidget*(Fixture&)> make;
 };
-
-// A tab with a small document, console lines and a network answer, so that
-// every pane has something to show.
-BrowserTab documentTab() {
-  using DevToolsTest::node;
-  const QList<InspectedNode> nodes{node(0, std::nullopt, 0, QStringLiteral("#document")),
-                                   node(1, 0, 1, QStringLiteral("html")), node(2, 1, 2, QStringLiteral("body"))};
-  BrowserTab tab = DevToolsTest::documentTab(DevToolsTest::document(nodes), QStringLiteral("https://example.test/"));
-  tab.console = {ConsoleEntry(QStringLiteral("info"), QStringLiteral("HTTP 200 text/html · 5120 bayt")),
-                 ConsoleEntry(QStringLiteral("error"), QStringLiteral("ilk satır\nikinci satır"))};
-  NetworkResponse response;
-  response.url = QUrl(QStringLiteral("https://example.test/"));
-  response.status = 200;
-  response.mime = QStringLiteral("text/html");
-  response.byteCount = 5120;
-  tab.networkResponse = response;
-  return tab;
-}
 
 // The developer tools on `pane`, over the document tab or over a tab that
 // shows a built-in page.
@@ -183,9 +149,12 @@ TEST_P(LiveSchemeSwitch, EveryViewStaysReadableThroughALiveSwitch) {
   const BrowserAppearance start = GetParam();
   const BrowserAppearance other = start == BrowserAppearance::Dark ? BrowserAppearance::Light : BrowserAppearance::Dark;
   for (const View& view : views()) {
-    Fixture fixture(documentTab());
+    Fixture fixture(DevToolsTest::sampleTab());
     fixture.preferences->setAppearance(start);
-    Backdrop window(PreferencesTheme::of(fixture.preferences));
+    // The window fills with the scheme's background behind its pages, as the
+    // window's root view does.
+    const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(fixture.preferences);
+    PageCard window(0, [theme] { return Palette::colors(theme.get()).background; });
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     QWidget* made = view.make(fixture);
