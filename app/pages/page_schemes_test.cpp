@@ -1,5 +1,5 @@
-// Every built-in page and every pane of the developer tools, switched to the
-// other scheme while it shows: each text it shows must stay readable on what
+// Every built-in page, every pane of the developer tools and the dialog
+// card, switched to the other scheme while it shows: each text it shows must stay readable on what
 // lies behind it, as if the view had started in that scheme. A view is made
 // without a parent and then put into its window, as the window's root view
 // does; the switch goes both ways.
@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "kit/kivo_dialog.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
@@ -49,20 +50,27 @@ QColor groundOf(const QImage& image, const QWidget* root, const QLabel* label) {
   return QColor::fromRgb(most);
 }
 
-// The texts of `root` that are on show and fall short of 4.5:1 on what lies
-// behind them, each named with its text and its contrast.
-QStringList unreadable(QWidget* root) {
+// What `root` shows: how many texts, and those that fall short of 4.5:1 on
+// what lies behind them, each named with its text and its contrast.
+struct Reading {
+  int texts = 0;
+  QStringList unreadable;
+};
+
+Reading read(QWidget* root) {
   const QImage image = root->grab().toImage();
-  QStringList failures;
+  Reading reading;
   for (QLabel* label : root->findChildren<QLabel*>()) {
     if (!label->isVisibleTo(root) || label->text().isEmpty() || label->width() <= 0) continue;
     const QRect area(label->mapTo(root, QPoint(0, 0)), label->size());
     if (!image.rect().intersects(area)) continue;
+    ++reading.texts;
     const QColor ground = groundOf(image, root, label);
     const double ratio = Palette::contrast(label->palette().color(label->foregroundRole()), ground);
-    if (ratio < 4.5) failures.append(QStringLiteral("%1 (%2:1)").arg(label->text().left(40)).arg(ratio, 0, 'f', 2));
+    if (ratio < 4.5)
+      reading.unreadable.append(QStringLiteral("%1 (%2:1)").arg(label->text().left(40)).arg(ratio, 0, 'f', 2));
   }
-  return failures;
+  return reading;
 }
 
 // Delivers the layout requests of a first show; a card that lays itself out
@@ -135,6 +143,12 @@ const std::vector<View>& views() {
        }},
       {"loading", [](Fixture& f) -> QWidget* { return new LoadingPage(f.preferences); }},
       {"download offer", [](Fixture& f) -> QWidget* { return new DownloadOfferPage(f.preferences); }},
+      {"dialog card",
+       [](Fixture& f) -> QWidget* {
+         return new KivoDialogCard(QStringLiteral("Geçmiş silinsin mi?"), QStringLiteral("Bu işlem geri alınamaz."),
+                                   QStringLiteral("Son 24 saatin ziyaretleri silinir."), QStringLiteral("Geçmişi sil"),
+                                   true, QStringLiteral("Vazgeç"), [](bool) {}, PreferencesTheme::of(f.preferences));
+       }},
   };
   return all;
 }
@@ -162,10 +176,14 @@ TEST_P(LiveSchemeSwitch, EveryViewStaysReadableThroughALiveSwitch) {
     window.resize(1000, made->inherits("DeveloperToolsView") ? DeveloperToolsView::kPanelHeight : 700);
     window.show();
     settle();
-    EXPECT_EQ(unreadable(&window), QStringList()) << view.name << ", as started";
+    const Reading started = read(&window);
+    EXPECT_GT(started.texts, 0) << view.name;
+    EXPECT_EQ(started.unreadable, QStringList()) << view.name << ", as started";
     fixture.preferences->setAppearance(other);
     settle();
-    EXPECT_EQ(unreadable(&window), QStringList()) << view.name << ", after the switch";
+    const Reading switched = read(&window);
+    EXPECT_EQ(switched.texts, started.texts) << view.name;
+    EXPECT_EQ(switched.unreadable, QStringList()) << view.name << ", after the switch";
   }
 }
 
