@@ -1,8 +1,8 @@
 // Every built-in page, every pane of the developer tools and the dialog
-// card, switched to the other scheme while it shows: each text it shows must stay readable on what
-// lies behind it, as if the view had started in that scheme. A view is made
-// without a parent and then put into its window, as the window's root view
-// does; the switch goes both ways.
+// card, switched to the other scheme while it shows: each text it shows must
+// stay readable on what lies behind it, as if the view had started in that
+// scheme. A view is made without a parent and then put into its window, as
+// the window's root view does; the switch goes both ways.
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
