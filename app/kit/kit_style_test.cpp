@@ -11,8 +11,10 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolTip>
-#include <cstdlib>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "kit/kit_fonts.h"
 #include "kit/kit_test_support.h"
