@@ -4,16 +4,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
+#include "kit/kit_style.h"
 #include "kit/kivo_dialog.h"
 #include "kit/preferences_theme.h"
 #include "model/browser_model.h"
@@ -48,24 +48,6 @@ void editText(Editor* editor, ApplicationMenus::ItemAction action) {
 
 QKeySequence ctrl(Qt::Key key) { return QKeySequence(Qt::ControlModifier | key); }
 
-// Draws the bar's active title as pressed: some styles (Fusion among them)
-// mark a title only while its menu is open, which would leave the title
-// that the keyboard has reached looking like all the others.
-class RevealedBarStyle : public QProxyStyle {
-public:
-  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                   const QWidget* widget) const override {
-    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (element == CE_MenuBarItem && item && (item->state & State_Selected)) {
-      QStyleOptionMenuItem active(*item);
-      active.state |= State_Sunken;
-      QProxyStyle::drawControl(element, &active, painter, widget);
-      return;
-    }
-    QProxyStyle::drawControl(element, option, painter, widget);
-  }
-};
-
 }  // namespace
 
 ApplicationMenus::ApplicationMenus(MenuTarget& target, QWidget* window, BrowserModel* windowModel)
@@ -82,9 +64,17 @@ ApplicationMenus::ApplicationMenus(MenuTarget& target, QWidget* window, BrowserM
   const bool hidden = !m_menuBar->isNativeMenuBar();
   if (hidden) {
     m_menuBar->setVisible(false);
-    auto* style = new RevealedBarStyle;
-    style->setParent(m_menuBar);
-    m_menuBar->setStyle(style);
+    // The bar and its menus are drawn by the kit, in the browser's scheme
+    // and accent, like the rest of the window.
+    const std::shared_ptr<KitTheme> theme =
+        PreferencesTheme::of(windowModel ? windowModel->preferences() : nullptr);
+    KitStyle::applyTo(m_menuBar, theme);
+    for (QMenu* menu : {m_kivoMenu, m_fileMenu, m_editMenu, m_navigationMenu, m_tabsMenu})
+      KitStyle::applyTo(menu, theme);
+    // The window's layout gives the revealed bar a row of its own above
+    // everything else, so it covers neither the window controls nor the
+    // tabs; hidden, it takes no room.
+    if (window && window->layout()) window->layout()->setMenuBar(m_menuBar);
   }
 
   for (QMenu* menu : {m_kivoMenu, m_fileMenu, m_editMenu, m_navigationMenu, m_tabsMenu}) {
@@ -168,7 +158,7 @@ void ApplicationMenus::buildKivoMenu() {
   settings->setData(BrowserCommands::rawValue(BrowserCommand::Settings));
   m_kivoMenu->addSeparator();
   // Hiding has no key here: desktops keep their own shortcuts for it.
-  addItem(m_kivoMenu, QStringLiteral("Kivo'yı Gizle"), ItemAction::Hide);
+  addItem(m_kivoMenu, QStringLiteral("Kivo'yu Gizle"), ItemAction::Hide);
   addItem(m_kivoMenu, QStringLiteral("Kivo'dan Çık"), ItemAction::Terminate, {ctrl(Qt::Key_Q)});
 }
 
@@ -329,9 +319,6 @@ BrowserModel* ApplicationMenus::validationModel() const {
 
 bool ApplicationMenus::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_window && event->type() == QEvent::WindowActivate) refresh();
-  if (watched == m_window && event->type() == QEvent::Resize && m_revealed) {
-    m_menuBar->setGeometry(0, 0, m_window->width(), m_menuBar->sizeHint().height());
-  }
   if (m_window && m_menuBar && !m_menuBar->isNativeMenuBar() && watchRevealKeys(watched, event)) return true;
   return QObject::eventFilter(watched, event);
 }
@@ -404,12 +391,7 @@ void ApplicationMenus::revealMenuBar() {
   m_revealed = true;
   m_altArmed = false;
   m_focusBeforeReveal = m_window->focusWidget();
-  // The bar lies over the top of the window while it shows, so the page
-  // below neither moves nor lays out again, and a press that hides it lands
-  // where it was aimed.
-  m_menuBar->setGeometry(0, 0, m_window->width(), m_menuBar->sizeHint().height());
   m_menuBar->show();
-  m_menuBar->raise();
   // Qt's own Alt navigation puts a bar on show into its keyboard mode on a
   // lone Alt press and release: the first title active, the arrows moving,
   // Return or Down opening, Escape leaving and giving the keyboard back.

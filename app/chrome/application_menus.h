@@ -8,7 +8,9 @@
 // Where the bar is hidden, Alt pressed and released alone, or F10, shows it
 // in the window with its first title active for the keyboard, as Qt's own
 // Alt navigation does for a bar on show; a choice, Escape, a second Alt or a
-// click elsewhere hides it again and gives the keyboard back.
+// click elsewhere hides it again and gives the keyboard back. The window's
+// layout gives the shown bar a row above its content, and the kit draws the
+// bar and its menus in the browser's scheme, accent and font.
 //
 // Command items run on the model of the application's active window; "Yeni
 // pencere" and "Yeni gizli pencere" go to the application directly, so they

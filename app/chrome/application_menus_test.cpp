@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -66,13 +67,20 @@ protected:
 };
 
 // The window of the revealed-bar tests: a field that has the keyboard, in
-// an active window whose bar is hidden.
+// an active window whose bar is hidden. As in a browser window, a column
+// lays out the window's content; its top row stands for the chrome.
 class RevealedMenuBarTest : public ApplicationMenusTest {
 public:
   void SetUp() override {
     ApplicationMenusTest::SetUp();
     target.active = model.get();
     target.dialogParent = window.get();
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    chrome = new QWidget(window.get());
+    chrome->setFixedHeight(40);
+    column->addWidget(chrome);
+    column->addStretch(1);
     menus = std::make_unique<ApplicationMenus>(target, window.get(), model.get());
     field = new QLineEdit(window.get());
     field->setGeometry(20, 200, 300, 30);
@@ -98,6 +106,7 @@ public:
   QAction* title(int index) { return menus->menus()[index]->menuAction(); }
 
   std::unique_ptr<ApplicationMenus> menus;
+  QWidget* chrome = nullptr;
   QLineEdit* field = nullptr;
 };
 
@@ -108,7 +117,7 @@ TEST_F(ApplicationMenusTest, BuildsTheFourMenusInOrder) {
   EXPECT_EQ(bar, (QStringList{"Kivo", "Dosya", "Düzen", "Gezinme"}));
   const QList<QMenu*> list = menus.menus();
   ASSERT_EQ(list.size(), 4);
-  EXPECT_EQ(titles(list[0]), (QStringList{"Kivo Hakkında", "Ayarlar", "—", "Kivo'yı Gizle", "Kivo'dan Çık"}));
+  EXPECT_EQ(titles(list[0]), (QStringList{"Kivo Hakkında", "Ayarlar", "—", "Kivo'yu Gizle", "Kivo'dan Çık"}));
   EXPECT_EQ(titles(list[1]), (QStringList{"Yeni pencere", "Yeni gizli pencere", "Yeni sekme",
                                           "Sekmeyi yeni pencereye taşı", "Sekmeyi kapat", "Kapatılan sekmeyi aç",
                                           "Yerel dosya aç…", "Bağlantıyı dosya olarak indir…"}));
@@ -395,6 +404,20 @@ TEST_F(RevealedMenuBarTest, OnlyALoneAltOrF10ShowsTheBar) {
     }
     EXPECT_TRUE(field->hasFocus());
   }
+}
+
+TEST_F(RevealedMenuBarTest, TheRevealedBarTakesARowAboveTheChromeAndGivesItBack) {
+  alt();
+  ASSERT_TRUE(menus->isMenuBarRevealed());
+  QMenuBar* bar = menus->menuBar();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() > 0; }));
+  EXPECT_EQ(bar->geometry(), QRect(0, 0, window->width(), bar->sizeHint().height()));
+  // The chrome lies wholly below the bar's bottom edge.
+  EXPECT_EQ(chrome->y(), bar->geometry().bottom() + 1);
+  EXPECT_EQ(chrome->height(), 40);
+  QTest::keyClick(handle(), Qt::Key_Escape);
+  ASSERT_TRUE(concealed());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() == 0; }));
 }
 
 TEST_F(RevealedMenuBarTest, EscapeASecondAltOrAPressElsewhereHidesIt) {

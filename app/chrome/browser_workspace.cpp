@@ -13,6 +13,7 @@
 #include "chrome/tab_drag_preview.h"
 #include "kit/palette.h"
 #include "kit/window_front.h"
+#include "kit/kit_style.h"
 #include "kit/preferences_theme.h"
 #include "frame/window_geometry.h"
 #include "loading/document_cache.h"
@@ -157,6 +158,9 @@ BrowserWorkspace::BrowserWorkspace(std::shared_ptr<BrowserPreferences> preferenc
   // behind when a process ended mid-save; the profile's stores do the same
   // for their own files.
   if (m_profile->ownsFolder() && m_preferences->storage()) m_preferences->storage()->removeLeftoverTemporaries();
+  // Every window shares these preferences, so the application's tooltips
+  // follow their scheme and accent.
+  KitStyle::styleToolTips(PreferencesTheme::of(m_preferences));
 }
 
 BrowserWorkspace::~BrowserWorkspace() {

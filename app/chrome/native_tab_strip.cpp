@@ -226,13 +226,13 @@ void NativeTabStrip::layoutTabs(bool animated) {
     const QUuid& id = m_tabs.at(index).id;
     TabItemView* cell = m_items.value(id);
     if (!cell) continue;
-    if (m_drag && id == m_drag->draggedID) {
+    if (isDragging() && !m_drag->isExternal && id == m_drag->draggedID) {
       cell->resize(snapped(QRectF(0, 0, m_tabWidth, Geometry::kCellHeight)).size());
       continue;
     }
     cell->moveTo(snapped(Geometry::slot(m_tabWidth, index)), slide);
   }
-  if (isDragging()) positionDragged(m_items.value(m_drag->draggedID));
+  if (isDragging() && !m_drag->isExternal) positionDragged(m_items.value(m_drag->draggedID));
 }
 
 void NativeTabStrip::reveal(const QUuid& id, bool animated) {
@@ -330,9 +330,14 @@ void NativeTabStrip::drag(const QUuid& id, QMouseEvent* event) {
 
   const bool inside = Geometry::insideTearOffBand(point.y(), height(), event->scenePosition().x(), windowWidth());
   if (!inside && m_tearOffEnabled && inWindow()) {
+    const bool leaving = !m_drag->isExternal;
     m_drag->isExternal = true;
     m_drag->externalPoint = event->globalPosition().toPoint();
     if (cell) cell->setOpacity(Geometry::kOutsideOpacity);
+    // The faded copy waits in the tab's own slot while the tab is outside,
+    // not where the pointer left the band: there it would lie over a
+    // neighbour, whose icon and title would show through it.
+    if (leaving) layoutTabs(true);
     Q_EMIT onExternalDrag(id, m_drag->externalPoint);
     return;
   }

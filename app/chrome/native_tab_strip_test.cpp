@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "chrome/tab_item_view.h"
 #include "frame/window_test_support.h"
+#include "kit/pointer_hover.h"
 
 namespace {
 
@@ -438,6 +440,70 @@ TEST_F(NativeTabStripTest, ADragOutsideReportsAndADropThatIsTakenKeepsTheOrder) 
   EXPECT_FALSE(strip->isExternalDrag());
   EXPECT_TRUE(strip->draggedID().isNull());
   EXPECT_DOUBLE_EQ(strip->item(dragged)->opacity(), 1);
+}
+
+TEST_F(NativeTabStripTest, TheFadedCopyWaitsInItsOwnSlotWhileTheTabIsOutside) {
+  // The pointer first carries the tab 60 points to the right, half over its
+  // neighbour but not far enough to move it, then leaves the band there.
+  struct Case {
+    const char* name;
+    bool reduceMotion;
+    QPointF outside;  // strip coordinates
+  };
+  const std::vector<Case> cases{{"above", true, {110, -40}},
+                                {"below", true, {110, 38 + 40}},
+                                {"beside", true, {-kStripLeft - 60.0, 20}},
+                                {"sliding there", false, {110, -40}}};
+  for (const Case& c : cases) {
+    strip->resize(404, 38);
+    fill(3, c.reduceMotion);
+    const QUuid dragged = id(0);
+    press(onTab(dragged, 50));
+    move(onTab(dragged, 50) + QPoint(60, 0));
+    ASSERT_EQ(strip->draggedID(), dragged) << c.name;
+    ASSERT_EQ(strip->itemRect(dragged).left(), 60) << c.name;
+    move(at(c.outside));
+    ASSERT_TRUE(strip->isExternalDrag()) << c.name;
+    // Where the cell stands once any slide has ended.
+    TabItemView* cell = strip->item(dragged);
+    const QRectF resting = QRectF(cell->targetFrame()).translated(strip->canvas()->x(), 0);
+    EXPECT_EQ(resting, strip->slotRect(0)) << c.name;
+    EXPECT_FALSE(resting.intersects(strip->itemRect(id(1)))) << c.name;
+    EXPECT_DOUBLE_EQ(cell->opacity(), 0.4) << c.name;
+
+    // Back inside, the tab follows the pointer again.
+    move(at(QPointF(80, 20)));
+    EXPECT_FALSE(strip->isExternalDrag()) << c.name;
+    EXPECT_EQ(strip->itemRect(dragged).left(), 80 - 50) << c.name;
+    release(at(QPointF(80, 20)));
+  }
+}
+
+TEST_F(NativeTabStripTest, HoverFollowsThePointerAfterAWheelScroll) {
+  // As in a browser window, which starts the watcher.
+  PointerHover::install();
+  fill(10);
+  // Over the middle of the second cell; a scroll of one slot (136 points)
+  // brings the third under the pointer.
+  const QPoint point = at(QPointF(200, 20));
+  QEnterEvent enter{QPointF(point), QPointF(point), QPointF(host->mapToGlobal(point))};
+  QApplication::sendEvent(window(), &enter);
+  move(point);
+  ASSERT_TRUE(strip->item(id(1))->isHovered());
+  QWheelEvent wheel(QPointF(point), QPointF(host->mapToGlobal(point)), QPoint(0, -136), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window(), &wheel);
+  ASSERT_DOUBLE_EQ(strip->scrollOffset(), 136);
+  QApplication::processEvents();
+  EXPECT_FALSE(strip->item(id(1))->isHovered());
+  EXPECT_TRUE(strip->item(id(2))->isHovered());
+  // Scrolled back under the pointer, the second cell has it again.
+  QWheelEvent back(QPointF(point), QPointF(host->mapToGlobal(point)), QPoint(0, 136), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window(), &back);
+  QApplication::processEvents();
+  EXPECT_TRUE(strip->item(id(1))->isHovered());
+  EXPECT_FALSE(strip->item(id(2))->isHovered());
 }
 
 TEST_F(NativeTabStripTest, ARefusedDropRestoresTheOrderOfThePress) {

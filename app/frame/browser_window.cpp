@@ -14,6 +14,7 @@
 
 #include "frame/window_geometry.h"
 #include "kit/palette.h"
+#include "kit/pointer_hover.h"
 #include "platform/window_compositing.h"
 
 namespace {
@@ -74,6 +75,9 @@ BrowserWindow::BrowserWindow(QWidget* parent)
   // window: the application-wide filter sees them first, for every widget,
   // and keeps those of this window.
   qApp->installEventFilter(this);
+  // Hover follows a pointer that stands still while a scroll or a zoom moves
+  // the window's widgets under it.
+  PointerHover::install();
 }
 
 BrowserWindow::~BrowserWindow() {

@@ -1,19 +1,35 @@
 #include "kit/kit_label.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 
 #include "kit/palette.h"
 
+namespace {
+
+PageColor toneColor(KitLabel::Tone tone, std::shared_ptr<KitTheme> theme) {
+  return [tone, theme = std::move(theme)] {
+    switch (tone) {
+      case KitLabel::Tone::Ink:
+        return Palette::colors(theme.get()).ink;
+      case KitLabel::Tone::Muted:
+        return Palette::colors(theme.get()).muted;
+      case KitLabel::Tone::Accent:
+        break;
+    }
+    return Palette::accent(theme.get());
+  };
+}
+
+}  // namespace
+
 KitLabel::KitLabel(const QString& text, const QFont& font, Tone tone, std::shared_ptr<KitTheme> theme,
                    double extraLineSpacing, QWidget* parent)
-    : QLabel(parent), m_tone(tone), m_theme(std::move(theme)), m_extraLineSpacing(extraLineSpacing) {
-  setFont(font);
+    : PageText(QString(), font, toneColor(tone, theme), parent), m_extraLineSpacing(extraLineSpacing) {
   setTextInteractionFlags(Qt::NoTextInteraction);
   setPlainText(text);
-  applyColours();
-  if (m_theme) {
-    connect(m_theme.get(), &KitTheme::schemeChanged, this, &KitLabel::applyColours);
+  if (theme) {
+    connect(theme.get(), &KitTheme::schemeChanged, this, &KitLabel::applyColor);
+    connect(theme.get(), &KitTheme::accentChanged, this, &KitLabel::applyColor);
   }
 }
 
@@ -30,17 +46,4 @@ void KitLabel::setPlainText(const QString& text) {
   QString escaped = text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
   setTextFormat(Qt::RichText);
   setText(QStringLiteral("<p style=\"line-height:%1%; margin:0\">%2</p>").arg(percent).arg(escaped));
-}
-
-void KitLabel::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ApplicationPaletteChange) applyColours();
-  QLabel::changeEvent(event);
-}
-
-void KitLabel::applyColours() {
-  const PaletteColors& colors = Palette::colors(m_theme.get());
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::WindowText, m_tone == Tone::Ink ? colors.ink : colors.muted);
-  palette.setColor(QPalette::Text, m_tone == Tone::Ink ? colors.ink : colors.muted);
-  setPalette(palette);
 }

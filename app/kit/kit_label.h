@@ -1,19 +1,19 @@
-// A text in one of the palette's text colours (ink or muted) that follows
-// the scheme of the theme. Rich text keeps the line spacing the kit's
-// texts ask for. Main thread.
+// A text in one of the palette's text colours (ink or muted) or the accent,
+// following the theme's scheme and accent: the colour is read from the theme
+// whenever the label paints (see PageText). Rich text keeps the line spacing
+// the kit's texts ask for. Main thread.
 #pragma once
-
-#include <QLabel>
 
 #include <memory>
 
 #include "kit/kit_theme.h"
+#include "kit/page_controls.h"
 
-class KitLabel : public QLabel {
+class KitLabel : public PageText {
   Q_OBJECT
 
 public:
-  enum class Tone { Ink, Muted };
+  enum class Tone { Ink, Muted, Accent };
 
   // A label of `text` in `font` and `tone`; `extraLineSpacing` points are
   // added between wrapped lines (0: plain text).
@@ -24,14 +24,7 @@ public:
   const QString& plainText() const { return m_plain; }
   void setPlainText(const QString& text);
 
-protected:
-  void changeEvent(QEvent* event) override;
-
 private:
-  void applyColours();
-
   QString m_plain;
-  Tone m_tone;
-  std::shared_ptr<KitTheme> m_theme;
   double m_extraLineSpacing;
 };

@@ -56,6 +56,23 @@ TEST_F(KitThemeTest, LabelsTakeTheThemesSchemeAndFollowItsChanges) {
   EXPECT_EQ(label.palette().color(QPalette::WindowText), Palette::colors(ColorScheme::Light).muted);
   theme->setScheme(ColorScheme::Dark);
   EXPECT_EQ(label.palette().color(QPalette::WindowText), Palette::colors(ColorScheme::Dark).muted);
+  theme->setAccentHex(QStringLiteral("112233"));
+  KitLabel accent(QStringLiteral("Metin"), KitFonts::system(12), KitLabel::Tone::Accent, theme);
+  EXPECT_EQ(accent.palette().color(QPalette::WindowText), QColor(0x11, 0x22, 0x33));
+}
+
+TEST_F(KitThemeTest, LabelsUnderAStyleSheetDrawInTheSchemeOfNow) {
+  // A style sheet above a label puts back, each time it polishes again, the
+  // palette it saw at its last polish: here the light one.
+  QWidget holder;
+  holder.setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
+  auto* label = new KitLabel(QStringLiteral("Metin"), KitFonts::system(12), KitLabel::Tone::Ink, theme, 0, &holder);
+  holder.grab();
+  theme->setScheme(ColorScheme::Dark);
+  QWidget other;
+  label->setParent(&other);
+  label->grab();
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), Palette::colors(ColorScheme::Dark).ink);
 }
 
 TEST_F(KitThemeTest, ButtonsAskTheThemeWhetherToShrink) {

@@ -102,15 +102,24 @@ void PageSymbol::paintEvent(QPaintEvent*) {
 PageText::PageText(const QString& text, const QFont& font, PageColor color, QWidget* parent)
     : QLabel(text, parent), m_color(std::move(color)) {
   setFont(font);
+  applyColor();
+}
+
+void PageText::setSelectable() {
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  setCursor(Qt::IBeamCursor);
+}
+
+void PageText::applyColor() {
+  QPalette palette = this->palette();
+  const QColor color = m_color();
+  if (palette.color(QPalette::WindowText) == color && palette.color(QPalette::Text) == color) return;
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Text, color);
+  setPalette(palette);
 }
 
 void PageText::paintEvent(QPaintEvent* event) {
-  QPalette palette = this->palette();
-  const QColor color = m_color();
-  if (palette.color(QPalette::WindowText) != color) {
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    setPalette(palette);
-  }
+  applyColor();
   QLabel::paintEvent(event);
 }

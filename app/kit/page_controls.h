@@ -76,14 +76,30 @@ private:
   PageColor m_color;
 };
 
-// A text in a computed colour (red error lines, accent texts).
+// A text in a computed colour (red error lines, accent texts, and every
+// KitLabel). The colour goes into the label's palette when it is made and
+// again whenever it paints: a palette set once goes stale, since a style
+// sheet above the label puts back the palette it saw at its last polish
+// whenever it polishes again (a new sheet, a new parent).
 class PageText : public QLabel {
   Q_OBJECT
 public:
   PageText(const QString& text, const QFont& font, PageColor color, QWidget* parent = nullptr);
 
+  // Mak
+
+
+
+
+  // Turns on selecting the text with the pointer and the keyboard, with the
+  // text cursor over it.
+  void setSelectable();
+
 protected:
   void paintEvent(QPaintEvent* event) override;
+  // Puts the computed colour into the palette where it is not already; the
+  // label repaints when it changes.
+  void applyColor();
 
 private:
   PageColor m_color;

@@ -47,15 +47,6 @@ double luminance(const QColor& color) {
   return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
-// `top` composed over the opaque `bottom`.
-QColor over(const QColor& top, const QColor& bottom) {
-  double alpha = top.alphaF();
-  auto mix = [alpha](double a, double b) { return a * alpha + b * (1 - alpha); };
-  return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
-                          static_cast<float>(mix(top.greenF(), bottom.greenF())),
-                          static_cast<float>(mix(top.blueF(), bottom.blueF())));
-}
-
 }  // namespace
 
 namespace Palette {
@@ -87,6 +78,14 @@ double contrast(const QColor& foreground, const QColor& background) {
   double a = luminance(over(foreground, background));
   double b = luminance(background);
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& bottom) {
+  double alpha = top.alphaF();
+  auto mix = [alpha](double a, double b) { return a * alpha + b * (1 - alpha); };
+  return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
+                          static_cast<float>(mix(top.greenF(), bottom.greenF())),
+                          static_cast<float>(mix(top.blueF(), bottom.blueF())));
 }
 
 QColor withOpacity(QColor color, double opacity) {

@@ -51,6 +51,8 @@ QColor destructive();
 QColor edge();
 // The WCAG contrast ratio of `foreground` drawn over the opaque `background`.
 double contrast(const QColor& foreground, const QColor& background);
+// `top` composed over the opaque `bottom`: the opaque colour a person sees.
+QColor over(const QColor& top, const QColor& bottom);
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);
 }  // namespace Palette

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kit/kit_fonts.h"
+#include "kit/kit_label.h"
 #include "kit/kit_symbols.h"
 #include "kit/kivo_button.h"
 #include "kit/overlay_scroll_bar.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr int kSideInset = 14;
 constexpr int kToolbarHeight = 31;
 constexpr int kSymbolSize = 13;
-
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::Text, color);
-  widget->setPalette(palette);
-}
 
 // The level's symbol, drawn at the height of one line of the message so that
 // it stays beside the first line of a long message.
@@ -88,8 +82,8 @@ ConsolePane::ConsolePane(BrowserModel* model, QWidget* parent) : QWidget(parent)
   m_clear->setPadding(QMargins(5, 3, 5, 3));
   m_clear->setToolTip(QStringLiteral("Temizle"));
   connect(m_clear, &KivoButton::clicked, this, [this] { m_model->clearConsole(); });
-  m_note = new QLabel(QStringLiteral("Motor tanıları · JavaScript çalıştırma henüz yok"), toolbar);
-  m_note->setFont(KitFonts::system(10));
+  m_note = new KitLabel(QStringLiteral("Motor tanıları · JavaScript çalıştırma henüz yok"), KitFonts::system(10),
+                        KitLabel::Tone::Muted, PreferencesTheme::of(model->preferences()), 0, toolbar);
   row->addWidget(m_clear);
   row->addStretch(1);
   row->addWidget(m_note);
@@ -114,7 +108,6 @@ ConsolePane::ConsolePane(BrowserModel* model, QWidget* parent) : QWidget(parent)
 void ConsolePane::refresh() {
   const KitTheme* theme = PreferencesTheme::of(m_model->preferences().get());
   const PaletteColors& colors = Palette::colors(theme);
-  setTextColor(m_note, colors.muted);
 
   const BrowserTab& tab = m_model->tabs().at(m_model->selectedIndex());
   QList<QUuid> ids;
@@ -134,10 +127,9 @@ void ConsolePane::refresh() {
 }
 
 void ConsolePane::rebuild(const QList<ConsoleEntry>& entries) {
-  const KitTheme* theme = PreferencesTheme::of(m_model->preferences().get());
-  const PaletteColors& colors = Palette::colors(theme);
-  const ColorScheme scheme = Palette::scheme(theme);
-  const QColor accent = Palette::accent(theme);
+  const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(m_model->preferences());
+  const ColorScheme scheme = Palette::scheme(theme.get());
+  const QColor accent = Palette::accent(theme.get());
   const QFont messageFont = KitFonts::monospaced(11);
   const int lineHeight = QFontMetrics(messageFont).height();
 
@@ -151,10 +143,9 @@ void ConsolePane::rebuild(const QList<ConsoleEntry>& entries) {
   list->setSpacing(0);
 
   if (entries.isEmpty()) {
-    m_empty = new QLabel(QStringLiteral("Bu sekmede kayıtlı hata veya uyarı yok."), content);
-    m_empty->setFont(messageFont);
+    m_empty = new KitLabel(QStringLiteral("Bu sekmede kayıtlı hata veya uyarı yok."), messageFont,
+                           KitLabel::Tone::Muted, theme, 0, content);
     m_empty->setContentsMargins(14, 14, 14, 14);
-    setTextColor(m_empty, colors.muted);
     list->addWidget(m_empty);
   }
   for (const ConsoleEntry& entry : entries) {
@@ -164,19 +155,14 @@ void ConsolePane::rebuild(const QList<ConsoleEntry>& entries) {
     row->setSpacing(10);
     row->addWidget(new LevelSymbol(symbol(entry.level), color(entry.level, scheme, accent), lineHeight, rowWidget), 0,
                    Qt::AlignTop);
-    auto* message = new QLabel(rowWidget);
-    message->setTextFormat(Qt::PlainText);
-    message->setText(entry.message);
-    message->setFont(messageFont);
+    auto* message = new KitLabel(entry.message, messageFont, KitLabel::Tone::Ink, theme, 0, rowWidget);
     message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    message->setCursor(Qt::IBeamCursor);
+    message->setSelectable();
     message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // The label fills the row without a layout alignment, so that the layout
     // asks it for its height at the row's real width and a short message
     // stays one line high.
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTextColor(message, colors.ink);
     row->addWidget(message, 1);
     list->addWidget(rowWidget);
     m_rows.append(rowWidget);

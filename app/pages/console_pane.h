@@ -16,7 +16,7 @@
 #include "model/browser_model.h"
 
 class KivoButton;
-class QLabel;
+class KitLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -51,9 +51,9 @@ private:
 
   BrowserModel* m_model;
   KivoButton* m_clear;
-  QLabel* m_note;
+  KitLabel* m_note;
   QScrollArea* m_scroll;
-  QLabel* m_empty = nullptr;
+  KitLabel* m_empty = nullptr;
   QStringList m_messages;
   QList<QWidget*> m_rows;
   // What the shown rows were built from.

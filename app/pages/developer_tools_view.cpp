@@ -2,12 +2,12 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "kit/kit_fonts.h"
+#include "kit/kit_label.h"
 #include "kit/kit_symbols.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
@@ -143,8 +143,7 @@ QWidget* DeveloperToolsView::buildHeader() {
     row->addWidget(button, 0, Qt::AlignVCenter);
   }
   row->addStretch(1);
-  m_title = new QLabel(QStringLiteral("Kivo DevTools"), header);
-  m_title->setFont(KitFonts::system(10));
+  m_title = new KitLabel(QStringLiteral("Kivo DevTools"), KitFonts::system(10), KitLabel::Tone::Muted, theme, 0, header);
   row->addWidget(m_title, 0, Qt::AlignVCenter);
 
   m_close = new KivoButton(theme, header);
@@ -172,6 +171,9 @@ QWidget* DeveloperToolsView::currentPane() const {
 }
 
 void DeveloperToolsView::refresh() {
+  // The panes' texts and drawings read the scheme and accent when they
+  // paint; text that Qt draws without a colour of its own (a field's, an
+  // editor's) takes these roles.
   const PaletteColors& colors = Palette::colors(PreferencesTheme::of(m_model->preferences().get()));
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, colors.surface);
@@ -179,38 +181,7 @@ void DeveloperToolsView::refresh() {
   palette.setColor(QPalette::WindowText, colors.ink);
   palette.setColor(QPalette::Text, colors.ink);
   palette.setColor(QPalette::ButtonText, colors.ink);
-  // The scroll bars are drawn by the desktop style from these roles; mixing
-  // them from the scheme keeps them quiet in dark mode as well as in light.
-  const auto mix = [&](double opacity) {
-    const QColor& over = colors.primary;
-    const QColor& under = colors.surface;
-    return QColor::fromRgbF(under.redF() + (over.redF() - under.redF()) * opacity,
-                            under.greenF() + (over.greenF() - under.greenF()) * opacity,
-                            under.blueF() + (over.blueF() - under.blueF()) * opacity);
-  };
-  palette.setColor(QPalette::Button, mix(0.08));
-  palette.setColor(QPalette::Light, mix(0.04));
-  palette.setColor(QPalette::Midlight, mix(0.06));
-  palette.setColor(QPalette::Mid, mix(0.2));
-  palette.setColor(QPalette::Dark, mix(0.3));
-  palette.setColor(QPalette::Shadow, mix(0.4));
   if (palette != this->palette()) setPalette(palette);
-  // Thin scroll bars in the scheme's colours, the same on every desktop style.
-  const QString bars =
-      QStringLiteral(
-          "QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"
-          "QScrollBar { background: transparent; border: none; margin: 0; }"
-          "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }"
-          "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }"
-          "QScrollBar::handle:hover { background: %2; }"
-          "QScrollBar::handle:vertical { min-height: 24px; } QScrollBar::handle:horizontal { min-width: 24px; }"
-          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
-          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-          .arg(mix(0.25).name(), mix(0.4).name());
-  if (styleSheet() != bars) setStyleSheet(bars);
-  QPalette titlePalette = m_title->palette();
-  titlePalette.setColor(QPalette::WindowText, colors.muted);
-  m_title->setPalette(titlePalette);
 
   const InspectorTab shown = m_model->inspectorTab();
   for (DevToolsTabButton* button : std::as_const(m_tabButtons)) button->setSelected(button->tab() == shown);

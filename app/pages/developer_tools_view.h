@@ -19,7 +19,7 @@
 class ConsolePane;
 class ElementsPane;
 class NetworkPane;
-class QLabel;
+class KitLabel;
 class QStackedWidget;
 
 // One tab button of the header: the pane's label, accent-coloured and
@@ -83,7 +83,7 @@ private:
 
   BrowserModel* m_model;
   QWidget* m_header = nullptr;
-  QLabel* m_title = nullptr;
+  KitLabel* m_title = nullptr;
   QList<DevToolsTabButton*> m_tabButtons;
   KivoButton* m_close = nullptr;
   QStackedWidget* m_panes;

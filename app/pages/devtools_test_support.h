@@ -53,6 +53,26 @@ inline BrowserTab documentTab(const PageDocument& document,
   return tab;
 }
 
+// A tab at https://example.test/ showing a three-node document (#document,
+// html, body), with an info, a warning and a two-line error in its console
+// and a main response, so that every pane has something to show.
+inline BrowserTab sampleTab() {
+  const QList<InspectedNode> nodes{node(0, std::nullopt, 0, QStringLiteral("#document")),
+                                   node(1, 0, 1, QStringLiteral("html")), node(2, 1, 2, QStringLiteral("body"))};
+  BrowserTab tab = documentTab(document(nodes), QStringLiteral("https://example.test/"));
+  tab.console = {ConsoleEntry(QStringLiteral("info"), QStringLiteral("HTTP 200 text/html · 5120 bayt")),
+                 ConsoleEntry(QStringLiteral("warning"), QStringLiteral("desteklenmeyen özellik: float")),
+                 ConsoleEntry(QStringLiteral("error"), QStringLiteral("ilk satır\nikinci satır"))};
+  NetworkResponse response;
+  response.url = QUrl(QStringLiteral("https://örnek.test/yol?q=a b"));
+  response.status = 200;
+  response.mime = QStringLiteral("text/html");
+  response.byteCount = 5120;
+  response.elapsed = 0.0456;
+  tab.networkResponse = response;
+  return tab;
+}
+
 // A model over `preferences` starting with `tab`; background jobs are kept in
 // `jobs` and never run, so a navigation only changes the model's state.
 struct ModelFixture {

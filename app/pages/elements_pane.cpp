@@ -38,13 +38,6 @@ QFont noteFont() {
   return KitFonts::system(10);
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::Text, color);
-  widget->setPalette(palette);
-}
-
 // The document shown by the selected tab, without copying it.
 const PageDocument* shownDocument(const BrowserModel* model) {
   return model->tabs().at(model->selectedIndex()).content.documentValue();
@@ -83,6 +76,35 @@ protected:
 private:
   static constexpr int kSideInset = 12;
   static constexpr int kHeight = 26;
+};
+
+// The split view's divider: a hairline in the palette's line colour, read
+// when it paints, so that it follows the scheme.
+class HairlineHandle : public QSplitterHandle {
+public:
+  HairlineHandle(Qt::Orientation orientation, QSplitter* parent, std::shared_ptr<KitTheme> theme)
+      : QSplitterHandle(orientation, parent), m_theme(std::move(theme)) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::colors(m_theme.get()).line);
+  }
+
+private:
+  std::shared_ptr<KitTheme> m_theme;
+};
+
+class HairlineSplitter : public QSplitter {
+public:
+  HairlineSplitter(std::shared_ptr<KitTheme> theme, QWidget* parent)
+      : QSplitter(Qt::Horizontal, parent), m_theme(std::move(theme)) {}
+
+protected:
+  QSplitterHandle* createHandle() override { return new HairlineHandle(orientation(), this, m_theme); }
+
+private:
+  std::shared_ptr<KitTheme> m_theme;
 };
 
 }  // namespace
@@ -459,8 +481,6 @@ ElementsDetail::ElementsDetail(BrowserModel* model, QWidget* parent) : QWidget(p
 }
 
 void ElementsDetail::refresh() {
-  const KitTheme* theme = PreferencesTheme::of(m_model->preferences().get());
-  const PaletteColors& colors = Palette::colors(theme);
   const PageDocument* document = shownDocument(m_model);
   const BrowserTab& tab = selectedTab(m_model);
 
@@ -475,32 +495,22 @@ void ElementsDetail::refresh() {
     }
   }
   const Key key{document && document->nodes ? document->nodes->constData() : nullptr, tab.inspectedNodeID,
-                found != nullptr, colors.ink.rgba(), colors.muted.rgba(), Palette::accent(theme).rgba()};
+                found != nullptr};
   if (m_key && *m_key == key) return;
   m_key = key;
   rebuild(found ? std::optional<InspectedNode>(*found) : std::nullopt);
 }
 
-QLabel* ElementsDetail::addLabel(const QString& text, const QFont& font, const QColor& color, bool selectable) {
-  auto* label = new QLabel(m_content);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setFont(font);
+KitLabel* ElementsDetail::addLabel(const QString& text, const QFont& font, KitLabel::Tone tone, bool selectable) {
+  auto* label = new KitLabel(text, font, tone, PreferencesTheme::of(m_model->preferences()), 0, m_content);
   label->setWordWrap(true);
-  setTextColor(label, color);
-  if (selectable) {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setCursor(Qt::IBeamCursor);
-  }
+  if (selectable) label->setSelectable();
   m_texts.append(text);
   return label;
 }
 
 void ElementsDetail::rebuild(const std::optional<InspectedNode>& node) {
-  const KitTheme* theme = PreferencesTheme::of(m_model->preferences().get());
-  const PaletteColors& colors = Palette::colors(theme);
-  const QColor accent = Palette::accent(theme);
-
+  using Tone = KitLabel::Tone;
   m_texts.clear();
   m_content = new QWidget;
   m_content->setAutoFillBackground(false);
@@ -511,13 +521,13 @@ void ElementsDetail::rebuild(const std::optional<InspectedNode>& node) {
   // 1. The heading, always first.
   QFont heading = KitFonts::system(9, QFont::DemiBold);
   heading.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  m_column->addWidget(addLabel(QStringLiteral("COMPUTED"), heading, colors.muted, false));
+  m_column->addWidget(addLabel(QStringLiteral("COMPUTED"), heading, Tone::Muted, false));
 
   if (node) {
     // 2. The node's label, its box and its style.
-    m_column->addWidget(addLabel(node->label(), KitFonts::monospaced(11), colors.ink, true));
+    m_column->addWidget(addLabel(node->label(), KitFonts::monospaced(11), Tone::Ink, true));
     if (node->bounds) {
-      m_column->addWidget(addLabel(DevToolsText::boxLine(*node->bounds), KitFonts::monospaced(11), accent, false));
+      m_column->addWidget(addLabel(DevToolsText::boxLine(*node->bounds), KitFonts::monospaced(11), Tone::Accent, false));
     }
     const QFont small = KitFonts::monospaced(10);
     // QMap iterates its keys in ascending order already.
@@ -525,9 +535,9 @@ void ElementsDetail::rebuild(const std::optional<InspectedNode>& node) {
       auto* row = new QHBoxLayout;
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(8);
-      QLabel* name = addLabel(it.key(), small, colors.muted, false);
+      QLabel* name = addLabel(it.key(), small, Tone::Muted, false);
       name->setWordWrap(false);
-      QLabel* value = addLabel(it.value(), small, colors.ink, true);
+      QLabel* value = addLabel(it.value(), small, Tone::Ink, true);
       // The value takes the rest of the row without a layout alignment, so
       // that a long value wraps at the row's real width.
       value->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -538,15 +548,15 @@ void ElementsDetail::rebuild(const std::optional<InspectedNode>& node) {
     }
     if (!node->attributes.isEmpty()) {
       m_column->addWidget(new DevToolsDivider(m_model->preferences(), 1.0, m_content));
-      m_column->addWidget(addLabel(QStringLiteral("ATTRIBUTES"), KitFonts::system(9, QFont::DemiBold), colors.muted,
+      m_column->addWidget(addLabel(QStringLiteral("ATTRIBUTES"), KitFonts::system(9, QFont::DemiBold), Tone::Muted,
                                    false));
       for (auto it = node->attributes.constBegin(); it != node->attributes.constEnd(); ++it) {
-        m_column->addWidget(addLabel(it.key() + QStringLiteral(" = ") + it.value(), small, colors.ink, true));
+        m_column->addWidget(addLabel(it.key() + QStringLiteral(" = ") + it.value(), small, Tone::Ink, true));
       }
     }
   } else {
     // 3. The placeholder, with 5 pt between its two lines.
-    QLabel* placeholder = addLabel(QString(), KitFonts::system(12), colors.muted, false);
+    QLabel* placeholder = addLabel(QString(), KitFonts::system(12), Tone::Muted, false);
     placeholder->setTextFormat(Qt::RichText);
     placeholder->setText(QStringLiteral("<div style=\"line-height: 140%\">DOM ağacından bir öğe seç.<br>Kutu konumu ve "
                                         "hesaplanan stilleri burada görünür.</div>"));
@@ -575,10 +585,11 @@ ElementsPane::ElementsPane(BrowserModel* model, QWidget* parent) : QWidget(paren
   auto* emptyColumn = new QVBoxLayout(m_empty);
   emptyColumn->setSpacing(10);
   emptyColumn->addStretch(1);
-  m_emptyTitle = new QLabel(QStringLiteral("Bu sekme tarayıcının kendi arayüzü."), m_empty);
-  m_emptyTitle->setFont(KitFonts::system(13, QFont::Medium));
-  m_emptyDetail = new QLabel(QStringLiteral("DOM ve CSS incelemek için bir HTML belgesi aç."), m_empty);
-  m_emptyDetail->setFont(KitFonts::system(11));
+  const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(model->preferences());
+  m_emptyTitle = new KitLabel(QStringLiteral("Bu sekme tarayıcının kendi arayüzü."),
+                              KitFonts::system(13, QFont::Medium), KitLabel::Tone::Ink, theme, 0, m_empty);
+  m_emptyDetail = new KitLabel(QStringLiteral("DOM ve CSS incelemek için bir HTML belgesi aç."), KitFonts::system(11),
+                               KitLabel::Tone::Muted, theme, 0, m_empty);
   m_sampleButton = new BorderedButton(QStringLiteral("Örnek belgeyi aç"), model->preferences(), m_empty);
   emptyColumn->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
   emptyColumn->addWidget(m_emptyDetail, 0, Qt::AlignHCenter);
@@ -588,7 +599,7 @@ ElementsPane::ElementsPane(BrowserModel* model, QWidget* parent) : QWidget(paren
           [this] { m_model->navigate(BuiltinPages::kWelcome); });
 
   // The split view.
-  m_split = new QSplitter(Qt::Horizontal, this);
+  m_split = new HairlineSplitter(theme, this);
   m_split->setChildrenCollapsible(false);
   m_split->setHandleWidth(1);
   m_tree = new ElementsTree(model, m_split);
@@ -608,13 +619,6 @@ bool ElementsPane::showsSplitView() const {
 }
 
 void ElementsPane::refresh() {
-  const PaletteColors& colors = Palette::colors(PreferencesTheme::of(m_model->preferences().get()));
-  setTextColor(m_emptyTitle, colors.ink);
-  setTextColor(m_emptyDetail, colors.muted);
-  const QString handleStyle =
-      QStringLiteral("QSplitter::handle { background: %1; }").arg(colors.line.name(QColor::HexArgb));
-  if (m_split->styleSheet() != handleStyle) m_split->setStyleSheet(handleStyle);
-
   const PageDocument* document = shownDocument(m_model);
   if (document && document->nodes) {
     m_stack->setCurrentWidget(m_split);

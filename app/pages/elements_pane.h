@@ -24,6 +24,7 @@
 #include <optional>
 #include <utility>
 
+#include "kit/kit_label.h"
 #include "loading/page_document.h"
 #include "model/browser_model.h"
 
@@ -150,15 +151,15 @@ class ElementsDetail : public QWidget {
 public:
   explicit ElementsDetail(BrowserModel* model, QWidget* parent = nullptr);
 
-  // Rebuilds the items when the inspected node, its document or the colours
-  // changed since the last refresh.
+  // Rebuilds the items when the inspected node or its document changed since
+  // the last refresh; the items follow the scheme and accent by themselves.
   void refresh();
   // The texts of the items, top to bottom (tests).
   QStringList texts() const;
 
 private:
   void rebuild(const std::optional<InspectedNode>& node);
-  QLabel* addLabel(const QString& text, const QFont& font, const QColor& color, bool selectable);
+  KitLabel* addLabel(const QString& text, const QFont& font, KitLabel::Tone tone, bool selectable);
 
   BrowserModel* m_model;
   QScrollArea* m_scroll;
@@ -170,7 +171,6 @@ private:
     const InspectedNode* nodes = nullptr;
     std::optional<qint64> inspected;
     bool found = false;
-    QRgb ink = 0, muted = 0, accent = 0;
     bool operator==(const Key&) const = default;
   };
   std::optional<Key> m_key;
@@ -196,8 +196,8 @@ private:
   BrowserModel* m_model;
   QStackedLayout* m_stack;
   QWidget* m_empty;
-  QLabel* m_emptyTitle;
-  QLabel* m_emptyDetail;
+  KitLabel* m_emptyTitle;
+  KitLabel* m_emptyDetail;
   QAbstractButton* m_sampleButton;
   QSplitter* m_split;
   ElementsTree* m_tree;

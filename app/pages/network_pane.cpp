@@ -1,12 +1,11 @@
 #include "pages/network_pane.h"
 
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "kit/kit_fonts.h"
+#include "kit/kit_label.h"
 #include "kit/overlay_scroll_bar.h"
-#include "kit/palette.h"
 #include "kit/preferences_theme.h"
 #include "pages/devtools_text.h"
 
@@ -25,35 +24,25 @@ NetworkPane::NetworkPane(BrowserModel* model, QWidget* parent) : QWidget(parent)
 }
 
 void NetworkPane::refresh() {
-  const PaletteColors& colors = Palette::colors(PreferencesTheme::of(m_model->preferences().get()));
   const BrowserTab& tab = m_model->tabs().at(m_model->selectedIndex());
   const QList<DevToolsText::NetworkLine> lines = DevToolsText::networkLines(tab.networkResponse);
   m_lines.clear();
   for (const auto& line : lines) m_lines.append(line.text);
-  if (m_builtLines == m_lines && m_builtInk == colors.ink.rgba() && m_builtMuted == colors.muted.rgba()) return;
+  // The lines follow the scheme by themselves; only new lines are built.
+  if (m_builtLines == m_lines) return;
   m_builtLines = m_lines;
-  m_builtInk = colors.ink.rgba();
-  m_builtMuted = colors.muted.rgba();
 
+  const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(m_model->preferences());
   auto* content = new QWidget;
   content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
   for (const auto& line : lines) {
-    auto* label = new QLabel(content);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(line.text);
-    label->setFont(KitFonts::monospaced(12));
+    auto* label = new KitLabel(line.text, KitFonts::monospaced(12),
+                               line.muted ? KitLabel::Tone::Muted : KitLabel::Tone::Ink, theme, 0, content);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, line.muted ? colors.muted : colors.ink);
-    palette.setColor(QPalette::Text, line.muted ? colors.muted : colors.ink);
-    label->setPalette(palette);
-    if (line.selectable) {
-      label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-      label->setCursor(Qt::IBeamCursor);
-    }
+    if (line.selectable) label->setSelectable();
     column->addWidget(label);
   }
   column->addStretch(1);

@@ -28,5 +28,4 @@ private:
   QScrollArea* m_scroll;
   QStringList m_lines;
   std::optional<QStringList> m_builtLines;
-  QRgb m_builtInk = 0, m_builtMuted = 0;
 };

@@ -349,7 +349,7 @@ SettingsView::SettingsView(BrowserModel& model, const QList<CommandRow>& command
   heading->setSpacing(10);
   heading->addWidget(PageParts::title(QStringLiteral("Ayarlar"), QStringLiteral("slider.horizontal.3"), m_preferences,
                                       -0.7));
-  heading->addWidget(new KitLabel(QStringLiteral("Kivo'yı kendine göre düzenle."), KitFonts::system(13),
+  heading->addWidget(new KitLabel(QStringLiteral("Kivo'yu kendine göre düzenle."), KitFonts::system(13),
                                   KitLabel::Tone::Muted, m_theme));
   m_storageNotice = new PageText({}, KitFonts::system(13), [this] { return PageLayout::red(m_theme.get()); });
   m_storageNotice->setWordWrap(true);

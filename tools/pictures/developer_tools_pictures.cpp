@@ -12,26 +12,10 @@
 #include "pages/elements_pane.h"
 #include "picture_folder.h"
 
-using DevToolsTest::node;
-
 namespace {
 
 void panes(PictureFolder& folder) {
-  const QList<InspectedNode> nodes{node(0, std::nullopt, 0, QStringLiteral("#document")),
-                                   node(1, 0, 1, QStringLiteral("html")), node(2, 1, 2, QStringLiteral("body"))};
-  BrowserTab first = DevToolsTest::documentTab(DevToolsTest::document(nodes), QStringLiteral("https://example.test/"));
-  first.console = {ConsoleEntry(QStringLiteral("info"), QStringLiteral("HTTP 200 text/html · 5120 bayt")),
-                   ConsoleEntry(QStringLiteral("warning"), QStringLiteral("desteklenmeyen özellik: float")),
-                   ConsoleEntry(QStringLiteral("error"), QStringLiteral("ilk satır\nikinci satır"))};
-  NetworkResponse response;
-  response.url = QUrl(QStringLiteral("https://örnek.test/yol?q=a b"));
-  response.status = 200;
-  response.mime = QStringLiteral("text/html");
-  response.byteCount = 5120;
-  response.elapsed = 0.0456;
-  first.networkResponse = response;
-
-  DevToolsTest::ModelFixture fixture(QStringLiteral("kivo-pictures-devtools"), first);
+  DevToolsTest::ModelFixture fixture(QStringLiteral("kivo-pictures-devtools"), DevToolsTest::sampleTab());
   fixture.preferences->setAppearance(folder.appearance());
   BrowserModel& model = *fixture.model;
   const QUuid firstID = model.selectedID();

@@ -1,15 +1,21 @@
 // The kit's controls: a gallery 900, 1200 and 1600 wide on the page colour
 // (buttons and marks, progress bars and spinners, the two kinds of dialog
-// card), each dialog card alone, and the open select list and colour editor.
+// card), each dialog card alone, the open select list and colour editor, a
+// tooltip, and the menu bar that Alt reveals with its first menu open.
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QTest>
 
 // The kit's test helpers build the same isolated preferences and the same
 // shown window that the kit's tests use.
+#include "kit/kit_style.h"
 #include "kit/kit_test_support.h"
 #include "kit/loading_spinner.h"
 #include "kit/kivo_action_button.h"
@@ -177,6 +183,53 @@ void openPopups(PictureFolder& folder, const std::shared_ptr<KitTheme>& theme,
   }
 }
 
+// A tooltip as the kit draws every one, and a menu bar with its first title
+// active and its menu open (a rule, a disabled item and a highlighted one),
+// the menu placed under the bar as it opens in a window.
+void toolTipAndMenus(PictureFolder& folder, const std::shared_ptr<KitTheme>& theme, const QColor& background) {
+  KitStyle::styleToolTips(theme);
+  auto window = KitTest::window();
+  QToolTip::showText(window->mapToGlobal(QPoint(200, 200)), QStringLiteral("Geliştirici araçlarını kapat"),
+                     window.get());
+  QWidget* tip = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+  }
+  if (tip) folder.control(tip, QStringLiteral("kit-tooltip"), background);
+  else folder.save(QImage(), QStringLiteral("kit-tooltip"));
+  QToolTip::hideText();
+
+  auto* bar = new QMenuBar(window.get());
+  QMenu* menu = bar->addMenu(QStringLiteral("Kivo"));
+  menu->addAction(QStringLiteral("Kivo Hakkında"));
+  menu->addAction(QStringLiteral("Ayarlar"))->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Comma));
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Kivo'yu Gizle"))->setEnabled(false);
+  menu->addAction(QStringLiteral("Kivo'dan Çık"))->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Q));
+  for (const char* title : {"Dosya", "Düzen", "Gezinme"}) bar->addMenu(QString::fromUtf8(title));
+  KitStyle::applyTo(bar, theme);
+  KitStyle::applyTo(menu, theme);
+  bar->setGeometry(0, 0, 520, bar->sizeHint().height());
+  bar->show();
+  bar->setActiveAction(menu->menuAction());
+  QApplication::processEvents();
+  if (!menu->isVisible()) {
+    folder.save(QImage(), QStringLiteral("kit-menu-bar"));
+    return;
+  }
+  menu->setActiveAction(menu->actions().at(1));
+  QPixmap picture(QSize(bar->width(), bar->height() + menu->height() + 16));
+  picture.fill(background);
+  {
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, bar->grab());
+    painter.drawPixmap(bar->actionGeometry(menu->menuAction()).left(), bar->height(), menu->grab());
+  }
+  folder.save(picture.toImage(), QStringLiteral("kit-menu-bar"));
+  menu->hide();
+  KitStyle::styleToolTips(nullptr);
+}
+
 }  // namespace
 
 void Pictures::kit(PictureFolder& folder) {
@@ -187,5 +240,6 @@ void Pictures::kit(PictureFolder& folder) {
   gallery(folder, theme, background);
   dialogCards(folder, theme, background);
   openPopups(folder, theme, background);
+  toolTipAndMenus(folder, theme, background);
   preferences->storage()->removeAll();
 }
