@@ -237,6 +237,20 @@ ChildProcess::~ChildProcess() {
   closeFd(m_pidFd);
 }
 
+void ChildProcess::startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  // A shell started like any other child puts the program in the background
+  // and ends at once. The program is then no child of ours: the system reaps
+  // it whenever it ends, and it inherits only the shell's three streams.
+  std::vector<std::string> shellArguments = {"-c", "\"$0\" \"$@\" </dev/null >/dev/null 2>&1 &", program};
+  shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+  Options options;
+  options.errorStream = ErrorStream::Discard;
+  options.discardOutput = true;
+  ChildProcess shell("/bin/sh", shellArguments, options);
+  shell.closeInput();
+  shell.run(Clock::time_point::max(), [](std::string_view) {});
+}
+
 std::vector<pid_t> ChildProcess::unreapedChildren() {
   std::vector<pid_t> children;
   DIR* processes = ::opendir("/proc");

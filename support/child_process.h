@@ -111,6 +111,14 @@ public:
   // unreaped either way.
   bool running() const;
 
+  // Starts `program` (a name looked up in PATH, or a path) with `arguments`
+  // for the desktop, not for us: its streams go to /dev/null, it holds no
+  // other descriptor of this process, and it is never waited for, so it may
+  // outlive this process (a file manager does). Returns once the shell that
+  // starts it has ended, which it does at once; throws SystemError when that
+  // shell cannot be launched. A program that cannot be found is not reported.
+  static void startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
   // The ids of this process's children that have not been reaped yet,
   // running or ended, in no particular order; read from /proc, so empty
   // where /proc is not mounted.
