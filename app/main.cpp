@@ -27,6 +27,7 @@
 #include "selftests/home_feature_tests.h"
 #include "selftests/interaction_tests.h"
 #include "selftests/network_tests.h"
+#include "selftests/quit_tests.h"
 #include "selftests/self_tests.h"
 #include "selftests/tab_interaction_tests.h"
 #include "selftests/window_interaction_tests.h"
@@ -196,6 +197,10 @@ int main(int argc, char** argv) {
       runSuite(runInteractionTests(first->model(), first->browserWindow()),
                "Kivo macOS: native shortcuts and custom menu interaction checks passed.",
                "Kivo interaction test failed: ");
+      return application.exec();
+    case InWindowSuite::QuitDuringRender:
+      runSuite(runQuitTests(first->model(), first->browserWindow(), plan.quitPage, plan.quitByClosing),
+               "Kivo macOS: quitting while a page renders checks passed.", "Kivo quit test failed: ");
       return application.exec();
     case InWindowSuite::None:
       break;

@@ -1,5 +1,6 @@
 #include "support/child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,9 +12,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "support/spin_read.h"
 
@@ -233,6 +237,46 @@ ChildProcess::~ChildProcess() {
   closeFd(m_pidFd);
 }
 
+void ChildProcess::startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  // A shell started like any other child puts the program in the background
+  // and ends at once. The program is then no child of ours: the system reaps
+  // it whenever it ends, and it inherits only the shell's three streams.
+  std::vector<std::string> shellArguments = {"-c", "\"$0\" \"$@\" </dev/null >/dev/null 2>&1 &", program};
+  shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+  Options options;
+  options.errorStream = ErrorStream::Discard;
+  options.discardOutput = true;
+  ChildProcess shell("/bin/sh", shellArguments, options);
+  shell.closeInput();
+  shell.run(Clock::time_point::max(), [](std::string_view) {});
+}
+
+std::vector<pid_t> ChildProcess::unreapedChildren() {
+  std::vector<pid_t> children;
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return children;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(processes)) {
+    const char* name = entry->d_name;
+    if (name[0] < '1' || name[0] > '9') continue;
+    // "pid (name) state ppid ...": the name may hold anything, even ") ",
+    // so the fields are counted from its last closing parenthesis.
+    std::FILE* stat = std::fopen((std::string("/proc/") + name + "/stat").c_str(), "r");
+    if (stat == nullptr) continue;  // ended and reaped meanwhile
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    char state = 0;
+    long parent = 0;
+    if (close != nullptr && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 && parent == self) {
+      children.push_back(static_cast<pid_t>(std::atol(name)));
+    }
+  }
+  ::closedir(processes);
+  return children;
+}
+
 void ChildProcess::closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -273,9 +317,16 @@ void ChildProcess::killChild() {
   }
 }
 
-ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHandler& onOutput) {
+ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHandler& onOutput,
+                                     std::stop_token stop) {
   checkNotReaped(m_reaped);
   Exit result;
+  // A stop kills the child from the thread that asks for it, which ends the
+  // child's streams and so wakes the loop below wherever it waits. The
+  // callback goes before the child is reaped, so it never signals a process
+  // that is no longer ours.
+  const auto kill = [this] { killChild(); };
+  std::optional<std::stop_callback<decltype(kill)>> killOnStop(std::in_place, stop, kill);
   const ReadBuffer buffer;
   char* const chunk = buffer.data();
   // What one read of standard output brought: the handler sees it, and an
@@ -301,6 +352,7 @@ ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHan
   // Queued input keeps the loop going only where no output stream ends it:
   // the end of standard output closes standard input.
   while (m_output >= 0 || m_error >= 0 || (m_input >= 0 && m_pendingOffset < m_pendingInput.size())) {
+    if (stop.stop_requested()) break;
     const int timeout = millisecondsUntil(deadline);
     if (timeout == 0) {
       killChild();
@@ -355,8 +407,13 @@ ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHan
       }
     }
   }
+  killOnStop.reset();
+  if (stop.stop_requested()) {
+    killChild();
+    result.stopped = true;
+  }
   closeFd(m_input);
-  const Exit ended = reap(result.timedOut ? Clock::time_point::max() : deadline);
+  const Exit ended = reap(result.timedOut || result.stopped ? Clock::time_point::max() : deadline);
   result.exited = ended.exited;
   result.status = ended.status;
   result.signal = ended.signal;

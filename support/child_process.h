@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,7 @@ public:
     int status = -1;        // the exit status when `exited`
     int signal = 0;         // the ending signal otherwise
     bool timedOut = false;  // true when the deadline passed and the child was killed
+    bool stopped = false;   // true when a stop was asked for before the run ended; the child was killed
     bool succeeded() const { return exited && status == 0; }
   };
 
@@ -90,11 +92,13 @@ public:
 
   // Runs the loop until standard output and standard error have ended and the
   // child has exited, or until `deadline`, when the child is killed
-  // (Clock::time_point::max() sets no watchdog). The handler may throw: the
-  // exception leaves run() and the destructor cleans up.
+  // (Clock::time_point::max() sets no watchdog). A stop requested through
+  // `stop`, from any thread and at any time during the run, kills the child
+  // at once; the handler hears nothing more after it. The handler may throw:
+  // the exception leaves run() and the destructor cleans up.
   // A child that stops reading its input (broken pipe) only loses the queued
   // input; any other write or read failure throws SystemError.
-  Exit run(Clock::time_point deadline, const OutputHandler& onOutput);
+  Exit run(Clock::time_point deadline, const OutputHandler& onOutput, std::stop_token stop = {});
 
   // The child's standard error as read so far, at most the cap.
   const std::string& errorOutput() const { return m_errorOutput; }
@@ -106,6 +110,19 @@ public:
   // True while the child has neither ended nor been reaped. It stays
   // unreaped either way.
   bool running() const;
+
+  // Starts `program` (a name looked up in PATH, or a path) with `arguments`
+  // for the desktop, not for us: its streams go to /dev/null, it holds no
+  // other descriptor of this process, and it is never waited for, so it may
+  // outlive this process (a file manager does). Returns once the shell that
+  // starts it has ended, which it does at once; throws SystemError when that
+  // shell cannot be launched. A program that cannot be found is not reported.
+  static void startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+  // The ids of this process's children that have not been reaped yet,
+  // running or ended, in no particular order; read from /proc, so empty
+  // where /proc is not mounted.
+  static std::vector<pid_t> unreapedChildren();
 
   // Makes a write to a closed pipe an error instead of a fatal signal, for the
   // whole process. Called by the first ChildProcess; safe to call again.

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -137,6 +139,29 @@ TEST(ChildProcessTest, DeadlineKillsAHangingChild) {
     const auto exit = child.run(in(300ms), [](std::string_view) {});
     EXPECT_TRUE(exit.timedOut);
     EXPECT_FALSE(exit.exited);
+    EXPECT_EQ(exit.signal, SIGKILL);
+    EXPECT_NE(::kill(child.pid(), 0), 0) << "the child must have been reaped";
+  }
+}
+
+TEST(ChildProcessTest, AStopKillsTheChildAtOnce) {
+  // The stop comes from another thread once the child has spoken, as a new
+  // navigation or the program's end stops a render, or it came before the
+  // run began. Only the stop can end these runs before the children's sleep.
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "asked before the run" : "asked while the child runs");
+    std::stop_source stop;
+    if (before) stop.request_stop();
+    ChildProcess child = shell("echo ready; exec sleep 600");
+    std::jthread stopper;
+    const auto exit = child.run(
+        in(kAmple),
+        [&](std::string_view) {
+          if (!stopper.joinable()) stopper = std::jthread([&stop] { stop.request_stop(); });
+        },
+        stop.get_token());
+    EXPECT_TRUE(exit.stopped);
+    EXPECT_FALSE(exit.timedOut);
     EXPECT_EQ(exit.signal, SIGKILL);
     EXPECT_NE(::kill(child.pid(), 0), 0) << "the child must have been reaped";
   }

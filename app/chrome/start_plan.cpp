@@ -22,6 +22,7 @@ InWindowSuite inWindowSuite(const QStringList& arguments) {
   if (hasFlag(arguments, QStringLiteral("--window-interaction-test"))) return InWindowSuite::WindowInteraction;
   if (hasFlag(arguments, QStringLiteral("--tab-interaction-test"))) return InWindowSuite::TabInteraction;
   if (hasFlag(arguments, QStringLiteral("--interaction-test"))) return InWindowSuite::Interaction;
+  if (hasFlag(arguments, QStringLiteral("--quit-test"))) return InWindowSuite::QuitDuringRender;
   return InWindowSuite::None;
 }
 
@@ -68,6 +69,10 @@ StartPlan decide(const QStringList& arguments) {
     plan.previewAppearance = BrowserAppearances::fromRawValue(*value);
   }
   plan.devtools = hasFlag(arguments, QStringLiteral("--devtools"));
+  if (plan.suite == InWindowSuite::QuitDuringRender) {
+    plan.quitPage = flagValue(arguments, QStringLiteral("--quit-test")).value_or(QString());
+    plan.quitByClosing = hasFlag(arguments, QStringLiteral("--quit-by-closing"));
+  }
   if (plan.suite == InWindowSuite::None) {
     plan.route = flagValue(arguments, QStringLiteral("--route"));
     plan.snapshotPath = flagValue(arguments, QStringLiteral("--snapshot"));

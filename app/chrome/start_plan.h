@@ -26,7 +26,7 @@ enum class StartMode {
   Normal,
 };
 
-enum class InWindowSuite { None, WindowInteraction, TabInteraction, Interaction };
+enum class InWindowSuite { None, WindowInteraction, TabInteraction, Interaction, QuitDuringRender };
 
 struct StartPlan {
   StartMode mode = StartMode::Normal;
@@ -43,6 +43,11 @@ struct StartPlan {
   std::optional<std::optional<BrowserAppearance>> previewAppearance;
   bool devtools = false;
   InWindowSuite suite = InWindowSuite::None;
+  // QuitDuringRender: the value of --quit-test, the page rendered while the
+  // suite quits, and --quit-by-closing, which closes the last window instead
+  // of pressing Ctrl+Q.
+  QString quitPage;
+  bool quitByClosing = false;
   std::optional<QString> route;
   std::optional<QString> snapshotPath;
   bool exitAfterSnapshot = false;

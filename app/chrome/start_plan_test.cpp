@@ -117,6 +117,20 @@ TEST(StartPlanNetwork, KeepsTheBaseAndTheTlsFlag) {
   EXPECT_TRUE(plan.tlsFixture);
 }
 
+TEST(StartPlanQuit, TheQuitSuiteTakesItsPageAndHowToQuit) {
+  const StartPlan keys = StartPlans::decide({QStringLiteral("Kivo"), QStringLiteral("--quit-test"),
+                                             QStringLiteral("/tmp/big.html"), QStringLiteral("--route"),
+                                             QStringLiteral("kivo://home")});
+  EXPECT_EQ(keys.suite, InWindowSuite::QuitDuringRender);
+  EXPECT_EQ(keys.quitPage, QStringLiteral("/tmp/big.html"));
+  EXPECT_FALSE(keys.quitByClosing);
+  EXPECT_FALSE(keys.route) << "a suite ignores the route";
+  EXPECT_TRUE(keys.fileLessProfile);
+  const StartPlan closing = StartPlans::decide({QStringLiteral("Kivo"), QStringLiteral("--quit-by-closing"),
+                                                QStringLiteral("--quit-test"), QStringLiteral("/tmp/big.html")});
+  EXPECT_TRUE(closing.quitByClosing);
+}
+
 }  // namespace
 
 namespace {

@@ -132,7 +132,7 @@ void DocumentCache::store(Key key, PageDocument document, qint64 cost) {
 }
 
 DocumentLoad DocumentCache::load(const QByteArray& source, const QString& identity, double width, bool bypass,
-                                 std::unique_ptr<EngineBridge::StartedRenderer> started) {
+                                 std::unique_ptr<EngineBridge::StartedRenderer> started, std::stop_token stop) {
   // 1. The budgets come before anything else.
   if (source.size() > kSourceLimit || !usableWidth(width)) throw BridgeError(kBudgetExceeded);
 
@@ -159,9 +159,9 @@ DocumentLoad DocumentCache::load(const QByteArray& source, const QString& identi
   }
 
   // 5. Render with no lock held.
-  PageDocument document = m_render ? m_render(source, width)
+  PageDocument document = m_render ? m_render(source, width, std::move(stop))
                                    : EngineBridge::render(EngineBridge::Runner::standard(), source, width,
-                                                          std::move(started));
+                                                          std::move(started), std::move(stop));
 
   // 6. Store it only if no clear() or bypassing load happened meanwhile.
   {
@@ -183,7 +183,7 @@ DocumentLoad DocumentCache::load(const QByteArray& source, const QString& identi
   return DocumentLoad{std::move(document), false};
 }
 
-DocumentLoad DocumentCache::load(const QUrl& file, double width, bool bypass) {
+DocumentLoad DocumentCache::load(const QUrl& file, double width, bool bypass, std::stop_token stop) {
   // 1. A local file and a usable width.
   if (!EngineBridge::isLocalFileAddress(file) || !usableWidth(width)) throw BridgeError(kBadLocalDocument);
   // 2. One identity per file, however it is reached.
@@ -197,7 +197,7 @@ DocumentLoad DocumentCache::load(const QUrl& file, double width, bool bypass) {
   // 4. Read the file.
   const QByteArray first = readSource(identity);
   // 5. Render or reuse.
-  DocumentLoad result = load(first, identity, width, bypass);
+  DocumentLoad result = load(first, identity, width, bypass, nullptr, std::move(stop));
   // 6. Refuse a document whose file changed while it rendered.
   const QByteArray second = readSource(identity);
   if (second != first) {

@@ -5,7 +5,8 @@
 // A serialized service object: every access to the entries happens under one
 // lock, and the render of a miss runs with the lock released, so other loads,
 // statistics() and clear() go on meanwhile. A render that started before a
-// clear() or a bypassing load is returned to its caller but not stored.
+// clear() or a bypassing load is returned to its caller but not stored; a
+// render whose load is stopped ends at once and stores nothing.
 //
 // Limits: at most `entryLimit` entries whose estimated costs sum to at most
 // `byteLimit` bytes (least recently used entries are evicted first; a document
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <unordered_map>
 
 #include "loading/engine_bridge.h"
@@ -31,8 +33,9 @@
 class DocumentCache {
 public:
   // Renders the source bytes for the width; may throw. Must be callable from
-  // any thread, and is called with no lock held.
-  using RenderFunction = std::function<PageDocument(const QByteArray& source, double width)>;
+  // any thread, and is called with no lock held. A stop requested through
+  // `stop` asks it to end early by throwing.
+  using RenderFunction = std::function<PageDocument(const QByteArray& source, double width, std::stop_token stop)>;
 
   struct Statistics {
     qsizetype count = 0;
@@ -60,15 +63,16 @@ public:
   // Renders `source` under `identity` at `width`, or returns the stored
   // document. With `bypass` every entry of the identity is dropped first and
   // the document is rendered again. A renderer from startRender() serves the
-  // render, or is ended when the stored document serves. Throws BridgeError
-  // for an oversized source or a bad width, and whatever the render function
-  // throws.
+  // render, or is ended when the stored document serves. A stop requested
+  // through `stop` ends the render at once (its renderer process is killed).
+  // Throws BridgeError for an oversized source or a bad width, and whatever
+  // the render function throws (NetworkError::cancellation() for a stop).
   DocumentLoad load(const QByteArray& source, const QString& identity, double width, bool bypass = false,
-                    std::unique_ptr<EngineBridge::StartedRenderer> started = nullptr);
+                    std::unique_ptr<EngineBridge::StartedRenderer> started = nullptr, std::stop_token stop = {});
 
   // Renders the local HTML file at `file` under its canonical path, and
   // refuses the result when the file changed while it rendered.
-  DocumentLoad load(const QUrl& file, double width, bool bypass = false);
+  DocumentLoad load(const QUrl& file, double width, bool bypass = false, std::stop_token stop = {});
 
   // The number of entries and the sum of their estimated costs.
   Statistics statistics() const;

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 class ControlledRender {
 public:
   DocumentCache::RenderFunction function() {
-    return [this](const QByteArray& source, double width) { return render(source, width); };
+    return [this](const QByteArray& source, double width, std::stop_token) { return render(source, width); };
   }
 
   int calls() {

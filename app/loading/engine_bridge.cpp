@@ -15,6 +15,7 @@
 #include "base/decoding_error.h"
 #include "loading/number_text.h"
 #include "loading/scene_decoder.h"
+#include "network/network_error.h"
 #include "platform/child_process.h"
 #include "platform/executable_files.h"
 #include "platform/font_text_measurer.h"
@@ -219,7 +220,7 @@ PageDocument load(const Runner& runner, const QUrl& file, double width, std::uni
 }
 
 PageDocument render(const Runner& runner, const QByteArray& source, double width,
-                    std::unique_ptr<StartedRenderer> started) {
+                    std::unique_ptr<StartedRenderer> started, std::stop_token stop) {
   // 1. A usable width and a renderer to start.
   if (!std::isfinite(width) || width < kivo_wire::kMinViewportWidth || width > kivo_wire::kMaxViewportWidth ||
       !canStart(runner)) {
@@ -228,8 +229,10 @@ PageDocument render(const Runner& runner, const QByteArray& source, double width
   // 2. The input budget.
   if (source.size() > kSceneInputLimit) throw BridgeError(kInputLimit);
 
-  // 3. Take the renderer started ahead for this run, if it still waits for
-  // its input, or start one in scene mode.
+  // 3. A load stopped already starts nothing. Otherwise take the renderer
+  // started ahead for this run, if it still waits for its input, or start
+  // one in scene mode.
+  if (stop.stop_requested()) throw NetworkError::cancellation();
   const std::string executable = runner.executable.toStdString();
   const std::string widthArgument = shortestDecimal(width);
   std::unique_ptr<ChildProcess> rendererProcess;
@@ -251,8 +254,10 @@ PageDocument render(const Runner& runner, const QByteArray& source, double width
   process.write(std::string_view(source.constData(), static_cast<std::size_t>(source.size())));
   // 6. Exchange until the output ends.
   SceneExchange exchange(process);
-  const ChildProcess::Exit exit = process.run(deadline, [&](std::string_view chunk) { exchange.take(chunk); });
-  // 7. Judge the run.
+  const ChildProcess::Exit exit =
+      process.run(deadline, [&](std::string_view chunk) { exchange.take(chunk); }, std::move(stop));
+  // 7. Judge the run: a stopped one has no document for anybody.
+  if (exit.stopped) throw NetworkError::cancellation();
   if (!exit.succeeded() || exchange.hasUnfinishedLine() || !exchange.document()) throw BridgeError(runFailure(process));
   // 8. Only a valid document leaves the bridge.
   if (!exchange.document()->isValid()) throw BridgeError(kInvalidScene);
@@ -263,7 +268,7 @@ ResourceManifest resources(const QByteArray& source) {
   return resources(Runner::standard(), source);
 }
 
-ResourceManifest resources(const Runner& runner, const QByteArray& source) {
+ResourceManifest resources(const Runner& runner, const QByteArray& source, std::stop_token stop) {
   // 1. The input budget and a renderer to start.
   if (source.size() > kManifestInputLimit || !canStart(runner)) throw BridgeError(kBadDiscovery);
   // 2. Start the renderer in manifest mode; its standard error is not read.
@@ -276,11 +281,15 @@ ResourceManifest resources(const Runner& runner, const QByteArray& source) {
   process.closeInput();
   // 5. Collect the output within its budget.
   std::string output;
-  const ChildProcess::Exit exit = process.run(deadline, [&](std::string_view chunk) {
-    output.append(chunk);
-    if (static_cast<qint64>(output.size()) > kManifestOutputLimit) throw BridgeError(kManifestBudget);
-  });
+  const ChildProcess::Exit exit = process.run(
+      deadline,
+      [&](std::string_view chunk) {
+        output.append(chunk);
+        if (static_cast<qint64>(output.size()) > kManifestOutputLimit) throw BridgeError(kManifestBudget);
+      },
+      std::move(stop));
   // 6. Judge the run and decode the manifest.
+  if (exit.stopped) throw NetworkError::cancellation();
   if (!exit.succeeded()) throw BridgeError(kManifestFailed);
   return ResourceManifest::fromJson(output);
 }

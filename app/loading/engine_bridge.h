@@ -1,7 +1,8 @@
 // The only code of the application that starts the renderer. Each call starts
 // one kivo-document process, or takes one started ahead of it, exchanges one
 // framed input and one JSON document with it, and never lets the process
-// outlive the call.
+// outlive the call. A stop requested while a run goes on kills its process at
+// once, from the thread that asks, and the call ends.
 //
 // Limits: a scene run sends at most 1,115,148 bytes, accepts at most
 // 24 MiB of output and 40,000 measurement requests (font sizes 6 to 128), and
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "loading/page_document.h"
@@ -63,7 +65,7 @@ public:
 private:
   friend std::unique_ptr<StartedRenderer> startRenderer(const Runner& runner, double width);
   friend PageDocument render(const Runner& runner, const QByteArray& source, double width,
-                             std::unique_ptr<StartedRenderer> started);
+                             std::unique_ptr<StartedRenderer> started, std::stop_token stop);
   StartedRenderer(std::unique_ptr<kivo_support::ChildProcess> process, std::string executable, std::string width);
 
   std::unique_ptr<kivo_support::ChildProcess> m_process;
@@ -93,10 +95,11 @@ QByteArray readLocalFile(const QString& path, qint64 limit);
 // the document font, and returns the validated document (with no images).
 // Uses `started` when it is a renderer of this runner for this width that
 // still waits for its input, and ends it otherwise. Throws BridgeError with
-// the Turkish sentence of each refusal, SystemError for process failures, and
-// DecodingError for a document line that does not decode.
+// the Turkish sentence of each refusal, SystemError for process failures,
+// DecodingError for a document line that does not decode, and
+// NetworkError::cancellation() once `stop` is requested.
 PageDocument render(const Runner& runner, const QByteArray& source, double width,
-                    std::unique_ptr<StartedRenderer> started = nullptr);
+                    std::unique_ptr<StartedRenderer> started = nullptr, std::stop_token stop = {});
 
 // Renders the local file `file` like render() renders its bytes; only local
 // regular files are read.
@@ -105,8 +108,9 @@ PageDocument load(const Runner& runner, const QUrl& file, double width = 997.0,
                   std::unique_ptr<StartedRenderer> started = nullptr);
 
 // Lists the subresources of the HTML `source` in the renderer's manifest
-// mode. Throws BridgeError, SystemError or DecodingError like load().
+// mode. Throws BridgeError, SystemError or DecodingError like load(), and
+// NetworkError::cancellation() once `stop` is requested.
 ResourceManifest resources(const QByteArray& source);
-ResourceManifest resources(const Runner& runner, const QByteArray& source);
+ResourceManifest resources(const Runner& runner, const QByteArray& source, std::stop_token stop = {});
 
 }  // namespace EngineBridge

@@ -20,6 +20,7 @@
 
 #include "base/bridge_error.h"
 #include "base/decoding_error.h"
+#include "loading/loading_test_support.h"
 #include "platform/regular_file.h"
 #include "platform/system_error.h"
 #include "platform/temporary_folder.h"
@@ -30,16 +31,7 @@ using namespace std::chrono_literals;
 
 const QString kRunFailed = QStringLiteral("Belge işlenemedi veya işlem süresi aşıldı.");
 
-// The stand-in renderer, built beside the test. Its watchdogs are far beyond
-// anything a slow machine needs: a run of these cases ends by what the
-// renderer does, never by the clock.
-EngineBridge::Runner fakeRenderer() {
-  EngineBridge::Runner runner = EngineBridge::Runner::standard();
-  runner.executable = QFileInfo(runner.executable).absolutePath() + QStringLiteral("/kivo-fake-renderer");
-  runner.sceneWatchdog = 10min;
-  runner.manifestWatchdog = 10min;
-  return runner;
-}
+using LoadingTestSupport::fakeRenderer;
 
 // The stand-in renderer for the cases that hang on purpose: only the
 // watchdog ends them, so it is short.

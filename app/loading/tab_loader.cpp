@@ -37,13 +37,13 @@ TabLoader::TabLoader(std::shared_ptr<DocumentCache> cache, Fetch fetch, Prepare 
     : m_cache(std::move(cache)), m_fetch(std::move(fetch)), m_prepare(std::move(prepare)) {}
 
 TabLoader::Outcome TabLoader::run(const Request& request, std::stop_token stop, const Responded& responded) const {
-  return request.local ? runLocal(request) : runRemote(request, std::move(stop), responded);
+  return request.local ? runLocal(request, std::move(stop)) : runRemote(request, std::move(stop), responded);
 }
 
-TabLoader::Outcome TabLoader::runLocal(const Request& request) const {
+TabLoader::Outcome TabLoader::runLocal(const Request& request, std::stop_token stop) const {
   Outcome outcome;
   try {
-    outcome.load = m_cache->load(request.url, request.width, request.bypass);
+    outcome.load = m_cache->load(request.url, request.width, request.bypass, std::move(stop));
   } catch (...) {
     outcome.failure = std::current_exception();
   }
@@ -71,7 +71,7 @@ TabLoader::Outcome TabLoader::runRemote(const Request& request, std::stop_token 
     outcome.resources = request.keptResources ? *request.keptResources
                                               : m_prepare(*response.source, response.url, request.bypass, stop);
     outcome.load = m_cache->load(outcome.resources->source, addressText(response.url), request.width, request.bypass,
-                                 std::move(renderer));
+                                 std::move(renderer), stop);
   } catch (...) {
     outcome.failure = std::current_exception();
   }

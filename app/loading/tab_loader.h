@@ -8,7 +8,8 @@
 // fetch), its subresources (the kept ones, otherwise a preparation) and its
 // render through the cache on that renderer, under the final address after
 // redirects. The loader knows no tabs: whoever starts it keeps the
-// generations and applies the outcome.
+// generations and applies the outcome, and stops a load it no longer wants
+// (superseded, stopped, or at the program's end) through its stop token.
 #pragma once
 
 #include <QByteArray>
@@ -68,12 +69,13 @@ public:
 
   // Runs the load; never throws. `responded` hears a web page's response
   // when the page goes on to be prepared: it has a body and `stop` was not
-  // requested once it arrived. A stop requested later ends the preparation
-  // early; the render itself is not interrupted.
+  // requested once it arrived. A stop requested at any point ends the load
+  // at once: a fetch or a preparation is abandoned, and a renderer, started
+  // ahead or rendering, is killed and reaped before run() returns.
   Outcome run(const Request& request, std::stop_token stop, const Responded& responded) const;
 
 private:
-  Outcome runLocal(const Request& request) const;
+  Outcome runLocal(const Request& request, std::stop_token stop) const;
   Outcome runRemote(const Request& request, std::stop_token stop, const Responded& responded) const;
 
   std::shared_ptr<DocumentCache> m_cache;

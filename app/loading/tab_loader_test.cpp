@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QStringList>
 
+#include <thread>
+
 #include "base/bridge_error.h"
+#include "loading/loading_test_support.h"
 #include "network/network_error.h"
+#include "platform/child_process.h"
 #include "platform/temporary_folder.h"
 #include "support/test_names.h"
 
@@ -53,7 +57,7 @@ protected:
   }
 
   std::shared_ptr<DocumentCache> m_cache =
-      std::make_shared<DocumentCache>(16, 33'554'432, [this](const QByteArray& source, double width) {
+      std::make_shared<DocumentCache>(16, 33'554'432, [this](const QByteArray& source, double width, std::stop_token) {
         m_steps.append(QStringLiteral("render"));
         if (source == "fail") throw BridgeError(QStringLiteral("Motor bu belgeyi işleyemedi."));
         PageDocument document;
@@ -160,6 +164,51 @@ TEST_F(TabLoaderTest, ALocalFileIsRenderedWithoutTheNetwork) {
   EXPECT_FALSE(outcome.response);
   ASSERT_TRUE(outcome.load);
   EXPECT_EQ(outcome.load->document.title, QStringLiteral("Yerel"));
+}
+
+TEST(TabLoaderStop, AStoppedLoadEndsItsRendererAtOnce) {
+  // The stand-in renderer holds each render open until it is killed. The
+  // stop comes from another thread once the renderer runs, as a newer
+  // navigation's or the program's end would.
+  const TemporaryFolder folder(QStringLiteral("kivo-tab-loader-"));
+  const QString path = LoadingTestSupport::writeHangingPage(folder);
+  for (const bool local : {true, false}) {
+    SCOPED_TRACE(local ? "a local file" : "a web page");
+    const TabLoader loader(
+        LoadingTestSupport::fakeRendererCache(),
+        [](const QUrl& url, bool, std::stop_token) {
+          NetworkResponse answer;
+          answer.url = url;
+          answer.status = 200;
+          answer.source = QByteArray("hang\n");
+          return answer;
+        },
+        [](const QByteArray& source, const QUrl&, bool, std::stop_token) {
+          WebResourcePack pack;
+          pack.source = source;
+          return pack;
+        });
+    TabLoader::Request request;
+    request.url = local ? QUrl::fromLocalFile(path) : QUrl(QStringLiteral("http://a.b/page"));
+    request.local = local;
+    request.width = 800;
+    std::stop_source stop;
+    const std::jthread stopper([&stop] {
+      while (ChildProcess::unreapedChildren().empty()) std::this_thread::yield();
+      stop.request_stop();
+    });
+    const TabLoader::Outcome outcome = loader.run(request, stop.get_token(), [](const NetworkResponse&) {});
+    EXPECT_FALSE(outcome.load);
+    ASSERT_TRUE(outcome.failure);
+    try {
+      std::rethrow_exception(outcome.failure);
+    } catch (const NetworkError& error) {
+      EXPECT_EQ(error.kind(), NetworkError::Kind::cancelled);
+    } catch (...) {
+      ADD_FAILURE() << diagnosticMessage(outcome.failure).toStdString();
+    }
+    EXPECT_TRUE(ChildProcess::unreapedChildren().empty());
+  }
 }
 
 TEST_F(TabLoaderTest, AGoneTransportFailsTheFetchAndThePreparation) {

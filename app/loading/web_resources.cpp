@@ -131,9 +131,8 @@ WebResourcePack prepare(const QByteArray& source, const QUrl& address, NetworkTr
 
 WebResourcePack prepare(const EngineBridge::Runner& runner, const QByteArray& source, const QUrl& address,
                         NetworkTransport& network, bool bypass, std::stop_token stop) {
-  // The renderer lists the subresources; it runs to its end even when the
-  //    caller cancels, which is seen at the first item.
-  const ResourceManifest manifest = EngineBridge::resources(runner, source);
+  // The renderer lists the subresources; a stop kills it.
+  const ResourceManifest manifest = EngineBridge::resources(runner, source, stop);
   // More than the renderer may list is a broken listing.
   if (manifest.resources.size() > kItemLimit) throw BridgeError(kBadCount);
   // A usable base element changes the base; an unusable one is ignored.

@@ -45,8 +45,8 @@ QUrl resolve(const QString& raw, const QUrl& base, const QUrl& document);
 // `bypass`), and returns the envelope, the decoded images and one warning per
 // subresource left out. Blocks its thread. Throws the listing's errors,
 // BridgeError "Alt kaynak sayısı geçersiz." for more than 16 items, and
-// NetworkError::cancellation() when `stop` asks before an item or after a
-// failed one.
+// NetworkError::cancellation() when `stop` asks while the listing runs (its
+// renderer is killed), before an item or after a failed one.
 WebResourcePack prepare(const QByteArray& source, const QUrl& address, NetworkTransport& network, bool bypass,
                         std::stop_token stop = {});
 WebResourcePack prepare(const EngineBridge::Runner& runner, const QByteArray& source, const QUrl& address,

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include <condition_variable>
 #include <deque>
@@ -15,18 +16,14 @@ class WorkerPool {
 public:
   static constexpr std::size_t kThreadLimit = 8;
 
-  ~WorkerPool() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_stopping = true;
-      m_jobs.clear();
-    }
-    m_wake.notify_all();
-    m_threads.clear();  // joins
-  }
+  // The last stand for a process whose pool was never finished: at the
+  // program's end the pool must not keep running jobs that use objects
+  // destroyed before it.
+  ~WorkerPool() { finish(); }
 
   void run(std::function<void()> job) {
     std::lock_guard lock(m_mutex);
+    if (m_finishing) return;
     m_jobs.push_back(std::move(job));
     if (m_idle == 0 && m_threads.size() < kThreadLimit) {
       m_threads.emplace_back([this] { work(); });
@@ -35,18 +32,48 @@ public:
     }
   }
 
+  std::stop_token ending() {
+    std::lock_guard lock(m_mutex);
+    return m_ending.get_token();
+  }
+
+  void finish() {
+    std::deque<std::function<void()>> dropped;
+    std::vector<std::jthread> threads;
+    std::stop_source ending;
+    {
+      std::lock_guard lock(m_mutex);
+      m_finishing = true;
+      dropped.swap(m_jobs);
+      threads.swap(m_threads);
+      ending = m_ending;
+    }
+    // The running jobs hear the stop on this thread (a render's process is
+    // killed here), and the waiting ones go with their captures, all with
+    // the lock free, since either may reach the pool again.
+    ending.request_stop();
+    m_wake.notify_all();
+    dropped.clear();
+    threads.clear();  // joins
+    std::lock_guard lock(m_mutex);
+    m_finishing = false;
+    m_ending = std::stop_source();
+  }
+
 private:
   void work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
       ++m_idle;
-      m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+      m_wake.wait(lock, [this] { return m_finishing || !m_jobs.empty(); });
       --m_idle;
-      if (m_stopping) return;
-      std::function<void()> job = std::move(m_jobs.front());
-      m_jobs.pop_front();
-      lock.unlock();
-      job();
+      if (m_finishing) return;
+      {
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        job();
+      }
       lock.lock();
     }
   }
@@ -55,7 +82,8 @@ private:
   std::condition_variable m_wake;
   std::deque<std::function<void()>> m_jobs;
   std::size_t m_idle = 0;
-  bool m_stopping = false;
+  bool m_finishing = false;
+  std::stop_source m_ending;
   std::vector<std::jthread> m_threads;
 };
 
@@ -69,21 +97,38 @@ std::mutex& postMutex() {
 bool g_applicationGone = false;
 bool g_watching = false;
 
-void applicationEnding() {
-  const std::lock_guard lock(postMutex());
-  g_applicationGone = true;
-  g_watching = false;
-}
-
 WorkerPool& pool() {
   static WorkerPool instance;
   return instance;
 }
 
+// Runs first in the application's destructor, while its fonts, windows and
+// event loop still exist.
+void applicationEnding() {
+  {
+    const std::lock_guard lock(postMutex());
+    g_applicationGone = true;
+    g_watching = false;
+  }
+  // Without the lock: a job that ends meanwhile posts, and its post is
+  // dropped.
+  pool().finish();
+}
+
 }  // namespace
 
 void BackgroundWork::run(std::function<void()> job) {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (application && application->thread() == QThread::currentThread()) watchApplication();
   pool().run(std::move(job));
+}
+
+std::stop_token BackgroundWork::ending() {
+  return pool().ending();
+}
+
+void BackgroundWork::finish() {
+  pool().finish();
 }
 
 void BackgroundWork::postToMain(std::function<void()> job) {

@@ -69,7 +69,8 @@ BrowserModel::BrowserModel(std::shared_ptr<BrowserPreferences> preferences, std:
 }
 
 BrowserModel::~BrowserModel() {
-  // Nobody can receive the results any more, so the work may stop early.
+  // Nobody can receive the results any more: every load stops at once, and
+  // its renderer with it.
   for (const std::shared_ptr<LoadTask>& task : std::as_const(m_loads)) task->stop.request_stop();
 }
 
@@ -725,6 +726,9 @@ void BrowserModel::startLoad(const std::shared_ptr<LoadJob>& job) {
   QPointer<BrowserModel> self(this);
   const TabLoader loader(m_cache, m_services.page, m_services.prepare);
   m_services.background([self, job, loader] {
+    // The program's end stops the load like a newer navigation would, so
+    // that its renderer is gone before the application is.
+    const std::stop_callback ending(BackgroundWork::ending(), [task = job->task] { task->stop.request_stop(); });
     // A web page's response is shown as it arrives, while the page is
     // prepared and rendered.
     const auto responded = [self, job](const NetworkResponse& response) {

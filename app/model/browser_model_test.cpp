@@ -20,10 +20,13 @@
 #include <thread>
 
 #include "base/bridge_error.h"
+#include "loading/loading_test_support.h"
 #include "model/background_work.h"
 #include "model/web_address.h"
 #include "network/network_error.h"
+#include "platform/child_process.h"
 #include "platform/event_wait.h"
+#include "platform/temporary_folder.h"
 #include "profile/browsing_profile.h"
 #include "support/test_names.h"
 
@@ -43,7 +46,7 @@ protected:
 
   void SetUp() override {
     ASSERT_TRUE(m_folder.isValid());
-    m_cache = std::make_shared<DocumentCache>(16, 33'554'432, [this](const QByteArray& source, double width) {
+    m_cache = std::make_shared<DocumentCache>(16, 33'554'432, [this](const QByteArray& source, double width, std::stop_token) {
       ++m_renders;
       const QString text = QString::fromUtf8(source);
       if (m_failRenders || text.startsWith(QLatin1String("fail"))) throw BridgeError(QStringLiteral("Motor bu belgeyi işleyemedi."));
@@ -1002,7 +1005,7 @@ bool processUntil(const std::function<bool()>& condition) {
 }
 
 TEST(BrowserModelWorkers, ResultsComeBackOnTheMainThreadAndOnlyTheLatestApplies) {
-  auto cache = std::make_shared<DocumentCache>(16, 33'554'432, [](const QByteArray&, double width) {
+  auto cache = std::make_shared<DocumentCache>(16, 33'554'432, [](const QByteArray&, double width, std::stop_token) {
     PageDocument document;
     document.version = 2;
     document.title = QStringLiteral("Gerçek iş parçacığı");
@@ -1064,6 +1067,38 @@ TEST(BrowserModelWorkers, ResultsComeBackOnTheMainThreadAndOnlyTheLatestApplies)
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(model.current().address(), QStringLiteral("http://a.b/fast"));
   EXPECT_EQ(model.current().history.size(), 3);
+}
+
+TEST(BrowserModelWorkers, ANewerLoadAndTheProgramsEndEndRunningRenders) {
+  // The stand-in renderer holds every render of this page open until its
+  // process is killed.
+  const TemporaryFolder folder(QStringLiteral("kivo-model-renders-"));
+  const QString path = LoadingTestSupport::writeHangingPage(folder);
+  const auto renderers = [] { return ChildProcess::unreapedChildren(); };
+  BrowserModel model(nullptr, LoadingTestSupport::fakeRendererCache());
+  model.navigate(WebAddress::fromLocalPath(path).text());
+  ASSERT_TRUE(processUntil([&] { return renderers().size() == 1; }));
+  const pid_t superseded = renderers().front();
+
+  // A newer load of the tab ends the older one's renderer.
+  model.hardReload();
+  ASSERT_TRUE(processUntil([&] {
+    const std::vector<pid_t> running = renderers();
+    return running.size() == 1 && running.front() != superseded;
+  }));
+
+  // What the application's end runs before anything of it goes, with a
+  // second tab rendering too and the model still there, as a window is:
+  // when it returns, every renderer is killed and reaped and every job has
+  // ended.
+  model.newTab();
+  model.navigate(WebAddress::fromLocalPath(path).text());
+  ASSERT_TRUE(processUntil([&] { return renderers().size() == 2; }));
+  BackgroundWork::finish();
+  EXPECT_TRUE(renderers().empty());
+  // The ended loads change no tab.
+  QCoreApplication::sendPostedEvents();
+  for (const BrowserTab& tab : model.tabs()) EXPECT_TRUE(tab.content.is(PageContent::Kind::Loading));
 }
 
 }  // namespace

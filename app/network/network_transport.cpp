@@ -204,6 +204,12 @@ public:
     return m_url;
   }
 
+  // Reports the bytes that arrived when they were not reported yet: a
+  // transfer that fails after its last report still shows all it received.
+  void reportReceived() {
+    if (m_received != m_reported) report();
+  }
+
 private:
   void flushBlock() {
     m_hash.addData(m_buffer);
@@ -212,6 +218,7 @@ private:
   }
 
   void report() {
+    m_reported = m_received;
     if (m_progress) m_progress(m_received, m_declared);
   }
 
@@ -220,6 +227,7 @@ private:
   QUrl m_url;
   qint64 m_declared = -1;
   qint64 m_received = 0;
+  qint64 m_reported = 0;  // the received count of the last report
   QByteArray m_buffer;
   QCryptographicHash m_hash{QCryptographicHash::Sha256};
   FileDescriptor m_file;
@@ -417,7 +425,12 @@ QUrl NetworkTransport::download(const QUrl& url, const QString& destination,
   built.idleTimeout = m_timing.pageIdle;
   // Stream the body into the file.
   DownloadSink sink(destination, progress);
-  exchange(*m_session, built, sink, stop);
-  // Finish, verify, flush and report.
-  return sink.finish(expectedSHA256, expectedBytes, stop);
+  try {
+    exchange(*m_session, built, sink, stop);
+    // Finish, verify, flush and report.
+    return sink.finish(expectedSHA256, expectedBytes, stop);
+  } catch (...) {
+    sink.reportReceived();
+    throw;
+  }
 }

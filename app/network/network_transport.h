@@ -57,7 +57,9 @@ struct NetworkResponse {
 class NetworkTransport {
 public:
   // Receives (bytes received so far, declared length or -1); called on the
-  // downloading thread, which waits for it.
+  // downloading thread, which waits for it. A download that fails reports
+  // once more when bytes arrived since the last report, so the last report
+  // always counts every byte received.
   using Progress = std::function<void(qint64 received, qint64 expected)>;
 
   static constexpr qint64 documentLimit = 1'048'576;

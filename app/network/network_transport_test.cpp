@@ -692,6 +692,34 @@ TEST_F(DownloadTest, WritesBodyIntoPrivateFileAndReportsProgress) {
   EXPECT_EQ(reports.back().received, 2 * 65'536 + 4);
 }
 
+TEST_F(DownloadTest, AFailedDownloadReportsEveryByteThatArrived) {
+  // 300,000 of 1,000,000 announced bytes arrive together, well within the
+  // time between two reports, and then the transfer fails: the server closes
+  // the connection, or the bytes are all there but not the expected number.
+  const QByteArray arrived(300'000, 'x');
+  server.route("/cut", [&](TestHttpServer&, int fd, const TestHttpServer::Request&) {
+    TestHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n" + arrived);
+  });
+  server.route("/short", TestHttpServer::answer(200, "application/octet-stream", arrived));
+  const struct {
+    const char* path;
+    std::optional<qint64> expectedBytes;
+    qint64 announced;
+  } cases[] = {
+      {"cut", std::nullopt, 1'000'000},
+      {"short", 1'000'000, 300'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    reports.clear();
+    EXPECT_ANY_THROW(transport.download(server.url(QString::fromLatin1(c.path)), destination(QString::fromLatin1(c.path)),
+                                        std::nullopt, c.expectedBytes, progress));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().received, 300'000);
+    EXPECT_EQ(reports.back().expected, c.announced);
+  }
+}
+
 TEST_F(DownloadTest, VerificationFailuresLeaveTheFileForTheCaller) {
   const QByteArray body = "verified body";
   server.route("/body", TestHttpServer::answer(200, "application/octet-stream", body));

@@ -13,8 +13,11 @@ namespace {
 // a text is shaped.
 class SharedWidths {
 public:
+  // Made on first use and never destroyed: measurers run on threads of their
+  // own, and none may find the tables gone while the program's statics are
+  // destroyed, whichever thread made them first.
   static SharedWidths& instance() {
-    static SharedWidths widths;
+    static SharedWidths& widths = *new SharedWidths;
     return widths;
   }
 

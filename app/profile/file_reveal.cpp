@@ -4,19 +4,27 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <exception>
+
+#include "platform/child_process.h"
+
 namespace FileReveal {
-namespace {
 
-void openFolder(const QUrl& file) {
+void openFolder(const QUrl& file, const QString& opener) {
   const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
-  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  try {
+    ChildProcess::startDetached(QFile::encodeName(opener).toStdString(), {QFile::encodeName(folder).toStdString()});
+  } catch (const std::exception& error) {
+    // Nothing on the page waits for the folder; a developer sees why it did
+    // not open.
+    std::fprintf(stderr, "Kivo: the folder could not be opened: %s\n", error.what());
+  }
 }
-
-}  // namespace
 
 void showInFileManager(const QUrl& file) {
   if (!file.isLocalFile() || !QDir::isAbsolutePath(file.toLocalFile())) return;

@@ -2,6 +2,7 @@
 // file itself.
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 namespace FileReveal {
@@ -11,5 +12,12 @@ namespace FileReveal {
 // it. Does nothing for a URL that is not an absolute local file. Returns at
 // once.
 void showInFileManager(const QUrl& file);
+
+// Opens the folder that holds the local `file` with `opener` (a program name
+// looked up in PATH, or a path), given the folder as its one argument. The
+// opener is started through the application's launcher, so it holds only its
+// three standard streams whatever this process has open, and it is not
+// waited for.
+void openFolder(const QUrl& file, const QString& opener = QStringLiteral("xdg-open"));
 
 }  // namespace FileReveal

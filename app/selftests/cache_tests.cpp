@@ -144,7 +144,9 @@ void runCacheTests() {
   const QUrl page = QUrl::fromLocalFile(pagePath);
   writeContent(pagePath, "first");
   auto probe = std::make_shared<CacheRenderProbe>();
-  auto renderWith = [probe](const QByteArray& source, double width) { return probe->render(source, width); };
+  auto renderWith = [probe](const QByteArray& source, double width, std::stop_token) {
+    return probe->render(source, width);
+  };
   auto cache = std::make_shared<DocumentCache>(2, DocumentCache::kDefaultByteLimit, renderWith);
 
   // A repeated load is served without rendering.
