@@ -693,9 +693,11 @@ TEST_F(DownloadTest, WritesBodyIntoPrivateFileAndReportsProgress) {
 }
 
 TEST_F(DownloadTest, AFailedDownloadReportsEveryByteThatArrived) {
-  // 300,000 of 1,000,000 announced bytes arrive together, well within the
-  // time between two reports, and then the transfer fails: the server closes
-  // the connection, or the bytes are all there but not the expected number.
+  // The server sends part of what it announced, in one go, and the transfer
+  // then fails: either the server closes the connection early, or the
+  // response is complete but shorter than the size the caller expects. The
+  // last report must count every byte that came, however the transport
+  // spaced its earlier reports.
   const QByteArray arrived(300'000, 'x');
   server.route("/cut", [&](TestHttpServer&, int fd, const TestHttpServer::Request&) {
     TestHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n" + arrived);
