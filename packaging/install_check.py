@@ -82,13 +82,25 @@ def check_hardening(prefix):
     if len(protected) < 20:
         fail(f"only {len(protected)} of the renderer's own functions check their stack canary")
     print(f" {len(protected)} of the renderer's own functions check their stack canary")
-    for program in (kivo, renderer):
+    for program, disassembly in ((kivo, None), (renderer, code)):
         if "IBT, SHSTK" in run(["readelf", "-n", program]):
             continue
         # Not marked as a whole (see above); its code must still be built
         # for it: indirect branch targets start with endbr64.
-        if "endbr64" not in run(["objdump", "-d", "--no-show-raw-insn", program]):
+        if not has_instruction(program, "endbr64", disassembly):
             fail(f"{program} has no control-flow protection")
+
+
+def has_instruction(program, name, disassembly=None):
+    """Whether `program`'s code holds the instruction `name`: read from its
+    disassembly when given, else from objdump until the first one."""
+    if disassembly is not None:
+        return name in disassembly
+    with subprocess.Popen(["objdump", "-d", "--no-show-raw-insn", program], stdout=subprocess.PIPE,
+                          text=True) as objdump:
+        found = any(name in line for line in objdump.stdout)
+        objdump.kill()
+    return found
 
 
 def main():
