@@ -126,9 +126,9 @@ def record(renderer, page):
     """One scene run at width 800, answered as compare-outputs.py answers:
     the request lines and the scene line."""
     here = os.path.dirname(os.path.abspath(__file__))
-    loader = importlib.util.spec_from_file_location("compare_outputs", os.path.join(here, "compare-outputs.py"))
-    compare_outputs = importlib.util.module_from_spec(loader)
-    loader.loader.exec_module(compare_outputs)
+    source = importlib.util.spec_from_file_location("compare_outputs", os.path.join(here, "compare-outputs.py"))
+    compare_outputs = importlib.util.module_from_spec(source)
+    source.loader.exec_module(compare_outputs)
     out, _, status = compare_outputs.run_scene(renderer, open(page, "rb").read(), "800")
     lines = out.splitlines(keepends=True)
     if status != 0 or not lines or not lines[-1].startswith(b'{"version"'):
