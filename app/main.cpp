@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
   // and the snapshot.
   AppDelegate delegate(plan);
   delegate.startNormal();
+  // A log-out, `kill` or a closed terminal quits as Ctrl+Q does.
+  delegate.quitOnSessionSignals();
   // An in-window suite drives the first window; its end ends the process.
   const auto runSuite = [&delegate](SuiteTask suite, const char* successLine, const char* failurePrefix) {
     SuiteTask::start(std::move(suite), [&delegate, successLine, failurePrefix](std::exception_ptr failure) {

@@ -9,10 +9,15 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "frame/browser_window.h"
+#include "kit/kivo_dialog.h"
+#include "kit/kivo_panel.h"
+#include "kit/preferences_theme.h"
+#include "platform/quit_signals.h"
 #include "chrome/browser_workspace.h"
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
@@ -72,7 +77,85 @@ void AppDelegate::hideApplication() {
 }
 
 void AppDelegate::quitApplication() {
-  QCoreApplication::quit();
+  // A second quit while the first waits goes without waiting.
+  if (m_quitWaits) {
+    m_quitWithoutWaiting = true;
+    QCoreApplication::quit();
+    return;
+  }
+  const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences();
+  const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
+  if (!storage || !storage->waitsForLock()) {
+    QCoreApplication::quit();
+    return;
+  }
+  // Choices wait for another process's lock: the window says which, and the
+  // quit waits a little for the lock instead of losing them silently.
+  QElapsedTimer clock;
+  clock.start();
+  m_quitWaits = clock;
+  if (BrowserWindowController* active = m_workspace->activeController()) {
+    const QString notice = preferences->unsavedNotice().value_or(QString());
+    m_quitNotice = KivoDialog::show(
+        active->browserWindow().dialogParent(), PreferencesTheme::of(preferences),
+        QStringLiteral("Ayarlar kaydedilmeyi bekliyor"), notice,
+        QStringLiteral("Kilit %1 saniye içinde kalkarsa ayarlar kaydedilip Kivo kapanacak; kalkmazsa bu ayarlar "
+                       "kaydedilmeden kapanacak.")
+            .arg(kSettingsPatience.count() / 1000),
+        QStringLiteral("Beklemeden kapat"), true, QStringLiteral("Vazgeç"), [this] {
+          m_quitWithoutWaiting = true;
+          QCoreApplication::quit();
+        });
+    m_quitNoticeShown = !m_quitNotice.isNull();
+  }
+  pollSettingsBeforeQuit();
+}
+
+void AppDelegate::pollSettingsBeforeQuit() {
+  if (!m_quitWaits || m_quitWithoutWaiting) return;
+  // The notice went without its confirmation: the user stays, and the store
+  // goes on trying by itself.
+  if (m_quitNoticeShown && m_quitNotice.isNull()) {
+    m_quitWaits.reset();
+    m_quitNoticeShown = false;
+    return;
+  }
+  const std::shared_ptr<SettingsStore> storage = m_workspace->preferences()->storage();
+  if (storage->saveBeforeQuit(std::chrono::milliseconds(0)) || settingsPatienceLeft().count() == 0) {
+    if (m_quitNotice) m_quitNotice->close();
+    QCoreApplication::quit();
+    return;
+  }
+  QTimer::singleShot(std::chrono::milliseconds(100), this, [this] { pollSettingsBeforeQuit(); });
+}
+
+std::chrono::milliseconds AppDelegate::settingsPatienceLeft() const {
+  if (m_quitWithoutWaiting) return std::chrono::milliseconds(0);
+  if (!m_quitWaits) return kSettingsPatience;
+  const qint64 left = kSettingsPatience.count() - m_quitWaits->elapsed();
+  return std::chrono::milliseconds(std::max<qint64>(0, left));
+}
+
+void AppDelegate::quitOnSessionSignals() {
+  QuitSignals* signals = QuitSignals::install();
+  if (!signals) {
+    std::fputs("Kivo: oturum sinyalleri yakalanamadı; SIGTERM, SIGINT ve SIGHUP Kivo'yu hemen sonlandırır.\n", stderr);
+    return;
+  }
+  connect(signals, &QuitSignals::quitRequested, this, [this] { quitApplication(); });
+}
+
+std::optional<QString> AppDelegate::saveSettingsBeforeQuit(BrowserPreferences& preferences,
+                                                           std::chrono::milliseconds patience) {
+  const std::shared_ptr<SettingsStore>& storage = preferences.storage();
+  if (!storage || storage->saveBeforeQuit(patience)) return std::nullopt;
+  const std::optional<QString> notice = preferences.unsavedNotice();
+  if (notice) {
+    const QByteArray line = QByteArrayLiteral("Kivo: ") + notice->toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+  }
+  return notice;
 }
 
 AppDelegate::~AppDelegate() {
@@ -171,6 +254,11 @@ std::optional<QString> AppDelegate::writeSnapshot(QWidget& window, const QString
 }
 
 void AppDelegate::shutDownProfiles() {
+  // The preferences first: a quit from the last window's close waits for
+  // their lock here, with no window left to tell.
+  if (const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences()) {
+    saveSettingsBeforeQuit(*preferences, settingsPatienceLeft());
+  }
   m_workspace->profile()->downloads().shutdown();
   m_workspace->profile()->history().flush();
   for (BrowserWindowController* controller : m_workspace->controllers()) {

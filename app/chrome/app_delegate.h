@@ -1,12 +1,16 @@
 // The application's normal start and its ending: the one workspace, the first
 // window with its options, the route, the PNG snapshot of the active window,
-// and the shutdown of every profile's downloads on the way out. The start-up
+// and the orderly quit (from the menu, the last window's close, or a signal
+// of the session): the preferences saved, waiting a bounded time for another
+// process's lock and saying what stayed unsaved, every profile's downloads
+// recorded and its history's last save made. The start-up
 // dispatch over the suites is the program entry's; it hands the normal start
 // here. Main thread.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -17,7 +21,9 @@
 #include "chrome/application_menus.h"
 #include "chrome/start_plan.h"
 
+class BrowserPreferences;
 class BrowserWindowController;
+class KivoPanel;
 class SettingsStore;
 class BrowserWorkspace;
 class QWidget;
@@ -30,6 +36,9 @@ public:
   static constexpr std::chrono::milliseconds kSnapshotDelay{2000};
   static constexpr std::chrono::milliseconds kSnapshotSettle{200};
   static constexpr std::chrono::milliseconds kLoadingLimit{30000};
+  // How long a quit waits for another process to let go of the preferences'
+  // lock when choices are still unsaved.
+  static constexpr std::chrono::milliseconds kSettingsPatience{5000};
 
   explicit AppDelegate(StartPlan plan, QObject* parent = nullptr);
   ~AppDelegate() override;
@@ -58,7 +67,20 @@ public:
   void openNewWindow(bool privateMode) override;
   QWidget* aboutDialogParent() const override;
   void hideApplication() override;
+  // Starts the orderly quit. With choices waiting for the preferences' lock
+  // the window says which, and the quit follows once they are saved, after
+  // kSettingsPatience, or at once when the user asks (or cancels it).
   void quitApplication() override;
+
+  // Makes SIGTERM, SIGINT and SIGHUP start the orderly quit; a second one
+  // ends the process at once.
+  void quitOnSessionSignals();
+
+  // The preferences' last save at quit: waits up to `patience` for another
+  // process's lock; when choices stay unsaved, writes which and why on
+  // standard error and returns that text.
+  static std::optional<QString> saveSettingsBeforeQuit(BrowserPreferences& preferences,
+                                                       std::chrono::milliseconds patience);
 
 private:
   void snapshotAfterDelay();
@@ -71,9 +93,20 @@ private:
   // At quit: ends every profile's downloads and waits for its history's
   // last save.
   void shutDownProfiles();
+  // Tries the waiting save again until it is made or the quit's patience is
+  // spent, then quits.
+  void pollSettingsBeforeQuit();
+  // The patience left to the quit's wait for the preferences' lock.
+  std::chrono::milliseconds settingsPatienceLeft() const;
 
   StartPlan m_plan;
   std::shared_ptr<SettingsStore> m_suiteSettings;
   std::unique_ptr<BrowserWorkspace> m_workspace;
   BrowserWindowController* m_first = nullptr;
+  // The quit that waits for the preferences' lock: since when, and its notice
+  // in the window.
+  std::optional<QElapsedTimer> m_quitWaits;
+  bool m_quitWithoutWaiting = false;
+  QPointer<KivoPanel> m_quitNotice;
+  bool m_quitNoticeShown = false;
 };

@@ -215,8 +215,8 @@ std::optional<QString> BrowserPreferences::storageNotice() const {
   const QString& file = m_storage->file();
   if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
     // The store saves again by itself once the other process lets go.
-    lines << QStringLiteral("Ayarlar henüz kaydedilemedi: %1. Kilit kalkınca kaydedilecek.")
-                 .arg(fileFailureText(failure->code, file));
+    lines << QStringLiteral("Ayarlar henüz kaydedilemedi: %1 (%2). Kilit kalkınca kaydedilecek.")
+                 .arg(lockHeldReason(failure->holder), file);
   } else if (failure) {
     lines << QStringLiteral("Ayarlar kaydedilemedi: %1. Seçimlerin yalnızca bu oturumda geçerli.")
                  .arg(fileFailureText(failure->code, file));
@@ -230,6 +230,40 @@ std::optional<QString> BrowserPreferences::storageNotice() const {
   }
   if (lines.isEmpty()) return std::nullopt;
   return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> BrowserPreferences::unsavedNotice() const {
+  if (!m_storage) return std::nullopt;
+  const QStringList keys = m_storage->unsavedKeys();
+  if (keys.isEmpty()) return std::nullopt;
+  QStringList titles;
+  for (const QString& key : keys) titles << settingTitle(key);
+  QString reason;
+  if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
+    reason = lockHeldReason(failure->holder) + QStringLiteral(" (") + m_storage->lockFileName() + QLatin1Char(')');
+  } else if (failure) {
+    reason = fileFailureText(failure->code, m_storage->file());
+  } else if (const auto& unreadable = m_storage->unreadable()) {
+    reason = fileFailureText(unreadable->code, m_storage->file());
+  } else {
+    reason = QStringLiteral("kaydedilemedi (%1)").arg(m_storage->file());
+  }
+  return QStringLiteral("Şu ayarlar kaydedilmedi: %1. Neden: %2.").arg(titles.join(QStringLiteral(", ")), reason);
+}
+
+QString BrowserPreferences::settingTitle(const QString& key) {
+  if (key == QLatin1String(SettingKeys::kAppearance)) return QStringLiteral("Görünüm");
+  if (key == QLatin1String(SettingKeys::kAccent)) return QStringLiteral("Vurgu rengi");
+  if (key == QLatin1String(SettingKeys::kBackdrop)) return QStringLiteral("Yeni sekme arka planı");
+  if (key == QLatin1String(SettingKeys::kShortcuts)) return QStringLiteral("Yeni sekmede kısayolları göster");
+  return key;
+}
+
+QString BrowserPreferences::lockHeldReason(const std::optional<FileLock::Holder>& holder) {
+  if (!holder) return QStringLiteral("dosya başka bir süreçte kilitli");
+  if (holder->isKivo()) return QStringLiteral("dosya başka bir Kivo sürecinde (süreç %1) kilitli").arg(holder->pid);
+  if (holder->program.isEmpty()) return QStringLiteral("dosya başka bir süreçte (süreç %1) kilitli").arg(holder->pid);
+  return QStringLiteral("dosya başka bir programda (%1, süreç %2) kilitli").arg(holder->program).arg(holder->pid);
 }
 
 void BrowserPreferences::reset() {

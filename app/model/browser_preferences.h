@@ -99,6 +99,16 @@ public:
   // damaged file was kept aside; nothing while the choices are stored.
   std::optional<QString> storageNotice() const;
 
+  // The quit's account of settings that did not reach the file: which ones
+  // (by the names the settings page gives them) and why, in Turkish; nothing
+  // when every choice is saved.
+  std::optional<QString> unsavedNotice() const;
+  // The settings page's name of the setting `key` (a SettingKeys value).
+  static QString settingTitle(const QString& key);
+  // Why a save found the lock held, as the part of a sentence after its
+  // colon: the holder named as Kivo only when it is known to be Kivo.
+  static QString lockHeldReason(const std::optional<FileLock::Holder>& holder);
+
 Q_SIGNALS:
   // Each is emitted on every assignment of its property, changed or not.
   void appearanceChanged();

@@ -111,7 +111,7 @@ std::optional<std::string> encode(const nlohmann::json& values) {
 constexpr std::chrono::milliseconds kLockRetry{500};
 
 SettingsStore::Failure failureOf(const SystemError& error) {
-  return {error.code(), QString::fromUtf8(error.what())};
+  return {error.code(), QString::fromUtf8(error.what()), std::nullopt};
 }
 
 // One watcher of folders for every store of the process, so that however
@@ -292,7 +292,7 @@ SettingsStore::Disk SettingsStore::readDisk() const {
   if (!bytes) {
     // A folder, a FIFO or a device: not ours to replace.
     disk.found = Disk::Found::Unreadable;
-    disk.failure = {QFileInfo(m_file).isDir() ? EISDIR : kNotARegularFile, QStringLiteral("Not a regular file: ") + m_file};
+    disk.failure = {QFileInfo(m_file).isDir() ? EISDIR : kNotARegularFile, QStringLiteral("Not a regular file: ") + m_file, std::nullopt};
     return disk;
   }
   std::optional<nlohmann::json> values;
@@ -352,7 +352,8 @@ bool SettingsStore::setValue(const QString& key, const nlohmann::json& value) {
   if (!encode(values)) {
     setState(m_unreadable, Failure{EFBIG, QStringLiteral("The setting %1 cannot be stored: the file would be refused "
                                                          "on reading.")
-                                              .arg(key)});
+                                              .arg(key),
+                                    std::nullopt});
     return false;
   }
   m_values = std::move(values);
@@ -375,7 +376,22 @@ void SettingsStore::removeLeftoverTemporaries() {
 }
 
 SettingsStore::Failure SettingsStore::lockFailure() const {
-  return {EWOULDBLOCK, QStringLiteral("lock ") + lockFile() + QStringLiteral(": held by another process")};
+  const std::optional<FileLock::Holder> holder = FileLock::holderOf(lockFile());
+  QString detail = QStringLiteral("lock ") + lockFile() + QStringLiteral(": held by another process");
+  if (holder) detail += QStringLiteral(" (%1, pid %2)").arg(holder->program).arg(holder->pid);
+  return {EWOULDBLOCK, detail, holder};
+}
+
+QStringList SettingsStore::unsavedKeys() const {
+  QStringList keys;
+  for (const auto& [key, value] : m_unsaved) keys.append(QString::fromStdString(key));
+  return keys;
+}
+
+bool SettingsStore::saveBeforeQuit(std::chrono::milliseconds patience) {
+  if (m_unsaved.empty()) return true;
+  save(patience);
+  return m_unsaved.empty();
 }
 
 void SettingsStore::removeAll() {
@@ -405,7 +421,7 @@ void SettingsStore::reload() {
   if (m_waitsForLock) save();
 }
 
-void SettingsStore::save() {
+void SettingsStore::save(std::chrono::milliseconds patience) {
   // The lock file needs its folder, which the first save makes.
   try {
     createPrivateFolder(QFileInfo(m_file).absolutePath());
@@ -415,8 +431,9 @@ void SettingsStore::save() {
   // The window never waits for another process: while another process holds
   // the lock, nothing is written (writing without it could undo that
   // process's change), the changes stay unsaved, the user is told, and the
-  // save is made again when the folder changes or after kLockRetry.
-  const FileLock lock = FileLock::take(lockFile());
+  // save is made again when the folder changes or after kLockRetry. Only
+  // the quit passes a patience.
+  const FileLock lock = FileLock::take(lockFile(), patience, m_lockCall);
   m_waitsForLock = lock.error() == EWOULDBLOCK;
   if (m_waitsForLock) {
     setState(m_unreadable, lockFailure());
@@ -457,7 +474,8 @@ void SettingsStore::save() {
       }
     } else {
       failure = Failure{EFBIG, QStringLiteral("The settings of %1 and of this process together are too large.")
-                                   .arg(m_file)};
+                                   .arg(m_file),
+                        std::nullopt};
     }
   }
   // The folder may have been made just now.

@@ -15,10 +15,13 @@
 // Several processes may use one file. A save takes an advisory lock on
 // "<name>.json.lock" beside the file, reads the file again and writes what it
 // holds now with this store's unsaved changes over it, so that a setting
-// another process changed meanwhile survives. The lock is never waited for:
-// while another process holds it, the save writes nothing, writeError() says
-// so (EWOULDBLOCK), and the save is made again when the folder changes and
-// every half second until it gets the lock. The store also watches its
+// another process changed meanwhile survives. While the window runs, the lock
+// is never waited for: while another process holds it, the save writes
+// nothing, writeError() says so (EWOULDBLOCK, with the holder when the
+// kernel names it), and the save is made again when the folder changes and
+// every half second until it gets the lock. Only the quit waits for it, for
+// a bounded time (saveBeforeQuit), so that a choice made behind another
+// process's lock is not lost silently. The store also watches its
 // folder (until the folder exists, the nearest folder above it that does)
 // and reads the file again whenever something in the folder changes, so the
 // other process's changes reach this one without a restart.
@@ -40,15 +43,20 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
+
+#include <chrono>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/file_lock.h"
 
 // The keys of the application's settings. Appearance, accent and backdrop
 // are texts (a stored number is read as its decimal text); shortcuts is a
@@ -87,6 +95,8 @@ public:
     int code = 0;
     // The step, the path and the system's description.
     QString detail;
+    // For EWOULDBLOCK: who holds the lock, when the kernel says.
+    std::optional<FileLock::Holder> holder;
 
     bool operator==(const Failure&) const = default;
   };
@@ -136,6 +146,19 @@ public:
   // (and may be writing one now). For the owner of the profile, at start.
   void removeLeftoverTemporaries();
 
+  // The keys whose changes are not on disk yet, in key order.
+  QStringList unsavedKeys() const;
+  // True while a save waits for another process's lock.
+  bool waitsForLock() const { return m_waitsForLock; }
+  // For the quit: makes a save that waits for another process's lock,
+  // waiting up to `patience` for it. Returns true when nothing is left
+  // unsaved (also when there was nothing to save); false when the lock
+  // stayed held or the save failed, leaving unsavedKeys() and writeError()
+  // to say what and why.
+  bool saveBeforeQuit(std::chrono::milliseconds patience);
+
+  // Replaces the call that tries the lock (tests only).
+  void setLockCall(FileLock::LockCall call) { m_lockCall = std::move(call); }
   // Replaces the file writer (tests only).
   void setWriter(Writer writer) { m_writer = std::move(writer); }
 
@@ -143,6 +166,8 @@ public:
 
   // The file this store reads and writes.
   const QString& file() const { return m_file; }
+  // The lock file beside it, which every save takes.
+  QString lockFileName() const { return lockFile(); }
   // What opening found.
   Opened opened() const { return m_opened; }
   // The path of the newest copy this store kept aside, on opening or on a
@@ -173,8 +198,9 @@ private:
   Disk readDisk() const;
   // Moves the damaged file aside; the failure when it cannot be moved.
   std::optional<Failure> keepAside();
-  // Writes the file's current values with the unsaved changes over them.
-  void save();
+  // Writes the file's current values with the unsaved changes over them,
+  // waiting up to `patience` for another process's lock.
+  void save(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
   // `values` with the unsaved changes over them.
   nlohmann::json withUnsaved(nlohmann::json values) const;
   // Takes the values read or merged, emitting valuesChanged() when they
@@ -196,6 +222,7 @@ private:
   // The changes not yet saved: a value, or nothing for a removal.
   std::map<std::string, std::optional<nlohmann::json>> m_unsaved;
   Writer m_writer;
+  FileLock::LockCall m_lockCall;
   // True while a save waits for another process's lock; m_retry tries again.
   bool m_waitsForLock = false;
   QTimer m_retry;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -523,14 +525,136 @@ TEST_F(SettingsFileTest, AHeldLockNeitherHoldsUpAChangeNorIsWrittenPast) {
   ASSERT_TRUE(store->writeError());
   EXPECT_EQ(store->writeError()->code, EWOULDBLOCK);
   EXPECT_EQ(told.count(), 1);
+  // The holder is this very test program, which the notice names as it is.
+  ASSERT_TRUE(store->writeError()->holder);
+  EXPECT_EQ(store->writeError()->holder->pid, ::getpid());
   EXPECT_EQ(preferences.storageNotice(),
-            QStringLiteral("Ayarlar henüz kaydedilemedi: dosya başka bir Kivo sürecinde kilitli (") + m_path +
-                QStringLiteral("). Kilit kalkınca kaydedilecek."));
+            QStringLiteral("Ayarlar henüz kaydedilemedi: dosya başka bir programda (%1, süreç %2) kilitli (")
+                    .arg(store->writeError()->holder->program)
+                    .arg(::getpid()) +
+                m_path + QStringLiteral("). Kilit kalkınca kaydedilecek."));
 
   other.reset();
   ASSERT_TRUE(runEventsUntil([&] { return !store->writeError(); }, kWatchdog));
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark","kivo.backdrop":"forest"})"));
   EXPECT_FALSE(preferences.storageNotice());
+}
+
+// Another program that holds a file's lock until its standard input ends:
+// util-linux's flock, started under the command name `program` (a copy of it
+// under that name), so that the kernel lists the lock as that program's.
+class LockHolder {
+public:
+  LockHolder(const QString& lockFile, const QString& program, const TemporaryFolder& folder) {
+    QString command = QStringLiteral("/usr/bin/flock");
+    if (program != QLatin1String("flock")) {
+      command = folder.filePath(program);
+      EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/flock"), command));
+      QFile::setPermissions(command, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    m_process.start(command, {lockFile, QStringLiteral("-c"), QStringLiteral("echo held; exec cat")});
+    EXPECT_TRUE(m_process.waitForStarted());
+    EXPECT_TRUE(runEventsUntil([&] { return m_process.canReadLine() || m_process.state() != QProcess::Running; },
+                               std::chrono::milliseconds(120'000)));
+    EXPECT_EQ(m_process.readLine(), QByteArray("held\n"));
+  }
+  ~LockHolder() { letGo(); }
+  void letGo() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.closeWriteChannel();
+    m_process.waitForFinished(120'000);
+  }
+  qint64 pid() const { return m_process.processId(); }
+
+private:
+  QProcess m_process;
+};
+
+// The quit's last save of choices that wait for another process's lock: on
+// disk when the lock goes within the wait, named with their holder when it
+// does not.
+struct QuitCase {
+  const char* name;
+  const char* holder;      // the program that holds the lock; nullptr: this test, let go during the wait
+  bool heldThroughout;     // the lock stays held for the whole wait
+  const char* reason;      // how the notice names the holder ("%1": its pid)
+};
+
+class SettingsAtQuit : public SettingsFileTest, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(SettingsAtQuit, AreSavedWhenTheLockGoesOrNamedWhenItStays) {
+  const QuitCase& c = GetParam();
+  const TemporaryFolder programs(QStringLiteral("kivo-lock-holder-"));
+  writeFile(R"({"kivo.accent":"25846a"})");
+  const auto store = open();
+  BrowserPreferences preferences(store);
+  const QString lockFile = m_path + QStringLiteral(".lock");
+  std::optional<FileLock> ours;
+  std::optional<LockHolder> theirs;
+  if (c.holder) {
+    theirs.emplace(lockFile, QString::fromLatin1(c.holder), programs);
+  } else {
+    ours.emplace(FileLock::take(lockFile));
+    ASSERT_TRUE(ours->held());
+  }
+  // The first try of the quit's wait finds the lock held; this holder lets
+  // go there, so that the wait must try again to succeed.
+  bool tried = false;
+  store->setLockCall([&](int descriptor) {
+    const int code = lockExclusivelyWithoutWaiting(descriptor);
+    if (code == EWOULDBLOCK && tried && !c.heldThroughout) ours.reset();
+    return code;
+  });
+  preferences.setAppearance(BrowserAppearance::Dark);
+  ASSERT_TRUE(store->waitsForLock());
+  EXPECT_EQ(store->unsavedKeys(), QStringList{QStringLiteral("kivo.appearance")});
+  tried = true;
+
+  // Only a holder that never lets go makes the wait run out; the case where
+  // the lock goes passes the watchdog as its patience.
+  const auto patience = c.heldThroughout ? std::chrono::milliseconds(50) : std::chrono::milliseconds(120'000);
+  const bool saved = store->saveBeforeQuit(patience);
+  EXPECT_EQ(saved, !c.heldThroughout);
+  if (saved) {
+    EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})"));
+    EXPECT_FALSE(preferences.unsavedNotice());
+    return;
+  }
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a"})"));
+  ASSERT_TRUE(store->writeError() && store->writeError()->holder);
+  EXPECT_EQ(store->writeError()->holder->pid, theirs->pid());
+  EXPECT_EQ(preferences.unsavedNotice(), QStringLiteral("Şu ayarlar kaydedilmedi: Görünüm. Neden: ") +
+                                             QString::fromUtf8(c.reason).arg(theirs->pid()) + QStringLiteral(" (") +
+                                             lockFile + QStringLiteral(")."));
+  // The choice is still there for the store's own later tries.
+  theirs->letGo();
+  ASSERT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(120'000)));
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, SettingsAtQuit,
+    testing::Values(QuitCase{"LetGoDuringTheWait", nullptr, false, ""},
+                    QuitCase{"AnotherProgramHoldsOn", "flock", true, "dosya başka bir programda (flock, süreç %1) kilitli"},
+                    QuitCase{"AnotherKivoHoldsOn", "Kivo", true, "dosya başka bir Kivo sürecinde (süreç %1) kilitli"}),
+    [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+// The kernel's list of locks names the holder of exactly the file asked for.
+TEST(LockHolderNames, AreReadFromTheKernelsListByDeviceAndInode) {
+  const QByteArray locks =
+      "1: POSIX  ADVISORY  WRITE 300 08:01:77 0 EOF\n"
+      "2: FLOCK  ADVISORY  WRITE 400 08:01:78 0 EOF\n"
+      "2: -> FLOCK  ADVISORY  WRITE 401 08:01:77 0 EOF\n"
+      "3: FLOCK  ADVISORY  WRITE 500 fe:02:77 0 EOF\n"
+      "4: FLOCK  ADVISORY  WRITE 600 08:01:77 0 EOF\n";
+  const auto name = [](qint64 pid) { return QStringLiteral("p%1").arg(pid); };
+  const std::optional<FileLock::Holder> found = FileLock::holderIn(locks, makedev(8, 1), 77, name);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->pid, 600);
+  EXPECT_EQ(found->program, QStringLiteral("p600"));
+  EXPECT_EQ(FileLock::holderIn(locks, makedev(0xfe, 2), 77, name)->pid, 500);
+  EXPECT_FALSE(FileLock::holderIn(locks, makedev(8, 1), 79, name));
+  EXPECT_FALSE(FileLock::holderIn({}, makedev(8, 1), 77, name));
 }
 
 // The temporary files of saves that never finished go, but not while another

@@ -2,7 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -11,7 +17,56 @@ namespace {
 // How long a waiting taker sleeps between two tries.
 constexpr std::chrono::milliseconds kRetryInterval{5};
 
+// The most of /proc/locks read: a machine with more locks than this lists
+// the holder of ours further on only in rare cases, and then none is named.
+constexpr qint64 kLocksLimit = 1 << 20;
+
+// Reads a small file of /proc whole; empty when it cannot be read.
+QByteArray readProcFile(const QString& path, qint64 limit) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+  QByteArray bytes;
+  while (bytes.size() < limit) {
+    const QByteArray piece = file.read(std::min<qint64>(65536, limit - bytes.size()));
+    if (piece.isEmpty()) break;
+    bytes += piece;
+  }
+  return bytes;
+}
+
+QString programOfProcess(qint64 pid) {
+  return QString::fromUtf8(readProcFile(QStringLiteral("/proc/%1/comm").arg(pid), 256)).trimmed();
+}
+
 }  // namespace
+
+std::optional<FileLock::Holder> FileLock::holderIn(const QByteArray& locks, quint64 device, quint64 inode,
+                                                   const std::function<QString(qint64 pid)>& programOf) {
+  // A line reads "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF", with
+  // "->" after the number for a lock that waits; the file is named by its
+  // device (major:minor, in hexadecimal) and inode (in decimal).
+  const QByteArray wanted = QByteArray::number(static_cast<qulonglong>(::major(device)), 16).rightJustified(2, '0') +
+                            ':' +
+                            QByteArray::number(static_cast<qulonglong>(::minor(device)), 16).rightJustified(2, '0') +
+                            ':' + QByteArray::number(static_cast<qulonglong>(inode));
+  for (const QByteArray& line : locks.split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 6 || fields.at(1) == "->") continue;
+    if (fields.at(1) != "FLOCK" || fields.at(5) != wanted) continue;
+    bool ok = false;
+    const qint64 pid = fields.at(4).toLongLong(&ok);
+    if (!ok || pid <= 0) continue;
+    return Holder{pid, programOf(pid)};
+  }
+  return std::nullopt;
+}
+
+std::optional<FileLock::Holder> FileLock::holderOf(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  return holderIn(readProcFile(QStringLiteral("/proc/locks"), kLocksLimit), info.st_dev, info.st_ino,
+                  programOfProcess);
+}
 
 int lockExclusivelyWithoutWaiting(int descriptor) {
   while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "platform/file_descriptor.h"
 
@@ -33,6 +34,23 @@ public:
   // has it. Never fails: a lock that could not be had reports why in error().
   static FileLock take(const QString& path, std::chrono::milliseconds patience = std::chrono::milliseconds(0),
                        const LockCall& lock = {});
+
+  // Who holds the lock on the file at `path` now, as the kernel lists it
+  // (/proc/locks): the holder's process id and program name. Nothing when
+  // nobody holds it or the holder cannot be told (a lock taken by a process
+  // in another namespace, a file system that does not list its locks).
+  struct Holder {
+    qint64 pid = 0;
+    QString program;  // the holder's command name ("Kivo", "flock", ...)
+    // True when the holder is a Kivo process.
+    bool isKivo() const { return program == QLatin1String("Kivo"); }
+    bool operator==(const Holder&) const = default;
+  };
+  static std::optional<Holder> holderOf(const QString& path);
+  // The same, read from a text in the form of /proc/locks and the command
+  // name of a process id; for tests.
+  static std::optional<Holder> holderIn(const QByteArray& locks, quint64 device, quint64 inode,
+                                        const std::function<QString(qint64 pid)>& programOf);
 
   bool held() const { return m_file.isOpen(); }
   // The errno value of the step that failed: EWOULDBLOCK while another holder

@@ -59,7 +59,7 @@ QString fileFailureReason(int code, const QString& file) {
     case EDQUOT:
       return QStringLiteral("diskte yer kalmadı");
     case EWOULDBLOCK:
-      return QStringLiteral("dosya başka bir Kivo sürecinde kilitli");
+      return QStringLiteral("dosya başka bir süreçte kilitli");
     case ENOLCK:
       return QStringLiteral("dosya sistemi kilitlemeyi desteklemiyor");
     case ENAMETOOLONG:

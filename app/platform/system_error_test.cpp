@@ -69,7 +69,7 @@ const ReasonCase kReasons[] = {
     {"NoSpace", ENOSPC, nullptr, "diskte yer kalmadı"},
     {"NoQuota", EDQUOT, nullptr, "diskte yer kalmadı"},
     {"ReadOnly", EROFS, nullptr, "klasör salt okunur"},
-    {"HeldLock", EWOULDBLOCK, nullptr, "dosya başka bir Kivo sürecinde kilitli"},
+    {"HeldLock", EWOULDBLOCK, nullptr, "dosya başka bir süreçte kilitli"},
     {"NoLocks", ENOLCK, nullptr, "dosya sistemi kilitlemeyi desteklemiyor"},
     {"Uncommon", EIO, nullptr, "sistem hatası: Input/output error"},
 };

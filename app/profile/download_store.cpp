@@ -232,9 +232,12 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   const Transfer transfer = m_transfer ? m_transfer : transportTransfer(m_network);
   Job& job = m_tasks[id];
   const std::stop_source stop = job.stop;
-  job.worker = std::jthread([store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes] {
+  const std::shared_ptr<std::atomic<qint64>> arrived = job.received;
+  job.worker = std::jthread([store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes,
+                             arrived] {
     // Progress reaches the entry on the main thread; nothing is saved.
-    const ProgressFunction progress = [store, id](qint64 received, qint64 total) {
+    const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {
+      arrived->store(received);
       QCoreApplication* application = QCoreApplication::instance();
       if (!application) return;
       QMetaObject::invokeMethod(
@@ -307,6 +310,9 @@ void DownloadStore::applyProgress(const QUuid& id, qint64 received, qint64 total
 }
 
 void DownloadStore::finish(const QUuid& id, DownloadEntry::State state, const QString& detail) {
+  // After the shutdown the list holds the interruption already; the jobs are
+  // joined when the store goes.
+  if (m_shutDown) return;
   // The job's place is free again (its worker has finished its work).
   m_tasks.erase(id);
   // Find the entry, set its end and save.
@@ -330,15 +336,27 @@ void DownloadStore::cancelAll() {
 }
 
 void DownloadStore::shutdown() {
+  if (m_shutDown) return;
+  m_shutDown = true;
   cancelAll();
-  // Only this store's own jobs have staging files to lose: a running entry
-  // without a job here belongs to another process's list.
-  for (const DownloadEntry& entry : m_entries) {
-    if (entry.state == DownloadEntry::State::Running && m_tasks.count(entry.id) > 0 &&
-        isLocalDestination(entry.destination)) {
-      removeStaging(stagingPath(entry.destination, entry.id));
-    }
+  // Only this store's own jobs are interrupted here: a running entry without
+  // a job here belongs to another process's list.
+  QStringList staging;
+  bool changed = false;
+  for (DownloadEntry& entry : m_entries) {
+    const auto job = m_tasks.find(entry.id);
+    if (entry.state != DownloadEntry::State::Running || job == m_tasks.end()) continue;
+    entry.state = DownloadEntry::State::Interrupted;
+    entry.received = std::max(entry.received, job->second.received->load());
+    changed = true;
+    if (isLocalDestination(entry.destination)) staging.append(stagingPath(entry.destination, entry.id));
   }
+  if (!changed) return;
+  Q_EMIT entriesChanged();
+  // The list is written before the staging files go: a process ended now
+  // still finds the interruption and its bytes on the next start.
+  persist();
+  for (const QString& path : staging) removeStaging(path);
 }
 
 void DownloadStore::trim(QList<DownloadEntry>& entries) {

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,8 +114,10 @@ public:
   void cancel(const QUuid& id);
   // Requests cancellation of every job.
   void cancelAll();
-  // At termination: cancels every job and removes the staging files of the
-  // running entries that this store's jobs write; saves nothing.
+  // At termination: cancels every job, records each running entry of this
+  // store's jobs as interrupted with the bytes that had arrived, saves the
+  // list at once (before the process can end), and removes those entries'
+  // staging files. Jobs that end afterwards change nothing more.
   void shutdown();
 
   // The staging file of the download `id` to `destination`.
@@ -146,6 +149,9 @@ Q_SIGNALS:
 private:
   struct Job {
     std::stop_source stop;
+    // The bytes the transfer has written so far, as its worker last told;
+    // read at shutdown, when the queued progress may not have arrived yet.
+    std::shared_ptr<std::atomic<qint64>> received = std::make_shared<std::atomic<qint64>>(0);
     std::jthread worker;
   };
   // How a transfer ended, as the worker saw it.
@@ -172,4 +178,6 @@ private:
   Transfer m_transfer;
   std::shared_ptr<SavePanel> m_savePanel;
   std::function<void(const QUrl&)> m_reveal;
+  // Set by shutdown(): the list says how the jobs ended, whatever they report.
+  bool m_shutDown = false;
 };

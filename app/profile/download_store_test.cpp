@@ -81,6 +81,7 @@ struct FakeTransfer {
   bool waitForStop = false;
   std::atomic<int> started{0};
   ProfileTestSupport::Signal workerEnded;  // raised when the worker of the last transfer has ended
+  ProfileTestSupport::Signal reported;     // raised once a transfer has told its progress
 
   // Lets every waiting transfer, and every later one, return.
   void release() {
@@ -101,6 +102,7 @@ struct FakeTransfer {
       file.write(body);
       file.close();
       progress(body.size(), -1);
+      reported.raise();
       if (waitForStop) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, stop, [this] { return m_released; });
@@ -696,24 +698,37 @@ TEST_F(DownloadStoreTest, AtMostFourJobsRunAndRefusedStartsFail) {
   EXPECT_TRUE(stagingFiles().isEmpty());
 }
 
-TEST_F(DownloadStoreTest, ShutdownRemovesStagingFilesAndSavesNothing) {
+// The quit records what it cut short: the entry is interrupted with the bytes
+// that had arrived, on disk before the store goes, also when the worker's
+// progress has not reached the main thread yet; and no staging file stays.
+TEST_F(DownloadStoreTest, ShutdownRecordsTheInterruptionWithItsBytesAndRemovesStagingFiles) {
   FakeTransfer fake;
+  fake.body = QByteArray(450'000, 'x');
   fake.waitForStop = true;
   {
     DownloadStore store(m_network, m_list);
     store.setTransfer(fake.function());
     store.start(QUrl(QStringLiteral("https://example.com/file")), destination(QStringLiteral("file.bin")));
-    ASSERT_TRUE(runEventsUntil([&] { return store.entries()[0].received > 0; }));
+    // No event runs: the progress stays queued for the main thread.
+    ASSERT_TRUE(fake.reported.wait());
     ASSERT_FALSE(stagingFiles().isEmpty());
     store.shutdown();
     store.shutdown();
     EXPECT_TRUE(stagingFiles().isEmpty());
-    EXPECT_EQ(store.entries()[0].state, State::Running);
+    EXPECT_EQ(store.entries()[0].state, State::Interrupted);
+    EXPECT_EQ(store.entries()[0].received, 450'000);
+    const QByteArray saved = contents(m_list);
+    EXPECT_TRUE(saved.contains("\"state\":\"interrupted\"")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\"received\":450000")) << saved.constData();
+    // The job's own end, arriving later, changes nothing.
+    ASSERT_TRUE(fake.workerEnded.wait());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.entries()[0].state, State::Interrupted);
   }
-  EXPECT_TRUE(contents(m_list).contains("\"state\":\"running\""));
   DownloadStore next(m_network, m_list);
   ASSERT_EQ(next.entries().size(), 1);
   EXPECT_EQ(next.entries()[0].state, State::Interrupted);
+  EXPECT_EQ(next.entries()[0].received, 450'000);
   EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("file.bin"))));
 }
 
