@@ -95,7 +95,7 @@ void AppDelegate::quitApplication() {
   clock.start();
   m_quitWaits = clock;
   if (BrowserWindowController* active = m_workspace->activeController()) {
-    const QString notice = preferences->unsavedNotice().value_or(QString());
+    const QString notice = preferences->unsavedNotice(true).value_or(QString());
     m_quitNotice = KivoDialog::show(
         active->browserWindow().dialogParent(), PreferencesTheme::of(preferences),
         QStringLiteral("Ayarlar kaydedilmeyi bekliyor"), notice,

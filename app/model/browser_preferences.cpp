@@ -232,7 +232,7 @@ std::optional<QString> BrowserPreferences::storageNotice() const {
   return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<QString> BrowserPreferences::unsavedNotice() const {
+std::optional<QString> BrowserPreferences::unsavedNotice(bool stillTrying) const {
   if (!m_storage) return std::nullopt;
   const QStringList keys = m_storage->unsavedKeys();
   if (keys.isEmpty()) return std::nullopt;
@@ -248,7 +248,8 @@ std::optional<QString> BrowserPreferences::unsavedNotice() const {
   } else {
     reason = QStringLiteral("kaydedilemedi (%1)").arg(m_storage->file());
   }
-  return QStringLiteral("Şu ayarlar kaydedilmedi: %1. Neden: %2.").arg(titles.join(QStringLiteral(", ")), reason);
+  const QString opening = stillTrying ? QStringLiteral("Şu ayarlar henüz kaydedilmedi") : QStringLiteral("Şu ayarlar kaydedilmedi");
+  return QStringLiteral("%1: %2. Neden: %3.").arg(opening, titles.join(QStringLiteral(", ")), reason);
 }
 
 QString BrowserPreferences::settingTitle(const QString& key) {

@@ -101,8 +101,8 @@ public:
 
   // The quit's account of settings that did not reach the file: which ones
   // (by the names the settings page gives them) and why, in Turkish; nothing
-  // when every choice is saved.
-  std::optional<QString> unsavedNotice() const;
+  // when every choice is saved. `stillTrying`: the quit still waits for them.
+  std::optional<QString> unsavedNotice(bool stillTrying = false) const;
   // The settings page's name of the setting `key` (a SettingKeys value).
   static QString settingTitle(const QString& key);
   // Why a save found the lock held, as the part of a sentence after its
