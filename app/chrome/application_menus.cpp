@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -366,15 +367,35 @@ bool ApplicationMenus::watchRevealKeys(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       m_altArmed = false;
-      // A press elsewhere in the window hides the bar and goes on to its
-      // target; a press in an open menu is the menu's.
+      // A press elsewhere in the window goes on to its target and hides the
+      // bar once the button is up: hidden at the press, the bar would give
+      // its row back and move the chrome under the held button, so that
+      // the release would land beside the control it pressed. A press in
+      // an open menu is the menu's.
       auto* widget = qobject_cast<QWidget*>(watched);
       if (m_revealed && widget && widget->window() == m_window && widget != m_menuBar &&
           !m_menuBar->isAncestorOf(widget)) {
-        concealMenuBar();
+        m_pressHeld = true;
       }
       return false;
     }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+      // The release may go to a popup the press opened, or to the window
+      // manager that took over a move; a movement with no button held then
+      // ends the press instead.
+      if (m_pressHeld && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+        m_pressHeld = false;
+        // After the release has reached the control and it has acted, and
+        // before what the control set going for the next turn.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              if (!m_pressHeld) concealMenuBar();
+            },
+            Qt::QueuedConnection);
+      }
+      return false;
     case QEvent::Wheel:
       m_altArmed = false;
       return false;
@@ -409,6 +430,7 @@ void ApplicationMenus::revealMenuBar() {
 void ApplicationMenus::concealMenuBar() {
   if (!m_revealed) return;
   m_revealed = false;
+  m_pressHeld = false;
   for (QMenu* menu : {m_tabsMenu, m_kivoMenu, m_fileMenu, m_editMenu, m_navigationMenu}) {
     if (menu->isVisible()) menu->hide();
   }
@@ -422,6 +444,11 @@ void ApplicationMenus::concealMenuBar() {
   }
   m_focusBeforeReveal.clear();
   m_menuBar->hide();
+  // The row goes back at once rather than on the layout's next turn: a
+  // control clicked while the bar showed may place what it opens (a popup
+  // under its button) on the next turn, and must find the chrome where it
+  // stays.
+  if (m_window && m_window->layout()) m_window->layout()->activate();
 }
 
 void ApplicationMenus::scheduleSettle() {
@@ -434,7 +461,8 @@ void ApplicationMenus::scheduleSettle() {
 
 void ApplicationMenus::settleRevealedBar() {
   m_settlePending = false;
-  if (!m_revealed) return;
+  // A held press hides the bar at its release.
+  if (!m_revealed || m_pressHeld) return;
   for (QMenu* menu : {m_kivoMenu, m_fileMenu, m_editMenu, m_navigationMenu, m_tabsMenu}) {
     if (menu->isVisible()) return;
   }

@@ -10,7 +10,10 @@
 // Alt navigation does for a bar on show; a choice, Escape, a second Alt or a
 // click elsewhere hides it again and gives the keyboard back. The window's
 // layout gives the shown bar a row above its content, and the kit draws the
-// bar and its menus in the browser's scheme, accent and font.
+// bar and its menus in the browser's scheme, accent and font. A click
+// elsewhere hides the bar at its release, not at its press: the row given
+// back moves the chrome up, and a control that moved away under the held
+// button would never see its click.
 //
 // Command items run on the model of the application's active window; "Yeni
 // pencere" and "Yeni gizli pencere" go to the application directly, so they
@@ -176,6 +179,9 @@ private:
   // True while the bar is handed Qt's own Alt press and release.
   bool m_enteringKeyboardMode = false;
   bool m_settlePending = false;
+  // A press elsewhere in the window is held while the bar shows; the bar
+  // goes once it ends.
+  bool m_pressHeld = false;
   // Where the keyboard was before the bar was revealed.
   QPointer<QWidget> m_focusBeforeReveal;
 };

@@ -439,6 +439,40 @@ TEST_F(RevealedMenuBarTest, EscapeASecondAltOrAPressElsewhereHidesIt) {
   }
 }
 
+TEST_F(RevealedMenuBarTest, APressOnTheChromeClicksWhatItPressedAndTheBarGoesAtTheRelease) {
+  // A button that leaves the keyboard on the bar, as the chrome's own buttons do,
+  // and one that takes it at the press.
+  const std::vector<std::pair<const char*, Qt::FocusPolicy>> cases = {
+      {"a button without the click focus", Qt::TabFocus},
+      {"a button that takes the keyboard", Qt::StrongFocus},
+  };
+  for (const auto& [name, focusPolicy] : cases) {
+    SCOPED_TRACE(name);
+    auto* button = new QPushButton(QStringLiteral("+"), chrome);
+    button->setFocusPolicy(focusPolicy);
+    button->setGeometry(10, 5, 30, 30);
+    button->show();
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    alt();
+    ASSERT_TRUE(menus->isMenuBarRevealed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome->y() > 0; }));
+    const QPoint at = button->mapTo(window.get(), button->rect().center());
+    QTest::mousePress(handle(), Qt::LeftButton, {}, at);
+    // Whatever the press set going runs before the button comes up.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menus->isMenuBarRevealed());
+    EXPECT_EQ(button->mapTo(window.get(), button->rect().center()), at) << "the chrome moved under the held button";
+    QTest::mouseRelease(handle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_TRUE(concealed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() == 0; }));
+    delete button;
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }));
+  }
+}
+
 TEST_F(RevealedMenuBarTest, TheKeysMoveOpenAndChooseAboutIncluded) {
   QCoreApplication::setApplicationVersion(QStringLiteral("0.4"));
   alt();

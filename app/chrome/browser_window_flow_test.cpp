@@ -1,7 +1,7 @@
 // A whole window over the real renderer: a local page is fetched, laid out
 // and drawn, and its links are followed by pointer and by keyboard; the
 // keyboard lands where a person types, and the hidden menu bar is reached
-// from the keyboard.
+// from the keyboard without taking the chrome's clicks once shown.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -28,6 +28,7 @@
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
+#include "kit/kivo_popup.h"
 #include "pages/home_view.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
@@ -147,6 +148,24 @@ public:
           return home && QApplication::focusWidget() == static_cast<QWidget*>(home->searchField());
         },
         kLoadLimitMs);
+  }
+  // Shows the menu bar with a lone Alt and presses `control` below it,
+  // holding the button while the event loop turns, then releasing it where
+  // it went down.
+  void pressWithTheMenuBarShown(QWidget* control) {
+    BrowserWindow& browserWindow = controller->browserWindow();
+    QMenuBar* bar = menus()->menuBar();
+    QTest::keyPress(window(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(window(), Qt::Key_Alt);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bar->isVisible() && control->mapTo(&browserWindow, QPoint()).y() > bar->geometry().bottom(); },
+        kLoadLimitMs));
+    const QPoint at = control->mapTo(&browserWindow, control->rect().center());
+    QTest::mousePress(window(), Qt::LeftButton, {}, at);
+    // Whatever the press set going runs before the button comes up.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at);
   }
   // Fails the test when the keyboard sits on a button of the chrome.
   void expectNoChromeButtonFocused() {
@@ -280,6 +299,39 @@ TEST_F(WindowKeyboardTest, AltShowsTheMenuBarAndAboutOpensFromIt) {
   EXPECT_EQ(card->message(), ApplicationMenus::kAboutMessage);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, kLoadLimitMs));
   card->confirmButton()->click();
+}
+
+TEST_F(WindowKeyboardTest, APressOnTheChromeUnderTheShownMenuBarDoesWhatTheControlSays) {
+  ASSERT_TRUE(activate());
+  ASSERT_NE(menus(), nullptr);
+  QMenuBar* bar = menus()->menuBar();
+  BrowserChromeView* chrome = view()->chrome();
+
+  // "+" opens one tab, whose search field takes the keyboard.
+  const qsizetype tabs = model().tabs().size();
+  ASSERT_NO_FATAL_FAILURE(pressWithTheMenuBarShown(chrome->newTabButton()));
+  EXPECT_EQ(model().tabs().size(), tabs + 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, kLoadLimitMs));
+  EXPECT_EQ(model().tabs().size(), tabs + 1);
+  EXPECT_TRUE(searchFieldFocused()) << "the new tab's search field has the keyboard";
+
+  // The tabs menu opens where it opens without the bar: under its button,
+  // which the bar's leaving has moved up.
+  PageButton* tabsButton = chrome->tabsMenuButton();
+  KivoPopup* popup = chrome->menuPopup(BrowserMenu::Tabs);
+  QTest::mouseClick(window(), Qt::LeftButton, {},
+                    tabsButton->mapTo(&controller->browserWindow(), tabsButton->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isOpen(); }, kLoadLimitMs));
+  const QRect withoutBar = popup->panel()->cardGeometry();
+  model().setOpenMenu(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isOpen(); }, kLoadLimitMs));
+  ASSERT_TRUE(activate());
+  ASSERT_NO_FATAL_FAILURE(pressWithTheMenuBarShown(tabsButton));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isOpen(); }, kLoadLimitMs));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(popup->panel()->cardGeometry(), withoutBar);
+  model().setOpenMenu(std::nullopt);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->isOpen(); }, kLoadLimitMs));
 }
 
 }  // namespace
