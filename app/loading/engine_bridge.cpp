@@ -270,7 +270,9 @@ PageDocument render(const Runner& runner, const QByteArray& source, double width
       process.run(deadline, [&](std::string_view chunk) { exchange.take(chunk); }, std::move(stop));
   // 7. Judge the run: a stopped one has no document for anybody.
   if (exit.stopped) throw NetworkError::cancellation();
-  if (!exit.succeeded() || exchange.hasUnfinishedLine() || !exchange.document()) throw runFailure(process, exit, runner);
+  if (!exit.succeeded() || exchange.hasUnfinishedLine() || !exchange.document()) {
+    throw runFailure(process, exit, runner);
+  }
   // 8. Only a valid document leaves the bridge.
   if (!exchange.document()->isValid()) throw BridgeError(kInvalidScene);
   return std::move(*exchange.document());

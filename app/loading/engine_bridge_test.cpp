@@ -445,6 +445,10 @@ TEST_F(RealRendererTest, ARefusedPageNamesWhatStoppedIt) {
        "element depth limit exceeded at byte 640"},
       {"nodes", manyNodes, QStringLiteral("Sayfa, işlenebilecek en fazla öğe sayısını aşıyor."),
        "node limit exceeded at byte 349993"},
+      {"Latin-1 text", "<p>caf\xe9</p>",
+       QStringLiteral("Sayfanın HTML metni UTF-8 değil ya da sayfa, stil sayfaları ve görselleriyle birlikte "
+                      "işlenebilecek en büyük boyutu aşıyor."),
+       "Invalid or oversized resource envelope"},
       {"flex items", manyFlexItems,
        QStringLiteral("Sayfadaki bir esnek kutu (flex), işlenebilecek en fazla öğe sayısını aşıyor."),
        "flex item budget exceeded"},

@@ -44,7 +44,8 @@ const Kind kOtherKinds[] = {
     {QLatin1String("HTML input exceeds 1 MiB"), kHtmlTooLarge},
     {QLatin1String("HTML file exceeds 1 MiB"), kHtmlTooLarge},
     {QLatin1String("Invalid or oversized resource envelope"),
-     "Sayfanın stil sayfaları ve görselleri, Kivo motorunun kabul ettiği sınırların dışında."},
+     "Sayfanın HTML metni UTF-8 değil ya da sayfa, stil sayfaları ve görselleriyle birlikte işlenebilecek en "
+     "büyük boyutu aşıyor."},
     {QLatin1String("CSS exceeds 64 KiB"),
      "Sayfanın stil sayfaları, işlenebilecek en büyük CSS boyutunu (64 KiB) aşıyor."},
     {QLatin1String("inline CSS exceeds 8 KiB"),

@@ -12,7 +12,8 @@ TEST(RendererFailureTest, EveryRefusalHasTheSentenceOfItsKind) {
     const char* sentence;
   } cases[] = {
       // The HTML parser, which names the byte it stopped at.
-      {"input byte limit exceeded at byte 1048576", "Sayfanın HTML metni, işlenebilecek en büyük boyutu (1 MiB) aşıyor."},
+      {"input byte limit exceeded at byte 1048576",
+       "Sayfanın HTML metni, işlenebilecek en büyük boyutu (1 MiB) aşıyor."},
       {"node limit exceeded at byte 300053", "Sayfa, işlenebilecek en fazla öğe sayısını aşıyor."},
       {"element depth limit exceeded at byte 642",
        "Sayfadaki öğeler, işlenebilecek en fazla iç içe geçme derinliğini aşıyor."},
@@ -31,7 +32,8 @@ TEST(RendererFailureTest, EveryRefusalHasTheSentenceOfItsKind) {
       {"HTML input exceeds 1 MiB", "Sayfanın HTML metni, işlenebilecek en büyük boyutu (1 MiB) aşıyor."},
       {"HTML file exceeds 1 MiB", "Sayfanın HTML metni, işlenebilecek en büyük boyutu (1 MiB) aşıyor."},
       {"Invalid or oversized resource envelope",
-       "Sayfanın stil sayfaları ve görselleri, Kivo motorunun kabul ettiği sınırların dışında."},
+       "Sayfanın HTML metni UTF-8 değil ya da sayfa, stil sayfaları ve görselleriyle birlikte işlenebilecek en "
+       "büyük boyutu aşıyor."},
       // The styles.
       {"CSS exceeds 64 KiB", "Sayfanın stil sayfaları, işlenebilecek en büyük CSS boyutunu (64 KiB) aşıyor."},
       {"inline CSS exceeds 8 KiB", "Sayfadaki bir style özniteliği, işlenebilecek en büyük boyutu (8 KiB) aşıyor."},
@@ -54,7 +56,8 @@ TEST(RendererFailureTest, EveryRefusalHasTheSentenceOfItsKind) {
       {"intrinsic layout depth limit exceeded",
        "Sayfanın yerleşimi, işlenebilecek en fazla iç içe geçme derinliğini aşıyor."},
       {"document height limit exceeded", "Sayfa, çizilebilecek en büyük yüksekliği aşıyor."},
-      {"link target exceeds 4 KiB", "Sayfadaki bir bağlantının adresi, işlenebilecek en büyük uzunluğu (4 KiB) aşıyor."},
+      {"link target exceeds 4 KiB",
+       "Sayfadaki bir bağlantının adresi, işlenebilecek en büyük uzunluğu (4 KiB) aşıyor."},
       {"paint command limit exceeded", "Sayfa, çizilebilecek en fazla çizim komutu sayısını aşıyor."},
       {"paint data budget exceeded", "Sayfa, çizim verisi için ayrılan en büyük boyutu aşıyor."},
       {"text measurement limit exceeded", "Sayfa, ölçülebilecek en fazla metin parçası sayısını aşıyor."},
