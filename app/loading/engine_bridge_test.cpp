@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kGeneral = QStringLiteral("Kivo motoru bu sayfayı işleyemedi.");
-const QString kUnfinished = QStringLiteral("Kivo motoru sayfanın yanıtını tamamlamadan kapandı.");
+const QString kUnfinished = QStringLiteral("Kivo motoru, sayfayı işlemeyi bitirmeden kapandı.");
 const QString kTimedOut = QStringLiteral("Sayfanın işlenmesi için ayrılan süre aşıldı.");
 
 using LoadingTestSupport::fakeRenderer;

@@ -74,7 +74,7 @@ const Kind kOtherKinds[] = {
     {QLatin1String("document height limit exceeded"), "Sayfa, çizilebilecek en büyük yüksekliği aşıyor."},
     {QLatin1String("link target exceeds 4 KiB"),
      "Sayfadaki bir bağlantının adresi, işlenebilecek en büyük uzunluğu (4 KiB) aşıyor."},
-    {QLatin1String("paint command limit exceeded"), "Sayfa, çizilebilecek en fazla çizim komutu sayısını aşıyor."},
+    {QLatin1String("paint command limit exceeded"), "Sayfa, işlenebilecek en fazla çizim komutu sayısını aşıyor."},
     {QLatin1String("paint data budget exceeded"), "Sayfa, çizim verisi için ayrılan en büyük boyutu aşıyor."},
     {QLatin1String("text measurement limit exceeded"),
      "Sayfa, ölçülebilecek en fazla metin parçası sayısını aşıyor."},
@@ -127,6 +127,6 @@ QString timedOut() { return QStringLiteral("Sayfanın işlenmesi için ayrılan 
 
 QString crashed() { return QStringLiteral("Kivo motoru sayfayı işlerken beklenmedik biçimde kapandı."); }
 
-QString unfinished() { return QStringLiteral("Kivo motoru sayfanın yanıtını tamamlamadan kapandı."); }
+QString unfinished() { return QStringLiteral("Kivo motoru, sayfayı işlemeyi bitirmeden kapandı."); }
 
 }  // namespace RendererFailure

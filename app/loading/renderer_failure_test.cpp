@@ -58,7 +58,7 @@ TEST(RendererFailureTest, EveryRefusalHasTheSentenceOfItsKind) {
       {"document height limit exceeded", "Sayfa, çizilebilecek en büyük yüksekliği aşıyor."},
       {"link target exceeds 4 KiB",
        "Sayfadaki bir bağlantının adresi, işlenebilecek en büyük uzunluğu (4 KiB) aşıyor."},
-      {"paint command limit exceeded", "Sayfa, çizilebilecek en fazla çizim komutu sayısını aşıyor."},
+      {"paint command limit exceeded", "Sayfa, işlenebilecek en fazla çizim komutu sayısını aşıyor."},
       {"paint data budget exceeded", "Sayfa, çizim verisi için ayrılan en büyük boyutu aşıyor."},
       {"text measurement limit exceeded", "Sayfa, ölçülebilecek en fazla metin parçası sayısını aşıyor."},
       {"flex item budget exceeded", "Sayfadaki bir esnek kutu (flex), işlenebilecek en fazla öğe sayısını aşıyor."},
@@ -91,7 +91,7 @@ TEST(RendererFailureTest, OnlyTheWholeFirstLineCounts) {
   EXPECT_EQ(RendererFailure::sentence(u"NUL is not supported at byte 12\n").toStdString(),
             "Sayfanın 12. baytında desteklenmeyen bir NUL karakteri var.");
   EXPECT_EQ(RendererFailure::sentence(u"paint command limit exceeded\nmore").toStdString(),
-            "Sayfa, çizilebilecek en fazla çizim komutu sayısını aşıyor.");
+            "Sayfa, işlenebilecek en fazla çizim komutu sayısını aşıyor.");
   EXPECT_EQ(RendererFailure::sentence(u"paint command limit exceeded soon").toStdString(),
             "Kivo motoru bu sayfayı işleyemedi.");
   EXPECT_EQ(RendererFailure::sentence(u"NUL is not supported at byte twelve").toStdString(),
