@@ -22,6 +22,7 @@
 #include "chrome/start_plan.h"
 #include "platform/child_process.h"
 #include "platform/display_platform.h"
+#include "platform/qt_translations.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
 #include "selftests/home_feature_tests.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   if (!DisplayPlatform::prepare("Kivo", need)) return 1;
   QApplication application(argc, argv);
   DisplayPlatform::release();
+  QtTranslations::installTurkish();
   QApplication::setApplicationName(QStringLiteral("Kivo"));
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(KIVO_APP_ID));

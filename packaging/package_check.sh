@@ -12,7 +12,7 @@ rm -f "$DEB"
 [ -f "$DEB" ] || { echo "package check: no $DEB"; exit 1; }
 DEPENDS="$(dpkg-deb -f "$DEB" Depends)"
 echo "Depends: $DEPENDS"
-for need in fonts-inter libqt6widgets6 libcurl4 libc6; do
+for need in fonts-inter qt6-translations-l10n libqt6widgets6 libcurl4 libc6; do
   echo "$DEPENDS" | grep -q "\\b$need\\b" || { echo "package check: $need is not a dependency"; exit 1; }
 done
 FILES="$(dpkg-deb -c "$DEB" | awk '{print $6 $7 $8}')"
@@ -27,4 +27,4 @@ if ! lintian --fail-on error --tag-display-limit 0 --show-overrides "$DEB"; then
   echo "package check: lintian reports an error in $(basename "$DEB")"
   exit 1
 fi
-echo "package check: $(basename "$DEB") holds the bundle, depends on the font and passes lintian"
+echo "package check: $(basename "$DEB") holds the bundle, depends on the font and Qt's translations and passes lintian"

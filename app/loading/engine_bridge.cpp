@@ -14,6 +14,7 @@
 #include "base/bridge_error.h"
 #include "base/decoding_error.h"
 #include "loading/number_text.h"
+#include "loading/renderer_failure.h"
 #include "loading/scene_decoder.h"
 #include "network/network_error.h"
 #include "platform/child_process.h"
@@ -33,8 +34,6 @@ const QString kInputLimit = QStringLiteral("HTML girdi sınırı 1 MiB.");
 const QString kOutputBudget = QStringLiteral("Motor çıktı bütçesini aştı.");
 const QString kBadMeasurement = QStringLiteral("Geçersiz yazı ölçüm isteği.");
 const QString kRepeatedDocument = QStringLiteral("Tekrarlanan motor yanıtı.");
-const QString kRunFailed = QStringLiteral("Belge işlenemedi veya işlem süresi aşıldı.");
-const QString kNoAnswer = QStringLiteral("Motor yanıt vermedi.");
 const QString kInvalidScene = QStringLiteral("Geçersiz çizim listesi.");
 const QString kBadDiscovery = QStringLiteral("Geçersiz kaynak keşfi.");
 const QString kManifestBudget = QStringLiteral("Kaynak listesi sınırı aşıldı.");
@@ -67,19 +66,32 @@ std::string_view withoutCutCharacter(std::string_view error) {
   return lead + length > error.size() ? error.substr(0, lead) : error;
 }
 
-// The failure sentence of a run, quoting the first 800 characters of the
-// renderer's standard error when it is UTF-8.
-QString runFailure(const ChildProcess& process) {
+// The failure of a run that ended without its document: the Turkish sentence
+// of what stopped it for the page, and for the console the renderer's own
+// error line (its first 800 characters) or what ended the run.
+BridgeError runFailure(const ChildProcess& process, const ChildProcess::Exit& exit, const Runner& runner) {
+  if (exit.timedOut) {
+    return BridgeError(RendererFailure::timedOut(), "the renderer was stopped after its watchdog of " +
+                                                        std::to_string(runner.sceneWatchdog.count()) + " ms");
+  }
   std::string_view error = process.errorOutput();
   if (process.errorOutputTruncated()) error = withoutCutCharacter(error);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = decoder.decode(QByteArrayView(error.data(), static_cast<qsizetype>(error.size())));
-  if (decoder.hasError()) return kRunFailed + QLatin1Char('\n') + kNoAnswer;
+  // An unreadable line names nothing, and gets the general sentence.
+  if (decoder.hasError()) return BridgeError(RendererFailure::sentence({}), "the renderer's error line is not UTF-8");
   QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
   int taken = 0;
   while (taken < kQuotedErrorCharacters && characters.toNextBoundary() != -1) ++taken;
-  const QString quoted = taken < kQuotedErrorCharacters ? text : text.left(characters.position());
-  return kRunFailed + QLatin1Char('\n') + quoted;
+  const QString quoted = (taken < kQuotedErrorCharacters ? text : text.left(characters.position())).trimmed();
+  if (!exit.exited) {
+    return BridgeError(RendererFailure::crashed(), "the renderer was ended by signal " + std::to_string(exit.signal));
+  }
+  if (exit.succeeded() || quoted.isEmpty()) {
+    return BridgeError(RendererFailure::unfinished(), "the renderer ended with status " + std::to_string(exit.status) +
+                                                          " and no document");
+  }
+  return BridgeError(RendererFailure::sentence(text), quoted.toStdString());
 }
 
 // The exchange of one scene run: splits the renderer's output into lines,
@@ -258,7 +270,9 @@ PageDocument render(const Runner& runner, const QByteArray& source, double width
       process.run(deadline, [&](std::string_view chunk) { exchange.take(chunk); }, std::move(stop));
   // 7. Judge the run: a stopped one has no document for anybody.
   if (exit.stopped) throw NetworkError::cancellation();
-  if (!exit.succeeded() || exchange.hasUnfinishedLine() || !exchange.document()) throw BridgeError(runFailure(process));
+  if (!exit.succeeded() || exchange.hasUnfinishedLine() || !exchange.document()) {
+    throw runFailure(process, exit, runner);
+  }
   // 8. Only a valid document leaves the bridge.
   if (!exchange.document()->isValid()) throw BridgeError(kInvalidScene);
   return std::move(*exchange.document());

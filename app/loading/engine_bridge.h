@@ -95,7 +95,9 @@ QByteArray readLocalFile(const QString& path, qint64 limit);
 // the document font, and returns the validated document (with no images).
 // Uses `started` when it is a renderer of this runner for this width that
 // still waits for its input, and ends it otherwise. Throws BridgeError with
-// the Turkish sentence of each refusal, SystemError for process failures,
+// the Turkish sentence of each refusal (for a run that gives no document,
+// RendererFailure's sentence, with the renderer's own error line or what
+// ended the run as its detail), SystemError for process failures,
 // DecodingError for a document line that does not decode, and
 // NetworkError::cancellation() once `stop` is requested.
 PageDocument render(const Runner& runner, const QByteArray& source, double width,

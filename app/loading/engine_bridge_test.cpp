@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/bridge_error.h"
@@ -29,7 +31,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kRunFailed = QStringLiteral("Belge işlenemedi veya işlem süresi aşıldı.");
+const QString kGeneral = QStringLiteral("Kivo motoru bu sayfayı işleyemedi.");
+const QString kUnfinished = QStringLiteral("Kivo motoru, sayfayı işlemeyi bitirmeden kapandı.");
+const QString kTimedOut = QStringLiteral("Sayfanın işlenmesi için ayrılan süre aşıldı.");
 
 using LoadingTestSupport::fakeRenderer;
 
@@ -68,13 +72,18 @@ private:
   int m_count = 0;
 };
 
-// Runs `call`, which must throw BridgeError with exactly `expected`.
-void expectBridgeError(const std::function<void()>& call, const QString& expected) {
+// Runs `call`, which must throw BridgeError with exactly `expected`, and
+// with `detail` for the console when one is given.
+void expectBridgeError(const std::function<void()>& call, const QString& expected,
+                       const std::optional<std::string>& detail = std::nullopt) {
   try {
     call();
     ADD_FAILURE() << "expected BridgeError: " << expected.toStdString();
   } catch (const BridgeError& error) {
     EXPECT_EQ(error.message(), expected);
+    if (detail) {
+      EXPECT_EQ(error.detail(), *detail);
+    }
   }
 }
 
@@ -261,31 +270,35 @@ TEST(EngineBridgeTest, EveryMisbehaviourHasItsSentence) {
   // Only "hang" runs under a short watchdog. Every other case ends by its
   // own misbehaviour (an exit, a refused line, the output budget), however
   // long it takes, so the silent and unterminated runs cannot pass for a
-  // hang cut short.
+  // hang cut short. The page gets the sentence; the renderer's own line, or
+  // what ended the run, is the console's detail.
   struct Case {
     const char* behaviour;
     QString expected;
+    std::string detail;
     bool hangs = false;
   };
   const Case cases[] = {
-      {"fail", kRunFailed + QStringLiteral("\ninvalid style viewport\n")},
-      {"fail-invalid-utf8", kRunFailed + QStringLiteral("\nMotor yanıt vermedi.")},
-      {"fail-long", kRunFailed + QLatin1Char('\n') + longError},
-      {"silent", kRunFailed + QLatin1Char('\n')},
-      {"unterminated", kRunFailed + QLatin1Char('\n')},
-      {"hang", kRunFailed + QLatin1Char('\n'), true},
-      {"two-documents", QStringLiteral("Tekrarlanan motor yanıtı.")},
-      {"after-document", QStringLiteral("Geçersiz yazı ölçüm isteği.")},
-      {"size 5.9", QStringLiteral("Geçersiz yazı ölçüm isteği.")},
-      {"size 128.1", QStringLiteral("Geçersiz yazı ölçüm isteği.")},
-      {"invalid-scene", QStringLiteral("Geçersiz çizim listesi.")},
-      {"output 25165825", QStringLiteral("Motor çıktı bütçesini aştı.")},
+      {"fail", kGeneral, "invalid style viewport"},
+      {"fail-invalid-utf8", kGeneral, "the renderer's error line is not UTF-8"},
+      {"fail-long", kGeneral, longError.toStdString()},
+      {"silent", kUnfinished, "the renderer ended with status 0 and no document"},
+      {"unterminated", kUnfinished, "the renderer ended with status 0 and no document"},
+      {"hang", kTimedOut, "the renderer was stopped after its watchdog of 200 ms", true},
+      {"killed", QStringLiteral("Kivo motoru sayfayı işlerken beklenmedik biçimde kapandı."),
+       "the renderer was ended by signal 9"},
+      {"two-documents", QStringLiteral("Tekrarlanan motor yanıtı."), ""},
+      {"after-document", QStringLiteral("Geçersiz yazı ölçüm isteği."), ""},
+      {"size 5.9", QStringLiteral("Geçersiz yazı ölçüm isteği."), ""},
+      {"size 128.1", QStringLiteral("Geçersiz yazı ölçüm isteği."), ""},
+      {"invalid-scene", QStringLiteral("Geçersiz çizim listesi."), ""},
+      {"output 25165825", QStringLiteral("Motor çıktı bütçesini aştı."), ""},
   };
   Inputs inputs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
     const EngineBridge::Runner runner = c.hangs ? hangingFakeRenderer() : fakeRenderer();
-    expectBridgeError([&] { EngineBridge::load(runner, inputs.file(c.behaviour), 997); }, c.expected);
+    expectBridgeError([&] { EngineBridge::load(runner, inputs.file(c.behaviour), 997); }, c.expected, c.detail);
   }
 }
 
@@ -295,7 +308,7 @@ TEST(EngineBridgeTest, WatchdogStopsARendererThatNeverReadsItsInput) {
   Inputs inputs;
   expectBridgeError(
       [&] { EngineBridge::load(hangingFakeRenderer(), inputs.sizedFile("ignore-input", 1'000'000), 997); },
-      kRunFailed + QLatin1Char('\n'));
+      kTimedOut);
 }
 
 TEST(EngineBridgeTest, LimitsAcceptTheirLastAllowedValue) {
@@ -407,6 +420,44 @@ TEST_F(RealRendererTest, RendersHtmlIntoAPageDocument) {
     EXPECT_EQ(node.computed.value(QStringLiteral("font-weight")), QStringLiteral("700"));
   }
   EXPECT_TRUE(sawHeadingNode);
+}
+
+// Pages the renderer refuses: each refusal reaches the page as the sentence
+// of its kind and the console as the renderer's own line.
+TEST_F(RealRendererTest, ARefusedPageNamesWhatStoppedIt) {
+  QByteArray manyNodes;
+  for (int i = 0; i < 60'000; ++i) manyNodes += "<b></b>";
+  QByteArray manyFlexItems = "<div style=\"display:flex\">";
+  for (int i = 0; i < 600; ++i) manyFlexItems += "<i style=\"width:1px;height:1px\"></i>";
+  const struct {
+    const char* name;
+    QByteArray html;
+    QString sentence;
+    std::string line;
+  } cases[] = {
+      {"NUL", QByteArray("ab\0c", 4), QStringLiteral("Sayfanın 2. baytında desteklenmeyen bir NUL karakteri var."),
+       "NUL is not supported at byte 2"},
+      {"syntax", "<p a=b\"c>x</p>",
+       QStringLiteral("Sayfanın 6. baytında Kivo'nun desteklemediği bir HTML sözdizimi var."),
+       "syntax is outside the supported HTML subset at byte 6"},
+      {"depth", QByteArray("<div>").repeated(200),
+       QStringLiteral("Sayfadaki öğeler, işlenebilecek en fazla iç içe geçme derinliğini aşıyor."),
+       "element depth limit exceeded at byte 640"},
+      {"nodes", manyNodes, QStringLiteral("Sayfa, işlenebilecek en fazla öğe sayısını aşıyor."),
+       "node limit exceeded at byte 349993"},
+      {"Latin-1 text", "<p>caf\xe9</p>",
+       QStringLiteral("Sayfanın HTML metni UTF-8 değil ya da sayfa, stil sayfaları ve görselleriyle birlikte "
+                      "işlenebilecek en büyük boyutu aşıyor."),
+       "Invalid or oversized resource envelope"},
+      {"flex items", manyFlexItems,
+       QStringLiteral("Sayfadaki bir esnek kutu (flex), işlenebilecek en fazla öğe sayısını aşıyor."),
+       "flex item budget exceeded"},
+  };
+  Inputs inputs;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectBridgeError([&] { EngineBridge::load(inputs.file(c.html), 997); }, c.sentence, c.line);
+  }
 }
 
 TEST_F(RealRendererTest, TheStartedRendererHoldsOnlyItsStandardStreams) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLocale>
 #include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
@@ -71,7 +70,7 @@ TEST(DownloadCardTest, ButtonsSymbolAndProgressFollowTheState) {
   DownloadEntry complete;
   complete.state = DownloadEntry::State::Complete;
   complete.received = 1500;
-  EXPECT_EQ(DownloadCard::statusLine(complete), QStringLiteral("Tamamlandı · 1,5 KB").replace(',', QLocale().decimalPoint()));
+  EXPECT_EQ(DownloadCard::statusLine(complete), QStringLiteral("Tamamlandı · 1,5 KB"));
 }
 
 TEST(DownloadsViewTest, RemoveAndClearFinishedGoThroughTheStore) {

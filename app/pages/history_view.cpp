@@ -219,11 +219,9 @@ QRect HistoryList::partRect(const Target& target) const {
 QString HistoryList::visitTime(double visitedAt) {
   static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
   const QDateTime local = reference.addMSecs(qint64(visitedAt * 1000.0)).toLocalTime();
-  const QLocale locale;
-  // Hours and minutes only, with the locale's AM/PM marker where it uses one.
-  const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
-  return locale.toString(local.date(), QStringLiteral("d MMM")) + QLatin1Char(' ') +
-         locale.toString(local.time(), twelveHour ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm"));
+  // The day, the month's short Turkish name and the time on the 24-hour
+  // clock: "12 Ara 00:23".
+  return PageParts::locale().toString(local, QStringLiteral("d MMM HH:mm"));
 }
 
 HistoryList::Target HistoryList::targetAt(const QPoint& point) const {

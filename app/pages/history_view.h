@@ -59,7 +59,7 @@ public:
   // The clickable title area and the trash button of row `index`.
   QRect openRect(qsizetype index) const;
   QRect trashRect(qsizetype index) const;
-  // The visit time as the row shows it.
+  // The visit time as the row shows it, in Turkish whatever the system's locale.
   static QString visitTime(double visitedAt);
 
   // The row and part the keyboard acts on; row -1 when the list is empty.

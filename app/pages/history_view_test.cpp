@@ -186,6 +186,24 @@ TEST_F(HistoryViewTest, EveryRowIsAnAccessibleItemWithOpenAndDeleteActions) {
   EXPECT_EQ(list->child(1)->text(QAccessible::Name), "Çay Evi");
 }
 
+// A visit's time is written in Turkish on the 24-hour clock, whatever the
+// system's locale: the month's Turkish short name, the hour with its zero.
+TEST(HistoryVisitTimeTest, IsTurkishWhateverTheSystemLocale) {
+  const PagesTest::EnglishSystemLocale english;
+  const struct {
+    QDateTime local;
+    const char* shown;
+  } cases[] = {
+      {QDateTime(QDate(2024, 12, 12), QTime(0, 23)), "12 Ara 00:23"},
+      {QDateTime(QDate(2025, 8, 3), QTime(14, 5)), "3 Ağu 14:05"},
+      {QDateTime(QDate(2023, 2, 1), QTime(9, 7)), "1 Şub 09:07"},
+      {QDateTime(QDate(2022, 10, 29), QTime(23, 59)), "29 Eki 23:59"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HistoryList::visitTime(ProfileValues::fromDateTime(c.local)), QString::fromUtf8(c.shown));
+  }
+}
+
 // A history file the store cannot use is moved aside at the start; the page
 // says where it went, and shows this session's visits only. A file it can use
 // stays as it is, its titles held to what a recorded visit may have.

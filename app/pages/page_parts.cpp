@@ -53,7 +53,7 @@ QString scaledSize(qint64 bytes, double unit, const QStringList& units) {
     ++index;
   }
   const int decimals = value < 10 ? 1 : 0;
-  return QLocale().toString(value, 'f', decimals) + QLatin1Char(' ') + units.at(index);
+  return locale().toString(value, 'f', decimals) + QLatin1Char(' ') + units.at(index);
 }
 
 }  // namespace
@@ -127,5 +127,7 @@ QString memorySize(qint64 bytes) {
   return scaledSize(bytes, 1024, {QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
                                   QStringLiteral("TB")});
 }
+
+QLocale locale() { return QLocale(QLocale::Turkish, QLocale::Turkey); }
 
 }  // namespace PageParts

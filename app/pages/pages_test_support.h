@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUuid>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -104,6 +105,20 @@ inline DownloadEntry download(const QString& folder, const QString& name, const 
   entry.detail = detail;
   return entry;
 }
+
+// A machine whose own locale is American English (12-hour clock, "Dec",
+// "1.5") for the length of a test, so that what the pages write is seen not
+// to follow the system.
+class EnglishSystemLocale {
+public:
+  EnglishSystemLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+  ~EnglishSystemLocale() { QLocale::setDefault(m_saved); }
+  EnglishSystemLocale(const EnglishSystemLocale&) = delete;
+  EnglishSystemLocale& operator=(const EnglishSystemLocale&) = delete;
+
+private:
+  QLocale m_saved;
+};
 
 }  // namespace PagesTest
 

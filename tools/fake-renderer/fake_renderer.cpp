@@ -3,7 +3,8 @@
 // the first line of the payload as the name of a behaviour (with an optional
 // argument after a space), and then acts it out: a well-behaved scene run
 // with a measurement exchange, or one particular misbehaviour (a crash line,
-// a hang, oversized output, broken lines, bad requests).
+// a hang, a death by signal, oversized output, broken lines, bad requests).
+#include <signal.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -197,6 +198,9 @@ int sceneMode(std::string_view behaviour, std::string_view argument, std::string
   } else if (behaviour == "output") {
     out(sceneOfSize(number(argument)));
   } else if (behaviour == "hang") {
+    hang();
+  } else if (behaviour == "killed") {
+    ::kill(::getpid(), SIGKILL);
     hang();
   } else {
     failWith("unknown behaviour\n");
