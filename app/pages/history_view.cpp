@@ -571,16 +571,53 @@ void HistoryView::paintEvent(QPaintEvent*) {
 
 namespace HistoryClearing {
 
-QString message(const QString& title) {
-  return title + QStringLiteral(
-                     " dönemindeki ziyaret kayıtları ve bunlardan oluşan başlangıç kısayolları kaldırılacak. "
-                     "Bu işlem geri alınamaz.");
+QString message(const QString& title, HistoryStore::ClearReach reach) {
+  const QString removed =
+      title + QStringLiteral(" dönemindeki ziyaret kayıtları ve bunlardan oluşan başlangıç kısayolları ");
+  switch (reach) {
+    case HistoryStore::ClearReach::OtherProcess:
+      // Nothing this process does is final: the saved visits come back.
+      return removed + QStringLiteral("yalnızca bu pencerelerden kaldırılacak.");
+    case HistoryStore::ClearReach::UnreadableFile:
+      return removed + QStringLiteral("bu pencerelerden kaldırılacak. Bu işlem geri alınamaz.");
+    case HistoryStore::ClearReach::SavedFile:
+    case HistoryStore::ClearReach::MemoryOnly:
+      break;
+  }
+  return removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz.");
 }
 
-QString detail(int hours) {
-  if (hours != 0) return QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur.");
-  return QStringLiteral(
-      "Geri/ileri ve kapatılan sekme listeleri de temizlenir. Açık sayfalar kapanmaz; indirilen dosyalar silinmez.");
+QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason) {
+  const QString kept =
+      hours != 0 ? QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur.")
+                 : QStringLiteral("Geri/ileri ve kapatılan sekme listeleri de temizlenir. Açık sayfalar kapanmaz; "
+                                  "indirilen dosyalar silinmez.");
+  switch (reach) {
+    case HistoryStore::ClearReach::OtherProcess:
+      return QStringLiteral("Kayıtlı geçmiş buradan silinemez: ") +
+             (readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason) +
+             QStringLiteral(". Ziyaretler geçmiş dosyasında kalır ve Kivo yeniden açıldığında geri gelir. ") + kept;
+    case HistoryStore::ClearReach::UnreadableFile:
+      return QStringLiteral("Geçmiş dosyası okunamadığı için olduğu gibi bırakılır; içindeki ziyaretler silinmez. ") +
+             kept;
+    case HistoryStore::ClearReach::SavedFile:
+    case HistoryStore::ClearReach::MemoryOnly:
+      break;
+  }
+  return kept;
+}
+
+QString confirmLabel(HistoryStore::ClearReach reach) {
+  switch (reach) {
+    case HistoryStore::ClearReach::OtherProcess:
+      return QStringLiteral("Yalnızca bu pencerelerden sil");
+    case HistoryStore::ClearReach::UnreadableFile:
+      return QStringLiteral("Dosyaya dokunmadan sil");
+    case HistoryStore::ClearReach::SavedFile:
+    case HistoryStore::ClearReach::MemoryOnly:
+      break;
+  }
+  return QStringLiteral("Geçmişi sil");
 }
 
 void ask(BrowserModel& model, int hours, const QString& title) {
@@ -595,9 +632,11 @@ void ask(BrowserModel& model, int hours, const QString& title) {
       target->clearHistory();
     }
   };
+  const HistoryStore& history = model.profile()->history();
+  const HistoryStore::ClearReach reach = history.clearReach();
   KivoDialog::show(window, PreferencesTheme::of(model.preferences()), QStringLiteral("Geçmiş silinsin mi?"),
-                   message(title), detail(hours), QStringLiteral("Geçmişi sil"), true, QStringLiteral("Vazgeç"),
-                   action);
+                   message(title, reach), detail(hours, reach, history.readOnlyReason()), confirmLabel(reach), true,
+                   QStringLiteral("Vazgeç"), action);
 }
 
 }  // namespace HistoryClearing

@@ -177,11 +177,16 @@ private:
 namespace HistoryClearing {
 // Asks, as a sheet of the model's window, before deleting its browsing
 // history: the whole history (hours 0) or the visits of the last `hours`
-// hours, counted back from the moment of confirmation. Shows nothing when
-// the model has no window.
+// hours, counted back from the moment of confirmation. The texts say what the
+// clear can reach of the saved history (HistoryStore::clearReach). Shows
+// nothing when the model has no window.
 void ask(BrowserModel& model, int hours = 0, const QString& title = QStringLiteral("Tüm zamanlar"));
 
-// The texts of the question for a period.
-QString message(const QString& title);
-QString detail(int hours);
+// The texts of the question for the period `title` of `hours` hours, when the
+// clear reaches `reach`; `readOnlyReason` says why a ReadOnly history is not
+// saved (HistoryStore::readOnlyReason).
+QString message(const QString& title, HistoryStore::ClearReach reach);
+QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason = {});
+// The confirming button's text.
+QString confirmLabel(HistoryStore::ClearReach reach);
 }  // namespace HistoryClearing

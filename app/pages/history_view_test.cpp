@@ -3,12 +3,15 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "kit/kivo_action_button.h"
@@ -19,6 +22,7 @@
 #include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"
 #include "platform/temporary_folder.h"
+#include "profile/profile_files.h"
 #include "profile/profile_values.h"
 
 namespace {
@@ -339,6 +343,125 @@ TEST_F(ClearHistoryTest, CancellingOrHavingNoWindowDeletesNothing) {
   QTest::keyClick(panel->focusWidget() ? panel->focusWidget() : panel.data(), Qt::Key_Escape);
   EXPECT_EQ(profile->history().entries().size(), 2);
   model->setBrowserWindow(nullptr);
+}
+
+// The question says plainly what a clear cannot reach of the saved history,
+// and its button says what it will do.
+TEST(HistoryClearingTest, TheTextsSayWhatAClearReaches) {
+  using Reach = HistoryStore::ClearReach;
+  const QString all = QStringLiteral("Geri/ileri ve kapatılan sekme listeleri de temizlenir. Açık sayfalar kapanmaz; "
+                                     "indirilen dosyalar silinmez.");
+  const QString others = QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur.");
+  const QString removed = QStringLiteral("Son saat dönemindeki ziyaret kayıtları ve bunlardan oluşan başlangıç "
+                                         "kısayolları ");
+  struct Case {
+    const char* name;
+    Reach reach;
+    int hours;
+    QString readOnlyReason;
+    QString message;
+    QString detail;
+    QString button;
+  };
+  const Case cases[] = {
+      {"saved file", Reach::SavedFile, 1, {}, removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz."), others,
+       QStringLiteral("Geçmişi sil")},
+      {"memory only", Reach::MemoryOnly, 0, {}, removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz."), all,
+       QStringLiteral("Geçmişi sil")},
+      {"another process's", Reach::OtherProcess, 1, {},
+       removed + QStringLiteral("yalnızca bu pencerelerden kaldırılacak."),
+       QStringLiteral("Kayıtlı geçmiş buradan silinemez: profil başka bir Kivo sürecinde açık. Ziyaretler geçmiş "
+                      "dosyasında kalır ve Kivo yeniden açıldığında geri gelir. ") + others,
+       QStringLiteral("Yalnızca bu pencerelerden sil")},
+      {"a folder that cannot be locked", Reach::OtherProcess, 0,
+       QStringLiteral("profil klasörü kilitlenemedi, kilit yok"),
+       removed + QStringLiteral("yalnızca bu pencerelerden kaldırılacak."),
+       QStringLiteral("Kayıtlı geçmiş buradan silinemez: profil klasörü kilitlenemedi, kilit yok. Ziyaretler geçmiş "
+                      "dosyasında kalır ve Kivo yeniden açıldığında geri gelir. ") + all,
+       QStringLiteral("Yalnızca bu pencerelerden sil")},
+      {"unreadable file", Reach::UnreadableFile, 1, {},
+       removed + QStringLiteral("bu pencerelerden kaldırılacak. Bu işlem geri alınamaz."),
+       QStringLiteral("Geçmiş dosyası okunamadığı için olduğu gibi bırakılır; içindeki ziyaretler silinmez. ") + others,
+       QStringLiteral("Dosyaya dokunmadan sil")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HistoryClearing::message(QStringLiteral("Son saat"), c.reach), c.message);
+    EXPECT_EQ(HistoryClearing::detail(c.hours, c.reach, c.readOnlyReason), c.detail);
+    EXPECT_EQ(HistoryClearing::confirmLabel(c.reach), c.button);
+  }
+}
+
+// A second Kivo on the same profile saves no history, so its clear empties
+// only its own windows: the question says so before, and the owner's file
+// keeps its visits.
+TEST_F(ClearHistoryTest, ASecondKivoSaysItClearsOnlyItsOwnWindows) {
+  const auto second = std::make_shared<BrowsingProfile>(false, folder.path());
+  ASSERT_FALSE(second->ownsFiles());
+  auto secondModel = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, second);
+  ASSERT_EQ(second->history().entries().size(), 2);
+  QFile file(folder.path() + QStringLiteral("/history.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+  file.close();
+  FakeWindow fake(window.get());
+  secondModel->setBrowserWindow(&fake);
+  HistoryClearing::ask(*secondModel);
+  QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(card(panel)->message(), QStringLiteral("Tüm zamanlar dönemindeki ziyaret kayıtları ve bunlardan oluşan "
+                                                   "başlangıç kısayolları yalnızca bu pencerelerden kaldırılacak."));
+  EXPECT_TRUE(card(panel)->detail().value_or(QString()).startsWith(
+      QStringLiteral("Kayıtlı geçmiş buradan silinemez: profil başka bir Kivo sürecinde açık.")));
+  EXPECT_EQ(card(panel)->confirmButton()->text(), QStringLiteral("Yalnızca bu pencerelerden sil"));
+  QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
+  second->history().flush();
+  EXPECT_TRUE(second->history().entries().isEmpty());
+  EXPECT_EQ(profile->history().entries().size(), 2);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), saved);
+  secondModel->setBrowserWindow(nullptr);
+}
+
+// An owner whose history file cannot be read says it leaves the file as it
+// is, and still removes the copies beside it that may hold the cleared
+// period's visits.
+TEST_F(ClearHistoryTest, AnUnreadableHistoryIsLeftAsItIsAndThePeriodsCopiesGo) {
+  QTemporaryDir unreadable;
+  ASSERT_TRUE(unreadable.isValid());
+  const QString path = unreadable.path() + QStringLiteral("/history.json");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  const auto copyMadeAgo = [&](qint64 seconds) {
+    return path + QStringLiteral(".bad-") +
+           QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  };
+  const QString older = copyMadeAgo(2 * 3600);
+  const QString recent = copyMadeAgo(600);
+  const auto owned = std::make_shared<BrowsingProfile>(false, unreadable.path());
+  ASSERT_TRUE(owned->ownsFiles());
+  auto ownedModel = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, owned);
+  HistoryStore& history = owned->history();
+  history.record(QStringLiteral("https://a.example/"), QStringLiteral("A"), history.revision());
+  for (const QString& copy : {older, recent, unreadable.path() + QStringLiteral("/.history.json.5eed.tmp")}) {
+    ProfileFiles::write("[{\"address\":\"https://gizli.example/\"}]", copy);
+  }
+  FakeWindow fake(window.get());
+  ownedModel->setBrowserWindow(&fake);
+  HistoryClearing::ask(*ownedModel, 1, QStringLiteral("Son saat"));
+  QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(card(panel)->detail(), QStringLiteral("Geçmiş dosyası okunamadığı için olduğu gibi bırakılır; içindeki "
+                                                  "ziyaretler silinmez. Diğer dönemlerdeki ziyaretler ve açık "
+                                                  "sayfalar korunur."));
+  EXPECT_EQ(card(panel)->confirmButton()->text(), QStringLiteral("Dosyaya dokunmadan sil"));
+  QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
+  history.flush();
+  EXPECT_TRUE(history.entries().isEmpty());
+  EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+  EXPECT_TRUE(QFileInfo::exists(older));
+  EXPECT_FALSE(QFileInfo::exists(recent));
+  EXPECT_FALSE(QFileInfo::exists(unreadable.path() + QStringLiteral("/.history.json.5eed.tmp")));
+  ownedModel->setBrowserWindow(nullptr);
 }
 
 }  // namespace

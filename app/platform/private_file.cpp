@@ -126,6 +126,10 @@ FileDescriptor createPrivateFile(const QString& path) {
   return file;
 }
 
+QString replacedFile(const QString& path) {
+  return followLinks(path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath());
+}
+
 void replaceFileAtomically(const QString& path, const QByteArray& bytes) {
   // A link in the file's place stays: the file it leads to is replaced, in
   // that file's own folder, so that the rename stays within one file system.

@@ -30,6 +30,12 @@ FileDescriptor createPrivateFile(const QString& path);
 // rename leaves the old file as it was and removes the temporary file.
 void replaceFileAtomically(const QString& path, const QByteArray& bytes);
 
+// The file that replaceFileAtomically(path) replaces: `path` made absolute,
+// or, when it is a symbolic link, the file its links lead to (which need not
+// exist yet). Throws SystemError when a link on the way cannot be read, or
+// ELOOP for a chain of more than 40 links.
+QString replacedFile(const QString& path);
+
 // True when `candidate` is a name that replaceFileAtomically() gives the
 // temporary files of a file named `name`.
 bool isTemporaryNameOf(const QString& candidate, const QString& name);

@@ -118,23 +118,48 @@ void HistoryStore::clear(double since) {
   const qsizetype removed =
       m_entries.removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= since; });
   if (removed > 0) Q_EMIT entriesChanged();
-  if (savesToFile()) {
-    m_removeCopies->store(true);
-    m_list.forgetKeptAside();
+  if (m_list.ownsFile()) {
+    // Of two clears before the next save runs, the earlier start holds the
+    // copies of both.
+    const double from = all ? ProfileValues::kDistantPast : since;
+    double pending = m_clearedSince->load();
+    while (from < pending && !m_clearedSince->compare_exchange_weak(pending, from)) {
+      // `pending` now holds what the save worker left.
+    }
+    if (keptAside() && (all || ProfileFiles::mayBeMadeSince(*keptAside(), since))) m_list.forgetKeptAside();
+    if (!savesToFile()) removeCopies();
   }
   persist();
+}
+
+HistoryStore::ClearReach HistoryStore::clearReach() const {
+  if (file().isEmpty()) return ClearReach::MemoryOnly;
+  if (!m_list.ownsFile()) return ClearReach::OtherProcess;
+  return savesToFile() ? ClearReach::SavedFile : ClearReach::UnreadableFile;
 }
 
 void HistoryStore::persist() {
   if (!savesToFile()) return;
   // The worker gets its own copy of the list, the state to be saved.
-  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter, removeCopies = m_removeCopies]() {
+  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter, clearedSince = m_clearedSince]() {
     std::optional<QString> outcome =
         list.save([&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write);
     // The copies go after the save, and also after a failed one: they hold
     // visits that the user asked to remove.
-    if (removeCopies->exchange(false)) ProfileFiles::removeCopies(list.path());
+    if (const double since = clearedSince->exchange(kNoClear); since != kNoClear) {
+      ProfileFiles::removeCopies(list.path(), since);
+    }
     return outcome;
+  });
+}
+
+void HistoryStore::removeCopies() {
+  // The file is never saved, so the outcome stays the reason why.
+  m_writer.save([list = m_list, clearedSince = m_clearedSince, error = m_persistenceError]() {
+    if (const double since = clearedSince->exchange(kNoClear); since != kNoClear) {
+      ProfileFiles::removeCopies(list.path(), since);
+    }
+    return error;
   });
 }
 

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -64,13 +65,27 @@ public:
   const std::optional<QString>& persistenceError() const { return m_persistenceError; }
   // The change counter of removals and clears; a load reads it when it begins.
   qint64 revision() const { return m_revision; }
-  // Where the refused file of this store's load was moved
-  // ("history.json.bad-<time>"); nothing when no file was kept aside.
+  // Where the refused file of this store's load was moved, or copied when it
+  // is kept behind a link ("history.json.bad-<time>"); nothing when no file
+  // was kept aside or a clear has removed it.
   const std::optional<QString>& keptAside() const { return m_list.keptAside(); }
   // Where the list is saved; empty for a memory-only store.
   const QString& file() const { return m_list.path(); }
   // True while changes reach the file: a store with a file that it may write.
   bool savesToFile() const { return m_list.savesToFile(); }
+
+  // What a clear reaches of the saved history.
+  enum class ClearReach {
+    SavedFile,       // the file and the copies beside it
+    OtherProcess,    // nothing on disk: a ReadOnly store (readOnlyReason())
+    UnreadableFile,  // the copies beside the file; the file that could not be
+                     // read (or kept aside) stays as it is
+    MemoryOnly,      // everything: nothing is saved
+  };
+  ClearReach clearReach() const;
+  // Why a ReadOnly store saves nothing (the end of its persistence error);
+  // empty for any other store.
+  const QString& readOnlyReason() const { return m_list.readOnlyReason(); }
 
   // Records a visit at the front when `revision` is still current and the
   // address is an allowed http(s) address of at most 8,192 bytes; otherwise
@@ -79,10 +94,13 @@ public:
   // Removes the visit with `id` (if any), advances the revision and saves.
   void remove(const QUuid& id);
   // Removes every visit at or after `since` (by default all), advances the
-  // revision and saves. A store that saves to its file then also removes
-  // every other copy of visits beside it, the files kept aside and the
-  // temporary files of saves that never finished (ProfileFiles::removeCopies):
-  // neither can hold back just the visits cleared.
+  // revision and saves. The owner of the file then also removes the other
+  // copies of those visits, on the save worker, even when its file could not
+  // be read and is never saved: the temporary files of saves that never
+  // finished and the files kept aside that may have been made at or after
+  // `since`, all of them when clearing from the distant past
+  // (ProfileFiles::removeCopies); neither can hold back just the visits
+  // cleared.
   void clear(double since = ProfileValues::kDistantPast);
 
   // Waits until the file holds the list as it is now (the save running and
@@ -118,16 +136,23 @@ Q_SIGNALS:
 
 private:
   void persist();
+  // Has the save worker remove the copies of the clears made since it last
+  // did, for an owner whose file is never saved.
+  void removeCopies();
   void setPersistenceError(const std::optional<QString>& error);
+
+  // No clear waits for its copies to be removed.
+  static constexpr double kNoClear = std::numeric_limits<double>::infinity();
 
   QList<HistoryEntry> m_entries;
   std::optional<QString> m_persistenceError;
   ListFile m_list;
   qint64 m_revision = 0;
   FileWriter m_fileWriter = &ProfileFiles::write;
-  // Set by a clear, taken by the next save that runs, whichever save that is:
-  // a waiting save may be replaced by a later one before it runs.
-  std::shared_ptr<std::atomic<bool>> m_removeCopies = std::make_shared<std::atomic<bool>>(false);
+  // The earliest start of the clears whose copies are still to be removed:
+  // set by a clear, taken by the next save that runs, whichever save that is
+  // (a waiting save may be replaced by a later one before it runs).
+  std::shared_ptr<std::atomic<double>> m_clearedSince = std::make_shared<std::atomic<double>>(kNoClear);
   // Last, so that it goes first and its last save still finds the store.
   BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { setPersistenceError(error); }};
 };

@@ -1,5 +1,6 @@
 #include "profile/history_store.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "base/decoding_error.h"
 #include "platform/system_error.h"
 #include "platform/temporary_folder.h"
+#include "platform/umask_scope.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 
@@ -452,6 +454,156 @@ TEST_F(HistoryStoreTest, ClearingLeavesNoCopyOfTheVisitsBeside) {
   }
 }
 
+// The moment 2026-12-10 23:45:<second> UTC, in the store's time.
+double moment(double second) {
+  return ProfileValues::fromDateTime(QDateTime(QDate(2026, 12, 10), QTime(23, 45, 0), Qt::UTC)) + second;
+}
+
+// Makes something at `path` that the store cannot read: a FIFO.
+void makeUnreadable(const QString& path) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+// A clear of the last hours removes the copies beside the file that may hold
+// a visit of those hours, and only those: a copy is named after the second
+// it was made in, and one made before the hours began holds none of their
+// visits. Every leftover temporary file goes; names the store never gives,
+// a link with a temporary file's name and another list's copies stay. An
+// owner whose file cannot be read removes them the same way and leaves the
+// file as it is.
+TEST_F(HistoryStoreTest, AClearRemovesTheCopiesThatMayHoldItsVisitsAndNoOthers) {
+  const QString before = QStringLiteral("history.json.bad-20261210T234500Z");
+  const QString during = QStringLiteral("history.json.bad-20261210T234501Z");
+  const QString duringToo = QStringLiteral("history.json.bad-20261210T234501Z-2");
+  const QString after = QStringLiteral("history.json.bad-20261210T234502Z");
+  struct Case {
+    const char* name;
+    double since;
+    QStringList copiesKept;
+  };
+  const Case cases[] = {
+      {"everything", ProfileValues::kDistantPast, {}},
+      {"from within the second before a copy", moment(0.5), {}},
+      {"from the start of a copy's second", moment(1), {before}},
+      {"from within a copy's second", moment(1.5), {before}},
+      {"from after every copy", moment(3), {before, during, duringToo, after}},
+  };
+  const QStringList others = {
+      QStringLiteral("history.json.bad-20261210T2345Z"),       // no such stamp
+      QStringLiteral("history.json.bad-20261210T234501Z-1"),   // never numbered 1
+      QStringLiteral(".history.json.1A2B.tmp"),                // never in capitals
+      QStringLiteral(".history.json.ab.tmp"),                  // a link, made below
+      QStringLiteral("downloads.json.bad-20261210T234502Z"),   // another list's
+  };
+  for (const bool readable : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (readable ? ", saved file" : ", unreadable file"));
+      TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+      const QString path = folder.filePath(QStringLiteral("history.json"));
+      if (readable) {
+        ProfileFiles::write(visitsText(1), path);
+      } else {
+        makeUnreadable(path);
+      }
+      HistoryStore store(path);
+      ASSERT_EQ(store.clearReach(),
+                readable ? HistoryStore::ClearReach::SavedFile : HistoryStore::ClearReach::UnreadableFile);
+      // Made after the store started, whose start removes leftovers itself.
+      for (const QString& name : {before, during, duringToo, after}) {
+        ProfileFiles::write("[{\"address\":\"https://gizli.example/\"}]", folder.filePath(name));
+      }
+      for (const QString& name : {QStringLiteral(".history.json.5eed.tmp"), QStringLiteral(".history.json.0.tmp")}) {
+        ProfileFiles::write("[]", folder.filePath(name));
+      }
+      for (const QString& name : others) {
+        if (name.contains(QStringLiteral(".ab."))) {
+          ASSERT_TRUE(QFile::link(path, folder.filePath(name)));
+        } else {
+          ProfileFiles::write("x", folder.filePath(name));
+        }
+      }
+
+      store.clear(c.since);
+      store.flush();
+
+      QStringList expected = others + c.copiesKept + QStringList{QStringLiteral("history.json")};
+      expected.sort();
+      EXPECT_EQ(namesIn(folder.path()), expected);
+      if (!readable) {
+        struct stat info {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        EXPECT_TRUE(store.persistenceError()->startsWith(kUnreadable));
+      }
+    }
+  }
+}
+
+// The page names the file kept aside at the start until a clear removes it.
+TEST_F(HistoryStoreTest, AClearForgetsTheFileKeptAsideOnlyWhenItRemovesIt) {
+  writeFile("not json");
+  HistoryStore store(m_path);
+  ASSERT_TRUE(store.keptAside());
+  const QString kept = *store.keptAside();
+  store.clear(ProfileValues::kEndOfDates - 1);
+  store.flush();
+  EXPECT_EQ(store.keptAside(), kept);
+  EXPECT_EQ(contents(kept), "not json");
+  store.clear(ProfileValues::kEarliestDate);
+  store.flush();
+  EXPECT_FALSE(store.keptAside());
+  EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+// What a clear can reach of the saved history, which the question before it
+// tells the user.
+TEST_F(HistoryStoreTest, AStoreSaysWhatAClearCanReach) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    ProfileFiles::Access access;
+    QString readOnlyReason;
+    HistoryStore::ClearReach reach;
+    QString reason;
+  };
+  const auto visits = [](const QString& path) { ProfileFiles::write(visitsText(2), path); };
+  const auto nothing = [](const QString&) {};
+  std::vector<Case> cases = {
+      {"a saved file", visits, ProfileFiles::Access::Owner, {}, HistoryStore::ClearReach::SavedFile, {}},
+      {"no file yet", nothing, ProfileFiles::Access::Owner, {}, HistoryStore::ClearReach::SavedFile, {}},
+      {"a FIFO", makeUnreadable, ProfileFiles::Access::Owner, {}, HistoryStore::ClearReach::UnreadableFile, {}},
+      {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, ProfileFiles::Access::Owner, {},
+       HistoryStore::ClearReach::UnreadableFile, {}},
+      {"another process's", visits, ProfileFiles::Access::ReadOnly, {}, HistoryStore::ClearReach::OtherProcess,
+       ProfileFiles::heldElsewhereReason()},
+      {"a folder that cannot be locked", visits, ProfileFiles::Access::ReadOnly,
+       QStringLiteral("profil klasörü kilitlenemedi, kilit yok"), HistoryStore::ClearReach::OtherProcess,
+       QStringLiteral("profil klasörü kilitlenemedi, kilit yok")},
+  };
+  // The superuser reads every file, so a file without permissions tells only
+  // for other users.
+  if (::geteuid() != 0) {
+    cases.push_back({"a file without permissions",
+                     [&](const QString& path) {
+                       visits(path);
+                       ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+                     },
+                     ProfileFiles::Access::Owner, {}, HistoryStore::ClearReach::UnreadableFile, {}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString path = folder.filePath(QStringLiteral("history.json"));
+    c.make(path);
+    const HistoryStore store(path, c.access, c.readOnlyReason);
+    EXPECT_EQ(store.clearReach(), c.reach);
+    EXPECT_EQ(store.readOnlyReason(), c.reason);
+  }
+  const HistoryStore memory;
+  EXPECT_EQ(memory.clearReach(), HistoryStore::ClearReach::MemoryOnly);
+  EXPECT_EQ(memory.readOnlyReason(), QString());
+}
+
 TEST_F(HistoryStoreTest, FailedSavesShowAnErrorUntilTheNextSuccess) {
   const QString blocked = m_folder.filePath(QStringLiteral("blocker/history.json"));
   QFile blocker(m_folder.filePath(QStringLiteral("blocker")));
@@ -608,6 +760,121 @@ TEST_F(HistoryStoreTest, AHistoryFileBehindALinkIsUpdatedWhereItIs) {
     EXPECT_EQ(QDir(QFileInfo(m_path).absolutePath())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("history.json")});
+  }
+}
+
+// A history kept elsewhere behind a link is saved in the folder of the file
+// it leads to, so the temporary files of saves that never finished are left
+// there: the owner's next start and every clear remove them, by the same
+// strict names as beside the link, and nothing else there.
+TEST_F(HistoryStoreTest, ALinkedHistorysLeftoversGoFromBesideItsFile) {
+  struct Case {
+    const char* name;
+    const char* link;    // what history.json holds, "@" for the test folder
+    const char* target;  // the file it leads to, in dotfiles
+    bool atClear;        // the leftovers are made after the start, before a clear
+  };
+  const Case cases[] = {
+      {"at the start, relative link", "../dotfiles/history.json", "history.json", false},
+      {"at the start, file of another name", "@/dotfiles/kivo-history", "kivo-history", false},
+      {"at a clear, relative link", "../dotfiles/history.json", "history.json", true},
+      {"at a clear, file of another name", "@/dotfiles/kivo-history", "kivo-history", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString profile = folder.filePath(QStringLiteral("Profile"));
+    const QString dotfiles = folder.filePath(QStringLiteral("dotfiles"));
+    const QString name = QString::fromUtf8(c.target);
+    const QString target = dotfiles + QLatin1Char('/') + name;
+    ASSERT_TRUE(QDir().mkpath(profile));
+    ProfileFiles::write(visitsText(1), target);
+    const QString path = profile + QStringLiteral("/history.json");
+    const QString linkText = QString::fromUtf8(c.link).replace(QStringLiteral("@"), folder.path());
+    ASSERT_EQ(::symlink(QFile::encodeName(linkText).constData(), QFile::encodeName(path).constData()), 0);
+    const QStringList kept = {
+        name,
+        QStringLiteral(".") + name + QStringLiteral(".1A2B.tmp"),  // never in capitals
+        QStringLiteral(".") + name + QStringLiteral(".ab.tmp"),    // a link, made below
+        QStringLiteral(".notes.json.1a2b.tmp"),                    // another file's
+    };
+    const auto leaveLeftovers = [&] {
+      ProfileFiles::write("[]", dotfiles + QStringLiteral("/.") + name + QStringLiteral(".1a2b.tmp"));
+      ProfileFiles::write("[]", profile + QStringLiteral("/.history.json.77.tmp"));
+      ProfileFiles::write("x", dotfiles + QLatin1Char('/') + kept[1]);
+      ASSERT_TRUE(QFile::link(target, dotfiles + QLatin1Char('/') + kept[2]));
+      ProfileFiles::write("x", dotfiles + QLatin1Char('/') + kept[3]);
+    };
+    if (!c.atClear) leaveLeftovers();
+    HistoryStore store(path);
+    EXPECT_EQ(store.entries().size(), 1);
+    if (c.atClear) {
+      leaveLeftovers();
+      store.clear();
+      store.flush();
+    }
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(namesIn(dotfiles), expected);
+    EXPECT_EQ(namesIn(profile), QStringList{QStringLiteral("history.json")});
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+  }
+}
+
+// A damaged history behind a link is copied aside into the profile folder,
+// and the link stays, leading to the same file, which starts over as an
+// empty list with the permissions the user gave it; the next visit reaches
+// it there.
+TEST_F(HistoryStoreTest, ADamagedLinkedHistoryIsCopiedAsideAndItsLinkStays) {
+  struct Case {
+    const char* name;
+    QByteArray text;
+  };
+  const Case cases[] = {
+      {"undecodable", "[{\"address\":\"https://gizli.example/\""},
+      {"oversized", QByteArray(HistoryStore::kFileLimit + 1, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString profile = folder.filePath(QStringLiteral("Profile"));
+    const QString target = folder.filePath(QStringLiteral("dotfiles/history.json"));
+    ProfileFiles::write(c.text, target);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    const QString path = profile + QStringLiteral("/history.json");
+    // Three copies of earlier starts: the oldest one makes room.
+    for (const char* stamp : {"20200101T000000Z", "20200101T000001Z", "20200101T000002Z"}) {
+      ProfileFiles::write("earlier", path + QStringLiteral(".bad-") + QString::fromLatin1(stamp));
+    }
+    ASSERT_TRUE(QFile::link(target, path));
+
+    HistoryStore store(path);
+
+    EXPECT_TRUE(store.entries().isEmpty());
+    EXPECT_FALSE(store.persistenceError());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), target);
+    EXPECT_EQ(contents(target), "[]");
+    EXPECT_EQ(permissionBits(target), 0640u);
+    ASSERT_TRUE(store.keptAside());
+    const QString copy = *store.keptAside();
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), profile);
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(permissionBits(copy), 0600u);
+    EXPECT_EQ(contents(copy), c.text);
+    EXPECT_EQ(keptAside(path), (QStringList{QStringLiteral("history.json.bad-20200101T000001Z"),
+                                            QStringLiteral("history.json.bad-20200101T000002Z"),
+                                            QFileInfo(copy).fileName()}));
+    EXPECT_EQ(namesIn(QFileInfo(target).absolutePath()), QStringList{QStringLiteral("history.json")});
+
+    store.record(QStringLiteral("https://a.example/"), QString(), store.revision());
+    store.flush();
+    EXPECT_FALSE(store.persistenceError());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    const HistoryStore reopened(target);
+    ASSERT_EQ(reopened.entries().size(), 1);
+    EXPECT_EQ(reopened.entries().first().address, QStringLiteral("https://a.example/"));
+    EXPECT_EQ(permissionBits(target), 0640u);
   }
 }
 

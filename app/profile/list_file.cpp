@@ -1,5 +1,7 @@
 #include "profile/list_file.h"
 
+#include <QFileInfo>
+
 #include <exception>
 #include <utility>
 
@@ -25,7 +27,7 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
   if (m_path.isEmpty()) return std::nullopt;
   // A save that never finished left its temporary file with the list it was
   // writing; only the owner knows that no save of its own is running.
-  if (m_access == ProfileFiles::Access::Owner) removeLeftoverTemporaries(m_path);
+  if (m_access == ProfileFiles::Access::Owner) ProfileFiles::removeUnfinishedSaves(m_path);
   const ProfileFiles::ReadResult read = ProfileFiles::read(m_path, m_limit);
   bool refused = read.kind == ProfileFiles::ReadResult::Kind::Oversized;
   switch (read.kind) {
@@ -44,18 +46,26 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
       break;
   }
   // A refused file is kept aside by its owner; when that fails, it is not
-  // replaced either.
+  // replaced either. A link in the file's place is the user's way of keeping
+  // the list elsewhere, so it stays: the file it leads to is copied aside and
+  // starts over as an empty list.
   if (refused && m_writable) {
+    const bool linked = QFileInfo(m_path).isSymLink();
     try {
-      m_keptAside = ProfileFiles::keepAside(m_path);
+      m_keptAside = linked ? ProfileFiles::copyAside(m_path) : ProfileFiles::keepAside(m_path);
     } catch (const std::exception& error) {
       m_writable = false;
       return m_texts.unusable + fileFailureText(error, m_path, kConsoleContext) + QLatin1Char('.');
     }
+    if (linked) {
+      // The copy holds what the file held, so a later save may still replace
+      // it when this one fails.
+      if (std::optional<QString> failed = save([](qsizetype&) { return QByteArray("[]"); })) return failed;
+    }
   }
   if (m_access == ProfileFiles::Access::ReadOnly) {
-    return m_texts.notSaved + (readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason) +
-           QLatin1Char('.');
+    m_readOnlyReason = readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason;
+    return m_texts.notSaved + m_readOnlyReason + QLatin1Char('.');
   }
   return std::nullopt;
 }

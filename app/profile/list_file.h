@@ -4,12 +4,17 @@
 // about it.
 //
 // Reading: an Owner first removes the temporary files that its saves left
-// when the process ended before their rename. A missing file gives an empty list. A file that is there but cannot
-// be read is left alone: the list starts empty and the file is never replaced.
-// An oversized or undecodable file gives an empty list too; an Owner keeps it
+// when the process ended before their rename, beside the file and beside the
+// file a link in its place leads to (ProfileFiles::removeUnfinishedSaves). A
+// missing file gives an empty list. A file that is there but cannot be read is
+// left alone: the list starts empty and the file is never replaced. An
+// oversized or undecodable file gives an empty list too; an Owner keeps it
 // aside (ProfileFiles::keepAside), and when that fails it is not replaced
-// either. A ReadOnly list only reads. Saving writes the list's file text, cut
-// to the read limit, in one atomic replace (ProfileFiles::write).
+// either. A list kept elsewhere behind a symbolic link stays there: its file
+// is copied aside into the link's folder (ProfileFiles::copyAside) and then
+// replaced through the link by an empty list. A ReadOnly list only reads.
+// Saving writes the list's file text, cut to the read limit, in one atomic
+// replace (ProfileFiles::write).
 #pragma once
 
 #include <QByteArray>
@@ -47,8 +52,14 @@ public:
   const QString& path() const { return m_path; }
   // True while changes reach the file: a list with a file that it may write.
   bool savesToFile() const { return !m_path.isEmpty() && m_writable; }
-  // Where the refused file of the load was moved ("<file>.bad-<time>");
-  // nothing when no file was kept aside.
+  // True for an Owner's list with a file, also one whose file is never
+  // replaced: only it may remove the copies and leftovers beside the file.
+  bool ownsFile() const { return !m_path.isEmpty() && m_access == ProfileFiles::Access::Owner; }
+  // Why a ReadOnly list saves nothing, as its load ended its persistence
+  // error; empty for an Owner's list.
+  const QString& readOnlyReason() const { return m_readOnlyReason; }
+  // Where the refused file of the load was moved or copied
+  // ("<file>.bad-<time>"); nothing when no file was kept aside.
   const std::optional<QString>& keptAside() const { return m_keptAside; }
   // Forgets where the refused file went, once it is gone.
   void forgetKeptAside() { m_keptAside.reset(); }
@@ -109,5 +120,6 @@ private:
   ProfileFiles::Access m_access;
   bool m_writable;  // false once the file must not be replaced
   std::optional<QString> m_keptAside;
+  QString m_readOnlyReason;
   Texts m_texts;
 };

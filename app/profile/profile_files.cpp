@@ -1,13 +1,19 @@
 #include "profile/profile_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "base/decoding_error.h"
+#include "platform/file_descriptor.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
 #include "platform/private_file.h"
@@ -119,9 +125,10 @@ void pruneKeptAside(const QString& folder, const QString& prefix, const QString&
   }
 }
 
-}  // namespace
-
-QString keepAside(const QString& path, const QDateTime& now) {
+// The names keepAside() tries for the file at `path` at the moment `now`,
+// in order, until `take` takes one (returns true); then prunes the older
+// ones and returns the new path.
+QString takeAsideName(const QString& path, const QDateTime& now, const std::function<bool(const QString&)>& take) {
   const QFileInfo info(path);
   const QString folder = info.absolutePath();
   const QString prefix = info.fileName() + QStringLiteral(".bad-");
@@ -129,22 +136,105 @@ QString keepAside(const QString& path, const QDateTime& now) {
   constexpr int kNamesPerSecond = 1000;
   for (int number = 1; number <= kNamesPerSecond; ++number) {
     const QString fileName = prefix + stamp + (number > 1 ? QLatin1Char('-') + QString::number(number) : QString());
-    if (!moveWithoutReplacing(info.absoluteFilePath(), folder + QLatin1Char('/') + fileName)) continue;
+    if (!take(folder + QLatin1Char('/') + fileName)) continue;
     pruneKeptAside(folder, prefix, fileName);
     return folder + QLatin1Char('/') + fileName;
   }
   throw SystemError(EEXIST, describe("keep aside", path));
 }
 
-void removeCopies(const QString& path) {
+// Copies what `source` reads to the new file at `copyPath` and flushes it;
+// removes the copy and throws SystemError naming `path` on failure.
+void copyInto(int source, FileDescriptor copy, const QString& copyPath, const QString& path) {
+  const auto failure = [&](int code) {
+    copy.reset();
+    removeFile(copyPath);
+    return SystemError(code, describe("keep aside", path));
+  };
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(source, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw failure(errno);
+    if (count == 0) break;
+    if (const int code = copy.writeAll(QByteArrayView(buffer, count)); code != 0) throw failure(code);
+  }
+  if (const int code = copy.sync(); code != 0) throw failure(code);
+  // Closing can report a write error that surfaced only now.
+  if (const int code = copy.close(); code != 0) throw failure(code);
+}
+
+// True when the kept-aside file `name`, made in the second its stamp gives,
+// may have been made at or after `since`.
+bool madeSince(const AsideName& name, double since) {
+  const QDateTime made(QDate::fromString(name.stamp.left(8), QStringLiteral("yyyyMMdd")),
+                       QTime::fromString(name.stamp.mid(9, 6), QStringLiteral("HHmmss")), Qt::UTC);
+  // A stamp that names no real moment proves nothing about what it holds.
+  if (!made.isValid()) return true;
+  return ProfileValues::fromDateTime(made) + 1.0 > since;
+}
+
+}  // namespace
+
+QString keepAside(const QString& path, const QDateTime& now) {
+  const QString from = QFileInfo(path).absoluteFilePath();
+  return takeAsideName(path, now, [&](const QString& to) { return moveWithoutReplacing(from, to); });
+}
+
+QString copyAside(const QString& path, const QDateTime& now) {
+  // The file the link leads to is read, never blocking on a FIFO or a device.
+  FileDescriptor source = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!source.isOpen()) throw SystemError(errno, describe("keep aside", path));
+  struct stat info {};
+  if (::fstat(source.get(), &info) != 0) throw SystemError(errno, describe("keep aside", path));
+  if (!S_ISREG(info.st_mode)) throw SystemError(kNotARegularFile, describe("keep aside", path));
+  return takeAsideName(path, now, [&](const QString& copyPath) {
+    FileDescriptor copy = createPrivateFile(copyPath);
+    if (!copy.isOpen()) {
+      if (errno == EEXIST) return false;
+      throw SystemError(errno, describe("keep aside", path));
+    }
+    copyInto(source.get(), std::move(copy), copyPath, path);
+    // The copy's name must survive a power loss before the file it holds is
+    // replaced.
+    FileDescriptor folder = FileDescriptor::open(QFileInfo(copyPath).absolutePath(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.isOpen()) (void)folder.sync();
+    return true;
+  });
+}
+
+bool mayBeMadeSince(const QString& copy, double since) {
+  const QString fileName = QFileInfo(copy).fileName();
+  const qsizetype marker = fileName.lastIndexOf(QStringLiteral(".bad-"));
+  if (marker < 0) return true;
+  const std::optional<AsideName> name = parseAsideName(fileName, fileName.left(marker + 5));
+  return !name || madeSince(*name, since);
+}
+
+void removeUnfinishedSaves(const QString& path) {
   removeLeftoverTemporaries(path);
+  // A list kept elsewhere behind a link is saved in its own folder, and so
+  // are the temporary files of its saves.
+  try {
+    const QString target = replacedFile(path);
+    if (target != QFileInfo(path).absoluteFilePath()) removeLeftoverTemporaries(target);
+  } catch (const SystemError&) {
+    // A link that cannot be followed leads to no folder that saves reached.
+  }
+}
+
+void removeCopies(const QString& path, double since) {
+  removeUnfinishedSaves(path);
+  const bool all = since <= ProfileValues::kDistantPast;
   const QFileInfo info(path);
   const QString prefix = info.fileName() + QStringLiteral(".bad-");
   const QStringList names = QDir(info.absolutePath())
                                 .entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                             QDir::NoDotAndDotDot);
   for (const QString& fileName : names) {
-    if (parseAsideName(fileName, prefix)) removeFile(info.absolutePath() + QLatin1Char('/') + fileName);
+    // A copy made before the cleared time began cannot hold any of its entries.
+    const std::optional<AsideName> name = parseAsideName(fileName, prefix);
+    if (name && (all || madeSince(*name, since))) removeFile(info.absolutePath() + QLatin1Char('/') + fileName);
   }
 }
 

@@ -4,16 +4,19 @@
 // Writing: the missing folders are created 0700; the bytes go to a new
 // temporary file (0600, in the same folder, never following a link), are
 // flushed to storage, and the file replaces the old one in one rename, after
-// which the folder itself is flushed. A failed write leaves the old file as it
-// was and removes the temporary file.
+// which the folder itself is flushed. A symbolic link in the file's place
+// stays: the file it leads to is replaced that way in its own folder and keeps
+// its permissions (replaceFileAtomically). A failed write leaves the old file
+// as it was and removes the temporary file.
 //
 // Reading: only "no such file" counts as missing. Any other failure (no
 // permission, an I/O error, a FIFO, a device or a folder in the file's place)
 // is reported as unreadable, so that a store never replaces what it could not
 // read. A regular file is read through its size limit. A file that is too
 // large or cannot be decoded is kept aside under a name of its own with the
-// time in it ("<file>.bad-20261210T234501Z"); the three newest of those are
-// kept, so that neither the next save nor the next bad file destroys what an
+// time in it ("<file>.bad-20261210T234501Z"), moved there or, for a file
+// behind a symbolic link, copied there; the three newest of those are kept,
+// so that neither the next save nor the next bad file destroys what an
 // earlier one held.
 #pragma once
 
@@ -25,6 +28,8 @@
 
 #include <functional>
 #include <optional>
+
+#include "profile/profile_values.h"
 
 namespace ProfileFiles {
 
@@ -74,11 +79,33 @@ ReadResult read(const QString& path, qint64 limit);
 // then stays where it is.
 QString keepAside(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// Removes what the owner's writing left of the file at `path` beside it in
-// the file's folder: the temporary files of saves that never finished
-// (removeLeftoverTemporaries) and every file kept aside from it. Failures are
-// ignored. Only the profile's owner may call it.
-void removeCopies(const QString& path);
+// Copies the file that the symbolic link at `path` leads to aside, to a new
+// private (0600) file in the link's own folder named as keepAside() names it,
+// flushed to storage, and then prunes the older ones as keepAside() does. The
+// link and the file it leads to stay as they are. Returns the new path.
+// Throws SystemError when the file cannot be read or the copy cannot be made;
+// no copy is left then.
+QString copyAside(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// True when the file at `copy`, made by keepAside() or copyAside(), may have
+// been made at or after `since` (seconds since 2001-01-01 UTC): its name
+// gives the second it was made in.
+bool mayBeMadeSince(const QString& copy, double since);
+
+// Removes the temporary files that the owner's saves of the file at `path`
+// left when their process ended before the rename: beside `path`, and, when
+// `path` is a symbolic link, beside the file it leads to, where the saves
+// write them (removeLeftoverTemporaries). Failures are ignored. Only the
+// profile's owner may call it.
+void removeUnfinishedSaves(const QString& path);
+
+// Removes what the owner's writing left of the file at `path` that may hold
+// entries dated at or after `since` (seconds since 2001-01-01 UTC): the
+// temporary files of saves that never finished (removeUnfinishedSaves) and
+// the files kept aside from it that mayBeMadeSince() `since`; from the
+// distant past, every file kept aside. Failures are ignored. Only the
+// profile's owner may call it.
+void removeCopies(const QString& path, double since = ProfileValues::kDistantPast);
 
 // Decodes `text` as one JSON array whose elements are objects, handing every
 // element to `element` as soon as it has been read, so that a long list never

@@ -136,8 +136,9 @@ void historyPictures(PictureFolder& folder, const std::shared_ptr<BrowserPrefere
     const QString depth = composites ? QStringLiteral("shadow") : QStringLiteral("edge");
     QPointer<KivoPanel> dialog =
         KivoDialog::show(&view, PreferencesTheme::of(preferences), QStringLiteral("Geçmiş silinsin mi?"),
-                         HistoryClearing::message(QStringLiteral("Tüm zamanlar")),
-                         HistoryClearing::detail(0), QStringLiteral("Geçmişi sil"), true,
+                         HistoryClearing::message(QStringLiteral("Tüm zamanlar"), HistoryStore::ClearReach::SavedFile),
+                         HistoryClearing::detail(0, HistoryStore::ClearReach::SavedFile),
+                         HistoryClearing::confirmLabel(HistoryStore::ClearReach::SavedFile), true,
                          QStringLiteral("Vazgeç"));
     settle();
     folder.save(over(view, dialog), QStringLiteral("depth-dialog-") + depth);

@@ -90,8 +90,9 @@ QWidget* progress(const std::shared_ptr<KitTheme>& theme) {
 QWidget* dialogCard(const std::shared_ptr<KitTheme>& theme, bool destructive) {
   if (destructive) {
     return new KivoDialogCard(QStringLiteral("Geçmiş silinsin mi?"),
-                              HistoryClearing::message(QStringLiteral("Tüm zamanlar")),
-                              HistoryClearing::detail(0), QStringLiteral("Geçmişi sil"), true,
+                              HistoryClearing::message(QStringLiteral("Tüm zamanlar"), HistoryStore::ClearReach::SavedFile),
+                              HistoryClearing::detail(0, HistoryStore::ClearReach::SavedFile),
+                              HistoryClearing::confirmLabel(HistoryStore::ClearReach::SavedFile), true,
                               QStringLiteral("Vazgeç"), [](bool) {}, theme);
   }
   return new KivoDialogCard(QStringLiteral("Kivo hakkında"),
