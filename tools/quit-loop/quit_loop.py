@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Quits Kivo while a page renders, again and again, and checks each end.
 
-Each run starts `Kivo --quit-test PAGE`: the program opens a large page (1,200
-paragraphs of 100 random words, written here once) and, while its renderer
+Each run starts `Kivo --quit-test PAGE`: the program opens a large page (200
+paragraphs of 60 words of random letters, written here once) and, while its renderer
 runs, quits by Ctrl+Q, or, every other run, by closing its last window. A run
 ends cleanly when Kivo prints its suite line, exits by itself with status 0,
 and leaves no process of its own behind: this script takes over the processes
@@ -27,15 +27,23 @@ import tempfile
 
 SUCCESS_LINE = "Kivo macOS: quitting while a page renders checks passed."
 PR_SET_CHILD_SUBREAPER = 36
-WORDS = ("kivo", "sayfa", "belge", "ağaç", "deniz", "kitap", "pencere", "yol", "ışık", "bulut", "masa",
-         "kalem", "renk", "şehir", "köprü", "zaman", "rüzgâr", "taş", "harita", "çiçek", "ses", "dağ",
-         "ırmak", "gölge", "yıldız", "kapı", "bahçe", "sokak", "mektup", "defter", "a", "ve", "ile")
+LETTERS = "abcçdefgğhıijklmnoöprsştuüvyz"
 
 
 def write_page(folder):
-    """The page of the report: 1,200 paragraphs of 100 random words."""
+    """The page of the report: 200 paragraphs of 60 words of random letters.
+
+    Nearly every word is new, so the render spends its time on thousands of
+    text-width requests that Kivo answers, long enough for the suite to find
+    the renderer running; and the page stays within every limit of the
+    renderer, which would otherwise end the render early (a page of a few
+    repeated words reaches the paint command limit within milliseconds)."""
     generator = random.Random(1200)
-    paragraphs = (" ".join(generator.choice(WORDS) for _ in range(100)) for _ in range(1200))
+
+    def word():
+        return "".join(generator.choice(LETTERS) for _ in range(generator.randint(3, 10)))
+
+    paragraphs = (" ".join(word() for _ in range(60)) for _ in range(200))
     path = os.path.join(folder, "big.html")
     with open(path, "w", encoding="utf-8") as page:
         page.write("<!doctype html><title>Büyük sayfa</title>\n")
