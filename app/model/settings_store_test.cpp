@@ -525,12 +525,11 @@ TEST_F(SettingsFileTest, AHeldLockNeitherHoldsUpAChangeNorIsWrittenPast) {
   ASSERT_TRUE(store->writeError());
   EXPECT_EQ(store->writeError()->code, EWOULDBLOCK);
   EXPECT_EQ(told.count(), 1);
-  // The holder is this very test program, which the notice names as it is.
+  // The holder is this very process, a Kivo of its own kind.
   ASSERT_TRUE(store->writeError()->holder);
   EXPECT_EQ(store->writeError()->holder->pid, ::getpid());
   EXPECT_EQ(preferences.storageNotice(),
-            QStringLiteral("Ayarlar henüz kaydedilemedi: dosya başka bir programda (%1, süreç %2) kilitli (")
-                    .arg(store->writeError()->holder->program)
+            QStringLiteral("Ayarlar henüz kaydedilemedi: dosya başka bir Kivo sürecinde (süreç %1) kilitli (")
                     .arg(::getpid()) +
                 m_path + QStringLiteral("). Kilit kalkınca kaydedilecek."));
 

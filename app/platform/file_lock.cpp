@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QList>
@@ -39,6 +40,10 @@ QString programOfProcess(qint64 pid) {
 }
 
 }  // namespace
+
+bool FileLock::Holder::isKivo() const {
+  return program == QLatin1String("Kivo") || pid == static_cast<qint64>(::getpid());
+}
 
 std::optional<FileLock::Holder> FileLock::holderIn(const QByteArray& locks, quint64 device, quint64 inode,
                                                    const std::function<QString(qint64 pid)>& programOf) {

@@ -42,8 +42,9 @@ public:
   struct Holder {
     qint64 pid = 0;
     QString program;  // the holder's command name ("Kivo", "flock", ...)
-    // True when the holder is a Kivo process.
-    bool isKivo() const { return program == QLatin1String("Kivo"); }
+    // True when the holder is a Kivo process: one whose command is "Kivo",
+    // or this very process.
+    bool isKivo() const;
     bool operator==(const Holder&) const = default;
   };
   static std::optional<Holder> holderOf(const QString& path);

@@ -29,9 +29,21 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
       m_ownsFiles = false;
       access = ProfileFiles::Access::ReadOnly;
       if (m_lock->state() == ProfileLock::State::HeldElsewhere) {
-        readOnlyReason = ProfileFiles::heldElsewhereReason();
-        m_notice = QStringLiteral(
-            "Bu profil başka bir Kivo sürecinde açık; geçmiş ve indirmeler bu oturumda kaydedilmeyecek.");
+        // Another Kivo is named only when the kernel says the holder is one.
+        const std::optional<FileLock::Holder>& holder = m_lock->holder();
+        if (holder && holder->isKivo()) {
+          readOnlyReason = ProfileFiles::heldElsewhereReason();
+          m_notice = QStringLiteral(
+              "Bu profil başka bir Kivo sürecinde açık; geçmiş ve indirmeler bu oturumda kaydedilmeyecek.");
+        } else {
+          readOnlyReason = holder && !holder->program.isEmpty()
+                               ? QStringLiteral("profil klasörü başka bir programda (%1, süreç %2) kilitli")
+                                     .arg(holder->program)
+                                     .arg(holder->pid)
+                               : QStringLiteral("profil klasörü başka bir süreçte kilitli");
+          m_notice = readOnlyReason.left(1).toUpper() + readOnlyReason.mid(1) +
+                     QStringLiteral("; geçmiş ve indirmeler bu oturumda kaydedilmeyecek.");
+        }
       } else {
         readOnlyReason = QStringLiteral("profil klasörü kilitlenemedi, %1").arg(m_lock->error());
         m_notice = QStringLiteral("Profil klasörü kilitlenemedi, %1. Geçmiş ve indirmeler bu oturumda kaydedilmeyecek.")

@@ -189,6 +189,32 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
   EXPECT_FALSE(third.history().persistenceError());
 }
 
+// A profile folder locked by another program than Kivo (here util-linux's
+// flock) is only read, and its notice names that program, never Kivo.
+TEST_F(ProfileNetworkTest, AFolderLockedByAnotherProgramNamesThatProgram) {
+  const QString directory = m_folder.filePath(QStringLiteral("held-by-flock"));
+  ASSERT_TRUE(QDir().mkpath(directory));
+  QProcess flock;
+  flock.start(QStringLiteral("/usr/bin/flock"), {directory + QStringLiteral("/kivo.lock"), QStringLiteral("-c"),
+                                                  QStringLiteral("echo held; exec cat")});
+  ASSERT_TRUE(flock.waitForStarted());
+  ASSERT_TRUE(flock.waitForReadyRead(static_cast<int>(ProfileTestSupport::kWatchdog.count())));
+  ASSERT_EQ(flock.readLine(), QByteArray("held\n"));
+  const OwnersFiles owners(directory, destination(QStringLiteral("running-flock.bin")));
+  {
+    BrowsingProfile profile(false, directory);
+    const QString reason = QStringLiteral("profil klasörü başka bir programda (flock, süreç %1) kilitli")
+                               .arg(flock.processId());
+    EXPECT_EQ(profile.history().persistenceError(), QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: ") + reason + '.');
+    expectWritesNothing(profile, owners, destination(QStringLiteral("y")),
+                        QStringLiteral("Profil klasörü başka bir programda (flock, süreç %1) kilitli; geçmiş ve "
+                                       "indirmeler bu oturumda kaydedilmeyecek.")
+                            .arg(flock.processId()));
+  }
+  flock.closeWriteChannel();
+  ASSERT_TRUE(flock.waitForFinished(static_cast<int>(ProfileTestSupport::kWatchdog.count())));
+}
+
 // A lock that cannot be had says nothing about other processes, so the
 // profile reads only, as beside another owner, and its notice says why.
 struct UnlockableCase {

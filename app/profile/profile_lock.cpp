@@ -28,6 +28,7 @@ ProfileLock::ProfileLock(const QString& folder, const LockCall& lock) {
     m_state = State::Owner;
   } else if (m_lock.error() == EWOULDBLOCK) {
     m_state = State::HeldElsewhere;
+    m_holder = FileLock::holderOf(file);
   } else {
     const SystemError error(m_lock.error(), "lock " + file.toStdString());
     // flock() says EINVAL for a file it cannot lock, which tells the user

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "platform/file_lock.h"
 
 class ProfileLock {
@@ -35,6 +37,8 @@ public:
   ProfileLock& operator=(const ProfileLock&) = delete;
 
   State state() const { return m_state; }
+  // For HeldElsewhere: who holds the lock, when the kernel names it.
+  const std::optional<FileLock::Holder>& holder() const { return m_holder; }
   // Why the lock was unavailable, in Turkish with the file it concerns
   // (fileFailureText); empty otherwise.
   const QString& error() const { return m_error; }
@@ -43,4 +47,5 @@ private:
   FileLock m_lock;
   State m_state = State::Unavailable;
   QString m_error;
+  std::optional<FileLock::Holder> m_holder;
 };

@@ -4,11 +4,16 @@
 // input ends. Test code only.
 #include <QCoreApplication>
 
+#include <sys/prctl.h>
+
 #include <cstdio>
 
 #include "profile/browsing_profile.h"
 
 int main(int argc, char** argv) {
+  // The kernel lists the holder of the profile's lock under this name, as it
+  // lists the program itself.
+  ::prctl(PR_SET_NAME, "Kivo", 0, 0, 0);
   QCoreApplication application(argc, argv);
   if (argc != 2) {
     std::fputs("usage: kivo-profile-holder FOLDER\n", stderr);
