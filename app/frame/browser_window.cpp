@@ -140,6 +140,7 @@ void BrowserWindow::setFullScreenLayout(bool fullScreen) {
 
 void BrowserWindow::setScreenArea(ScreenArea area) {
   m_screenArea = std::move(area);
+  applyMinimumSize();
 }
 
 std::optional<QRect> BrowserWindow::availableArea() const {
@@ -151,6 +152,23 @@ std::optional<QRect> BrowserWindow::screenAvailableArea(const QWidget& window) {
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return std::nullopt;
   return screen->availableGeometry();
+}
+
+void BrowserWindow::setMinimumSize(const QSize& size) {
+  m_wantedMinimum = size;
+  applyMinimumSize();
+}
+
+void BrowserWindow::applyMinimumSize() {
+  if (!m_wantedMinimum) return;
+  QWidget::setMinimumSize(WindowGeometry::minimumSize(*m_wantedMinimum, availableArea().value_or(QRect())));
+}
+
+void BrowserWindow::followScreen(QScreen* shown) {
+  disconnect(m_screenAreaChanges);
+  if (shown)
+    m_screenAreaChanges = connect(shown, &QScreen::availableGeometryChanged, this, &BrowserWindow::applyMinimumSize);
+  applyMinimumSize();
 }
 
 bool BrowserWindow::isZoomed() const {
@@ -175,11 +193,13 @@ void BrowserWindow::toggleMaximize(bool animate) {
   std::optional<QRect> visible = availableArea();
   if (!visible) return;
   WindowGeometry::ZoomStep step = WindowGeometry::zoom(geometry(), m_restoredFrame, m_maximizedFrame, *visible);
+  // The area may have changed since the minimum was last bounded by it.
+  applyMinimumSize();
   m_restoredFrame = step.restored;
   m_maximizedFrame = std::nullopt;
   setGeometry(step.frame);
-  // Remember the frame the window really took: a minimum size larger than
-  // the area wins over it, and a restore must still recognise the window.
+  // Remember the frame the window really took: the window system may give
+  // less than the area, and a restore must still recognise the window.
   if (step.maximized) m_maximizedFrame = geometry();
   updateZoomed();
 }
@@ -310,9 +330,22 @@ void BrowserWindow::hideEvent(QHideEvent* event) {
 }
 
 void BrowserWindow::showEvent(QShowEvent* event) {
-  // The window system may have started or stopped compositing since the
-  // window was last shown.
-  if (!event->spontaneous()) m_composited = WindowCompositing::composites();
+  if (!event->spontaneous()) {
+    // The window system may have started or stopped compositing since the
+    // window was last shown.
+    m_composited = WindowCompositing::composites();
+    // The window's screen is known from now on; the minimum follows it to
+    // any other.
+    if (QWindow* handle = windowHandle())
+      connect(handle, &QWindow::screenChanged, this, &BrowserWindow::followScreen, Qt::UniqueConnection);
+    followScreen(screen());
+    // A frame chosen for larger screens is fitted into this one before the
+    // window appears, rather than left reaching past its edges.
+    const std::optional<QRect> area = availableArea();
+    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (area && !area->isEmpty() && normal && (width() > area->width() || height() > area->height()))
+      setGeometry(WindowGeometry::restoreFrame(geometry(), *area));
+  }
   updateEdge();
   QWidget::showEvent(event);
 }

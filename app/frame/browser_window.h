@@ -9,7 +9,9 @@
 // the palette's line colour around itself, outside full screen. Main thread.
 //
 // Geometry is in Qt's screen coordinates (y grows downwards); the window's
-// frame is its geometry, since it has no decoration.
+// frame is its geometry, since it has no decoration. The window never asks to
+// be larger than the available area of its screen: its minimum size is
+// bounded by that area, and a window shown larger than it is fitted into it.
 #pragma once
 
 #include <QPointer>
@@ -25,6 +27,7 @@
 #include "kit/kit_theme.h"
 #include "model/window_services.h"
 
+class QScreen;
 class QTimer;
 class QVBoxLayout;
 
@@ -87,6 +90,15 @@ public:
   // screen; none without screens. What availableArea() gives when nothing
   // was injected.
   static std::optional<QRect> screenAvailableArea(const QWidget& window);
+  // The smallest size the window asks for. It applies bounded by the
+  // available area (WindowGeometry::minimumSize), and again whenever the
+  // window is shown or maximised, moves to another screen, its screen's area
+  // changes or an area is injected. QWidget's own setter, which this hides,
+  // would let a small screen cut the window off.
+  void setMinimumSize(const QSize& size);
+  void setMinimumSize(int width, int height) { setMinimumSize(QSize(width, height)); }
+  // What setMinimumSize() asked for, before the bound; none until then.
+  const std::optional<QSize>& wantedMinimumSize() const { return m_wantedMinimum; }
   // True while the window fills the area of its last maximise: both frames
   // are remembered and the window has not moved or resized by 2 points or
   // more since.
@@ -148,6 +160,10 @@ private:
   // Shows the edge where nothing composites and the window is not full
   // screen, above the content.
   void updateEdge();
+  // Puts the wanted minimum, bounded by the available area, into effect.
+  void applyMinimumSize();
+  // Follows the area of `shown`, the window's screen from now on.
+  void followScreen(QScreen* shown);
 
   BrowserWindowState* m_state;
   QVBoxLayout* m_layout = nullptr;
@@ -158,6 +174,9 @@ private:
   std::optional<QRect> m_restoredFrame;
   std::optional<QRect> m_maximizedFrame;
   ScreenArea m_screenArea;
+  std::optional<QSize> m_wantedMinimum;
+  // The followed screen's changes of its available area.
+  QMetaObject::Connection m_screenAreaChanges;
   FullScreenRequest m_fullScreenRequest;
   // The window shows full screen: didEnterFullScreen() went out, and no
   // didExitFullScreen() since.

@@ -127,15 +127,50 @@ TEST_F(BrowserWindowTest, WithoutAScreenTheToggleDoesNothing) {
   EXPECT_FALSE(window->restoredFrame());
 }
 
-TEST_F(BrowserWindowTest, MaximiseRemembersTheFrameTheMinimumSizeAllowed) {
+TEST_F(BrowserWindowTest, TheMinimumSizeGivesWayToASmallerAreaAndMaximiseFillsIt) {
   window->setMinimumSize(900, 600);
+  const QRect start(100, 120, 900, 600);
+  window->setGeometry(start);
+  EXPECT_EQ(window->minimumSize(), QSize(900, 600));
+  // The area shrinks below the minimum asked for (another screen, a larger
+  // scale): the minimum gives way and a maximise covers the area exactly.
   area = QRect(0, 30, 800, 500);
   window->toggleMaximize(false);
-  EXPECT_EQ(window->geometry(), QRect(0, 30, 900, 600));
-  EXPECT_EQ(window->maximizedFrame(), QRect(0, 30, 900, 600));
+  EXPECT_EQ(window->minimumSize(), QSize(800, 500));
+  EXPECT_EQ(window->geometry(), area);
+  EXPECT_EQ(window->maximizedFrame(), area);
+  EXPECT_EQ(window->wantedMinimumSize(), QSize(900, 600));
+  // Back on a larger area the restore is recognised and the minimum asked
+  // for holds again.
+  area = kArea;
   window->toggleMaximize(false);
-  EXPECT_EQ(window->geometry().topLeft(), QPoint(0, 30)) << "the restore is recognised";
+  EXPECT_EQ(window->geometry(), start);
   EXPECT_FALSE(window->maximizedFrame());
+  EXPECT_EQ(window->minimumSize(), QSize(900, 600));
+}
+
+TEST_F(BrowserWindowTest, AWindowShownLargerThanItsAreaIsFittedIntoIt) {
+  struct Case {
+    QRect frame;
+    QRect area;
+    QRect shown;
+  };
+  const std::vector<Case> cases{
+      // 1200 x 810, the browser's opening size, on 1600 x 1000 at twice the scale.
+      {QRect(100, 120, 1200, 810), QRect(0, 0, 800, 500), QRect(0, 0, 800, 500)},
+      // Too tall only: it keeps its width and moves just far enough.
+      {QRect(100, 120, 950, 810), QRect(0, 30, 1000, 700), QRect(50, 30, 950, 700)},
+      // A frame that fits stays where it was put, even partly outside.
+      {QRect(300, 200, 900, 600), kArea, QRect(300, 200, 900, 600)},
+  };
+  for (const Case& c : cases) {
+    window = std::make_unique<BrowserWindow>();
+    window->setScreenArea([&c](const BrowserWindow&) { return std::optional<QRect>(c.area); });
+    window->setMinimumSize(900, 600);
+    window->setGeometry(c.frame);
+    showWindow();
+    EXPECT_EQ(window->geometry(), c.shown) << testing::PrintToString(c.frame);
+  }
 }
 
 TEST_F(BrowserWindowTest, FullScreenEntersAndLeavesThroughTheStateChange) {
@@ -393,6 +428,36 @@ TEST_F(BrowserWindowTest, AFullScreenWindowHasNoEdge) {
   window->showNormal();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreenMode(); }, kAnswerWait));
   EXPECT_TRUE(window->hasEdge());
+}
+
+// The window on the screens the platform really has, with no area injected:
+// the unit tests' offscreen screen of 800 x 600, and the two scaled screens
+// of kivo_frame_test:BrowserWindowScreens_scaled. The window asks for the
+// browser's minimum and opens at its size; on each screen, the minimum fits
+// in the screen's available area and a maximise covers that area.
+TEST(BrowserWindowScreens, TheMinimumFollowsTheWindowFromScreenToScreen) {
+  QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_FALSE(screens.isEmpty());
+  // From the first screen to each other one and back.
+  for (qsizetype index = screens.size() - 2; index >= 0; --index) screens.append(screens.at(index));
+  BrowserWindow window;
+  window.installBrowserContent(new QWidget);
+  window.setMinimumSize(900, 600);
+  window.setGeometry(QRect(screens.first()->availableGeometry().topLeft(), QSize(1200, 810)));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  for (QScreen* screen : std::as_const(screens)) {
+    const QRect area = screen->availableGeometry();
+    const std::string name = screen->name().toStdString();
+    if (window.screen() != screen) {
+      window.move(area.topLeft());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window.screen() == screen; })) << name;
+    }
+    EXPECT_EQ(window.minimumSize(), QSize(900, 600).boundedTo(area.size())) << name;
+    window.toggleMaximize(false);
+    EXPECT_EQ(window.geometry(), area) << name;
+    window.toggleMaximize(false);
+  }
 }
 
 // What the X server shows of a second window cascaded over the first, on a

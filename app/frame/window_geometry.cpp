@@ -26,6 +26,11 @@ QRect restoreFrame(const QRect& restored, const QRect& visible) {
   return QRect(x, y, width, height);
 }
 
+QSize minimumSize(const QSize& wanted, const QRect& available) {
+  if (available.isEmpty()) return wanted;
+  return wanted.boundedTo(available.size());
+}
+
 ZoomStep zoom(const QRect& current, const std::optional<QRect>& restored, const std::optional<QRect>& maximized,
               const QRect& visible) {
   if (restored && maximized && matches(current, *maximized)) return {restoreFrame(*restored, visible), {}, {}};

@@ -34,6 +34,12 @@ bool matches(const QRect& a, const QRect& b);
 // moved just far enough to lie inside it.
 QRect restoreFrame(const QRect& restored, const QRect& visible);
 
+// The minimum size of a window that asks for `wanted` on a screen whose
+// available area is `available`: `wanted`, but never wider or taller than
+// the area, so that the window fits on its screen and a maximise fills it.
+// `wanted` as it is when the area is empty (no screen known).
+QSize minimumSize(const QSize& wanted, const QRect& available);
+
 // What one maximise/restore toggle does to a window.
 struct ZoomStep {
   QRect frame;                   // the frame to set

@@ -19,6 +19,31 @@ using WindowGeometry::restoreFrame;
 const QRect kVisible(0, 25, 1440, 815);
 const QRect kRightVisible(1440, 100, 1280, 700);
 
+TEST(WindowGeometry, TheMinimumSizeNeverExceedsTheScreensAvailableArea) {
+  // The browser asks for 900 x 600. A screen's available area is its size in
+  // pixels over its scale, less its panels.
+  const QSize wanted(900, 600);
+  struct Case {
+    const char* screen;
+    QRect available;
+    QSize minimum;
+  };
+  const std::vector<Case> cases = {
+      {"1920 x 1080 at 100 %, 30-point panel", QRect(0, 30, 1920, 1050), QSize(900, 600)},
+      {"1280 x 720 at 100 %", QRect(0, 0, 1280, 720), QSize(900, 600)},
+      {"1600 x 1000 at 200 %", QRect(0, 0, 800, 500), QSize(800, 500)},
+      {"1366 x 768 at 150 %", QRect(0, 0, 911, 512), QSize(900, 512)},
+      {"1366 x 768 at 150 %, 24-point panel", QRect(0, 24, 911, 488), QSize(900, 488)},
+      {"1920 x 1080 at 200 %", QRect(0, 0, 960, 540), QSize(900, 540)},
+      {"1024 x 600 at 100 %, right of another screen", QRect(1920, 0, 1024, 600), QSize(900, 600)},
+      {"800 x 600 at 100 %, 30-point panel", QRect(0, 30, 800, 570), QSize(800, 570)},
+      {"no screen", QRect(), QSize(900, 600)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WindowGeometry::minimumSize(wanted, c.available), c.minimum) << c.screen;
+  EXPECT_EQ(WindowGeometry::minimumSize(QSize(300, 200), QRect(0, 0, 800, 500)), QSize(300, 200))
+      << "a minimum that fits stays as asked";
+}
+
 TEST(WindowGeometry, MatchesWithinLessThanTwoPointsOnEachMeasure) {
   const QRect base(100, 200, 800, 600);
   struct Case {

@@ -16,7 +16,7 @@ PageColor toneColor(KitLabel::Tone tone, std::shared_ptr<KitTheme> theme) {
       case KitLabel::Tone::Accent:
         break;
     }
-    return Palette::accent(theme.get());
+    return Palette::accentText(theme.get());
   };
 }
 

@@ -1,6 +1,6 @@
-// A text in one of the palette's text colours (ink or muted) or the accent,
-// following the theme's scheme and accent: the colour is read from the theme
-// whenever the label paints (see PageText). Rich text keeps the line spacing
+// A text in one of the palette's text colours (ink or muted) or the accent's
+// text tone (Palette::accentText), following the theme's scheme and accent:
+// the colour is read from the theme whenever the label paints (see PageText). Rich text keeps the line spacing
 // the kit's texts ask for. Main thread.
 #pragma once
 

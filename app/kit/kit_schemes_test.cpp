@@ -1,11 +1,16 @@
-// The kit's surfaces in both schemes, checked in the drawn pixels: a dialog
-// card and an open popup panel fill with the scheme's surface colour, and a
-// card's confirm button with its own fill. The pictures of every control are
-// drawn by tools/pictures.
+// The kit's surfaces and accent texts in both schemes, checked in the drawn
+// pixels: a dialog card and an open popup panel fill with the scheme's
+// surface colour, a card's confirm button with its own fill, and a label in
+// the accent reads on the scheme's grounds whatever accent is chosen. The
+// pictures of every control are drawn by tools/pictures.
 #include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "kit/kit_fonts.h"
+#include "kit/kit_label.h"
 #include "kit/kit_test_support.h"
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_dialog.h"
@@ -72,6 +77,64 @@ TEST_P(KitSchemes, OpenSelectListIsASurfacePanel) {
   ASSERT_TRUE(panel);
   EXPECT_GE(panel->width(), select->width());
   EXPECT_EQ(leadingPixel(*panel), colors->surface.rgb());
+}
+
+// A ground of the scheme read when it paints: the background or the surface.
+class Ground : public QWidget {
+public:
+  Ground(std::shared_ptr<KitTheme> theme, bool surface) : m_theme(std::move(theme)), m_surface(surface) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    const PaletteColors& colors = Palette::colors(m_theme.get());
+    QPainter(this).fillRect(rect(), m_surface ? colors.surface : colors.background);
+  }
+
+private:
+  std::shared_ptr<KitTheme> m_theme;
+  bool m_surface;
+};
+
+TEST_P(KitSchemes, AccentLabelsReadInTheirDrawnPixelsForEveryAccent) {
+  // Each label is first polished under a style sheet in the other scheme and
+  // then put into its ground, which polishes it again: the style sheet puts
+  // back the palette of that first polish, so only a colour read when it
+  // paints is right.
+  const BrowserAppearance other =
+      GetParam() == BrowserAppearance::Dark ? BrowserAppearance::Light : BrowserAppearance::Dark;
+  const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(preferences);
+  struct Face {
+    const char* name;
+    QFont font;
+  };
+  const std::vector<Face> faces{{"system 11", KitFonts::system(11)}, {"monospaced 11", KitFonts::monospaced(11)},
+                                {"system 18 medium", KitFonts::system(18, QFont::Medium)}};
+  for (const QString& accent : KitTest::pickerAccents()) {
+    for (const bool surface : {false, true}) {
+      for (const Face& face : faces) {
+        preferences->setAccentHex(accent);
+        preferences->setAppearance(other);
+        QWidget holder;
+        holder.setStyleSheet(QStringLiteral("QWidget { background: transparent; }"));
+        auto* label = new KitLabel(QStringLiteral("Geçmiş · 1184 × 54 px"), face.font, KitLabel::Tone::Accent, theme,
+                                   0, &holder);
+        holder.grab();
+        preferences->setAppearance(GetParam());
+        Ground ground(theme, surface);
+        auto* column = new QVBoxLayout(&ground);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->addWidget(label);
+        ground.adjustSize();
+        const KitTest::DrawnText drawn =
+            KitTest::drawnText(ground.grab().toImage(), label->geometry(), Palette::scheme(theme.get()));
+        const std::string name = accent.toStdString() + (surface ? " on the surface, " : " on the background, ") +
+                                 face.name + ": " + drawn.text.name().toStdString() + " on " +
+                                 drawn.ground.name().toStdString();
+        EXPECT_EQ(drawn.ground.rgb(), (surface ? colors->surface : colors->background).rgb()) << name;
+        EXPECT_GE(drawn.contrast, Palette::kTextContrast) << name;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, KitSchemes, testing::Values(BrowserAppearance::Light, BrowserAppearance::Dark),

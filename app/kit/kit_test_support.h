@@ -1,16 +1,21 @@
-// Helpers of the kit's widget tests: an isolated preferences store and a
-// parent window on screen. tools/pictures builds its pictures with them too.
+// Helpers of the kit's widget tests: an isolated preferences store, a
+// parent window on screen and the reading of drawn text. tools/pictures
+// builds its pictures with them too.
 #pragma once
 
 #include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QPalette>
 #include <QPointer>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
 
+#include "kit/palette.h"
 #include "kit/preferences_theme.h"
 #include "model/browser_preferences.h"
 #include "platform/event_wait.h"
@@ -86,5 +91,57 @@ public:
 private:
   QPalette m_saved;
 };
+
+// Accents the colour editor can set, as BrowserPreferences keeps them: the
+// default, the corners of the colour cube its three sliders span, and greys
+// and mid tones between them. The settings page's presets come on top.
+inline const QStringList& pickerAccents() {
+  static const QStringList accents{
+      QStringLiteral("6658d3"), QStringLiteral("000000"), QStringLiteral("ffffff"), QStringLiteral("ff0000"),
+      QStringLiteral("00ff00"), QStringLiteral("0000ff"), QStringLiteral("ffff00"), QStringLiteral("00ffff"),
+      QStringLiteral("ff00ff"), QStringLiteral("808080"), QStringLiteral("c0c0c0"), QStringLiteral("404040"),
+      QStringLiteral("800080"), QStringLiteral("008080"), QStringLiteral("7f7f00")};
+  return accents;
+}
+
+// A text as its pixels show it: the ground (the colour most of the area
+// shows), the pixel of the text that stands farthest from it on the
+// scheme's side (lighter in dark, darker in light), and their contrast.
+struct DrawnText {
+  QColor ground;
+  QColor text;
+  double contrast = 1;
+};
+
+// Reads the text drawn in `area` of `image` in `scheme`.
+inline DrawnText drawnText(const QImage& image, const QRect& area, ColorScheme scheme) {
+  const QRect inside = area.intersected(image.rect());
+  QHash<QRgb, int> seen;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) ++seen[image.pixel(x, y) | 0xFF000000u];
+  DrawnText drawn;
+  int most = 0;
+  for (auto it = seen.constBegin(); it != seen.constEnd(); ++it) {
+    if (it.value() > most) {
+      most = it.value();
+      drawn.ground = QColor::fromRgb(it.key());
+    }
+  }
+  drawn.text = drawn.ground;
+  // The contrast against black grows with the luminance: it tells which
+  // side of the ground a pixel lies on.
+  const QColor black(Qt::black);
+  const double groundLight = Palette::contrast(drawn.ground, black);
+  for (auto it = seen.constBegin(); it != seen.constEnd(); ++it) {
+    const QColor pixel = QColor::fromRgb(it.key());
+    const double light = Palette::contrast(pixel, black);
+    const bool textSide = scheme == ColorScheme::Dark ? light > groundLight : light < groundLight;
+    if (textSide && Palette::contrast(pixel, drawn.ground) > drawn.contrast) {
+      drawn.text = pixel;
+      drawn.contrast = Palette::contrast(pixel, drawn.ground);
+    }
+  }
+  return drawn;
+}
 
 }  // namespace KitTest

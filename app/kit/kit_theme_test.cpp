@@ -58,7 +58,10 @@ TEST_F(KitThemeTest, LabelsTakeTheThemesSchemeAndFollowItsChanges) {
   EXPECT_EQ(label.palette().color(QPalette::WindowText), Palette::colors(ColorScheme::Dark).muted);
   theme->setAccentHex(QStringLiteral("112233"));
   KitLabel accent(QStringLiteral("Metin"), KitFonts::system(12), KitLabel::Tone::Accent, theme);
-  EXPECT_EQ(accent.palette().color(QPalette::WindowText), QColor(0x11, 0x22, 0x33));
+  // Too dark to read on the dark scheme's grounds: drawn in its text tone.
+  EXPECT_EQ(accent.palette().color(QPalette::WindowText),
+            Palette::accentText(QColor(0x11, 0x22, 0x33), ColorScheme::Dark));
+  EXPECT_NE(accent.palette().color(QPalette::WindowText), QColor(0x11, 0x22, 0x33));
 }
 
 TEST_F(KitThemeTest, LabelsUnderAStyleSheetDrawInTheSchemeOfNow) {

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/browser_preferences.h"
@@ -24,6 +25,9 @@ PaletteColors makeLight() {
   colors.surface = QColor(0xFF, 0xFF, 0xFF);
   colors.chrome = translucent(0, Palette::kChromeOpacity);
   colors.line = translucent(0, Palette::kLineOpacity);
+  // Darker than the background under a hovered control (#DDDDDD) and than
+  // the home page's backdrops anywhere (about #DDDDDD at Dawn's darkest).
+  colors.textGround = QColor(0xDC, 0xDC, 0xDC);
   return colors;
 }
 
@@ -36,6 +40,9 @@ PaletteColors makeDark() {
   colors.surface = QColor(0x1E, 0x1E, 0x20);
   colors.chrome = translucent(255, Palette::kChromeOpacity);
   colors.line = translucent(255, Palette::kLineOpacity);
+  // Lighter than the background under a hovered control (#393939) and than
+  // the home page's backdrops anywhere (about #454545 at Forest's lightest).
+  colors.textGround = QColor(0x46, 0x46, 0x46);
   return colors;
 }
 
@@ -69,6 +76,34 @@ ColorScheme scheme(const KitTheme* theme) { return theme ? theme->scheme() : sys
 const PaletteColors& colors(const KitTheme* theme) { return colors(scheme(theme)); }
 
 QColor accent(const KitTheme* theme) { return theme ? theme->accent() : BrowserPreferences::color(QString()); }
+
+QColor accentText(const QColor& accent, ColorScheme scheme) {
+  const QColor ground = colors(scheme).textGround;
+  const QColor opaque = QColor::fromRgb(accent.rgb());
+  if (contrast(opaque, ground) >= kTextContrast) return opaque;
+  float hue = 0;
+  float saturation = 0;
+  float lightness = 0;
+  opaque.getHslF(&hue, &saturation, &lightness);
+  // A grey has no hue; any will do at zero saturation.
+  hue = std::max(hue, 0.0f);
+  // At a fixed hue and saturation the luminance grows with the lightness, so
+  // halving the interval between the accent's lightness and white (dark) or
+  // black (light), which always read, finds the tone nearest the accent.
+  // Each tone is taken in 8 bits per channel, as it is drawn.
+  const auto tone = [hue, saturation](double value) {
+    return QColor::fromRgb(QColor::fromHslF(hue, saturation, float(value)).rgb());
+  };
+  double reads = scheme == ColorScheme::Dark ? 1.0 : 0.0;
+  double fails = lightness;
+  for (int step = 0; step < 20; ++step) {
+    const double middle = (reads + fails) / 2;
+    (contrast(tone(middle), ground) >= kTextContrast ? reads : fails) = middle;
+  }
+  return tone(reads);
+}
+
+QColor accentText(const KitTheme* theme) { return accentText(accent(theme), scheme(theme)); }
 
 QColor destructive() { return QColor::fromRgbF(0.76f, 0.22f, 0.30f); }
 

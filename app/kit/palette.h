@@ -24,11 +24,18 @@ struct PaletteColors {
   QColor chrome;      // faint fills of controls
   QColor line;        // 1-pt hairlines around cards, panels and controls
   QColor primary;     // the opaque base of chrome and line
+  // The ground closest in lightness to the scheme's text that any text is
+  // drawn on: a hovered control's fill over the background, or the home
+  // page's backdrops where they come nearest. A tone that reads on it reads
+  // on every ground of the scheme.
+  QColor textGround;
 };
 
 namespace Palette {
 inline constexpr double kChromeOpacity = 0.045;
 inline constexpr double kLineOpacity = 0.1;
+// The contrast every text reaches on its ground (WCAG, normal text).
+inline constexpr double kTextContrast = 4.5;
 
 // The table of `scheme`; the same object on every call.
 const PaletteColors& colors(ColorScheme scheme);
@@ -43,6 +50,13 @@ ColorScheme scheme(const KitTheme* theme);
 const PaletteColors& colors(const KitTheme* theme);
 // The theme's accent, or the default accent when null.
 QColor accent(const KitTheme* theme);
+// The tone in which text is drawn in `accent` in `scheme`: the accent itself
+// when it reaches kTextContrast on the scheme's textGround, else the accent's
+// hue and saturation made just light enough (dark) or dark enough (light) to.
+// Fills, rings and selections keep the accent itself.
+QColor accentText(const QColor& accent, ColorScheme scheme);
+// accentText(accent(theme), scheme(theme)).
+QColor accentText(const KitTheme* theme);
 // The fill of destructive confirm buttons: sRGB 0.76, 0.22, 0.30.
 QColor destructive();
 // The one-pixel border of a panel that casts no shadow: one opaque grey that

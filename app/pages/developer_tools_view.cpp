@@ -85,11 +85,10 @@ QSize DevToolsTabButton::labelSize() const {
 
 void DevToolsTabButton::paintLabel(QPainter& painter, const QRectF& rect) {
   const KitTheme* theme = this->theme().get();
-  const QColor color = m_selected ? Palette::accent(theme) : Palette::colors(theme).muted;
   painter.setFont(labelFont());
-  painter.setPen(color);
+  painter.setPen(m_selected ? Palette::accentText(theme) : Palette::colors(theme).muted);
   painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text());
-  if (m_selected) painter.fillRect(QRectF(rect.left(), rect.bottom() - 2, rect.width(), 2), color);
+  if (m_selected) painter.fillRect(QRectF(rect.left(), rect.bottom() - 2, rect.width(), 2), Palette::accent(theme));
 }
 
 // ---------------------------------------------------------------------------

@@ -22,8 +22,8 @@ class NetworkPane;
 class KitLabel;
 class QStackedWidget;
 
-// One tab button of the header: the pane's label, accent-coloured and
-// underlined while selected.
+// One tab button of the header: the pane's label, in the accent's text tone
+// and underlined in the accent while selected.
 class DevToolsTabButton : public KivoButton {
   Q_OBJECT
 

@@ -244,6 +244,7 @@ void ElementsTree::paintEvent(QPaintEvent* event) {
   const KitTheme* theme = PreferencesTheme::of(m_model->preferences().get());
   const PaletteColors& colors = Palette::colors(theme);
   const QColor accent = Palette::accent(theme);
+  const QColor tagInk = Palette::accentText(theme);
   const QRect exposed = event->rect();
   const int scrollY = verticalScrollBar()->value();
 
@@ -262,7 +263,7 @@ void ElementsTree::paintEvent(QPaintEvent* event) {
     const InspectedNode& node = rowNode(row);
     const QRect whole = rowRect(row);
     if (m_inspected && *m_inspected == node.id) painter.fillRect(whole, Palette::withOpacity(accent, 0.12));
-    const QColor foreground = node.name == QLatin1String("#text") ? colors.muted : accent;
+    const QColor foreground = node.name == QLatin1String("#text") ? colors.muted : tagInk;
 
     const QString symbol = rowDisclosureSymbol(row);
     if (!symbol.isEmpty()) {

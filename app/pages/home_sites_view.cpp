@@ -58,7 +58,7 @@ void SiteTile::paintLabel(QPainter& painter, const QRectF& rect) {
   tile.addRoundedRect(square, 13, 13);
   painter.fillPath(tile, Palette::withOpacity(accent, 0.1));
   painter.setFont(KitFonts::system(22, QFont::DemiBold));
-  painter.setPen(accent);
+  painter.setPen(Palette::accentText(theme().get()));
   painter.drawText(square, Qt::AlignCenter, initial(m_suggestion.title));
   // The name on one line.
   const QFont nameFont = KitFonts::system(11);
@@ -150,7 +150,7 @@ HomeSitesView::HomeSitesView(HistoryStore& store, BrowserModel& model, QWidget* 
   header->addStretch(1);
   m_history = new PageButton(m_preferences, QStringLiteral("Geçmiş"), {}, 11);
   m_history->setPadding(QMargins(8, 5, 8, 5));
-  m_history->setInk([this] { return Palette::accent(m_theme.get()); });
+  m_history->setInk([this] { return Palette::accentText(m_theme.get()); });
   connect(m_history, &QAbstractButton::clicked, this, [this] {
     if (m_model) m_model->navigate(BuiltinPages::kHistory);
   });

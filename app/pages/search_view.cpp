@@ -66,7 +66,7 @@ QSize SearchResultRow::minimumSizeHint() const { return QSize(0, sizeHint().heig
 
 void SearchResultRow::paintLabel(QPainter& painter, const QRectF& rect) {
   const PaletteColors& colors = Palette::colors(theme().get());
-  const QColor inks[] = {colors.muted, Palette::accent(theme().get()), colors.muted};
+  const QColor inks[] = {colors.muted, Palette::accentText(theme().get()), colors.muted};
   double y = rect.top();
   int index = 0;
   for (const Line& line : lines()) {

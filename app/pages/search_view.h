@@ -21,9 +21,9 @@ class KitLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-// One result: the address (10 pt, muted), the title (18 pt medium, accent)
-// and the description (12 pt, muted), one above the other at the leading
-// edge, wrapping in narrow pages.
+// One result: the address (10 pt, muted), the title (18 pt medium, in the
+// accent's text tone) and the description (12 pt, muted), one above the
+// other at the leading edge, wrapping in narrow pages.
 class SearchResultRow : public KivoButton {
   Q_OBJECT
 public:

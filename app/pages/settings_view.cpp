@@ -580,8 +580,7 @@ QWidget* SettingsView::footer() {
                                  KitLabel::Tone::Muted, m_theme));
   layout->addStretch(1);
   m_devTools = new PageButton(m_preferences, QStringLiteral("Geliştirici araçlarını aç"), {}, 11);
-  auto preferences = m_preferences;
-  m_devTools->setInk([preferences] { return preferences->accent(); });
+  m_devTools->setInk([theme = m_theme] { return Palette::accentText(theme.get()); });
   m_devTools->setPadding(QMargins(6, 3, 6, 3));
   connect(m_devTools, &QAbstractButton::clicked, this, [this] {
     if (m_model) m_model->setDevToolsVisible(true);
