@@ -86,11 +86,6 @@ class PageText : public QLabel {
 public:
   PageText(const QString& text, const QFont& font, PageColor color, QWidget* parent = nullptr);
 
-  // Mak
-
-
-
-
   // Turns on selecting the text with the pointer and the keyboard, with the
   // text cursor over it.
   void setSelectable();

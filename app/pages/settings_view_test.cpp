@@ -24,7 +24,7 @@
 #include "pages/pages_test_support.h"
 #include "pages/updates_view.h"
 #include "platform/event_wait.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "support/kivo_version.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/decoding_error.h"
+#include "platform/file_failure_text.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
 #include "platform/private_file.h"
 #include "platform/regular_file.h"
-#include "platform/system_error.h"
 
 namespace ProfileFiles {
 namespace {
