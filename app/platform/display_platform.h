@@ -9,11 +9,11 @@
 // its offscreen platform; otherwise the X display (DISPLAY), since Kivo
 // places its windows itself (cascading, tear-off near the pointer, its own
 // maximise), which Wayland does not let a program do: on a Wayland desktop it
-// runs through XWayland, and the package brings Qt's X platform only. Without
-// DISPLAY a program that can do without a display draws offscreen, and one
-// that shows windows cannot start, whether WAYLAND_DISPLAY is set or not. A
-// platform the user named is kept, and its display checked when it is xcb or
-// wayland. Main thread, before the application object.
+// runs through XWayland, and the package brings in Qt's X platform, not its
+// Wayland one. Without DISPLAY a program that can do without a display draws
+// offscreen, and one that shows windows cannot start, whether WAYLAND_DISPLAY
+// is set or not. A platform the user named is kept, and its display checked
+// when it is xcb or wayland. Main thread, before the application object.
 #pragma once
 
 #include <functional>
