@@ -116,14 +116,39 @@ TEST_F(PointerHoverTest, HoverFollowsWhatComesUnderAStillPointer) {
   }
 }
 
+// Notes when a queued call, posted as `window` handles its next move or
+// resize, has run: the watcher queues its hand-on for that change first (an
+// application's event filters see an event before the object's own do), so
+// by then the hand-on has had its turn as well.
+class AfterNextChange : public QObject {
+public:
+  explicit AfterNextChange(QWindow* window) { window->installEventFilter(this); }
+  bool ran = false;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !m_posted) {
+      m_posted = true;
+      QMetaObject::invokeMethod(this, [this] { ran = true; }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  bool m_posted = false;
+};
+
 TEST_F(PointerHoverTest, NothingIsHandedOnWhileAButtonIsHeld) {
   const QPoint pointer(120, 50);
   rest(pointer);
   Probe* started = halves.first;
   ASSERT_TRUE(started->hovered);
   QTest::mousePress(window(), Qt::LeftButton, {}, pointer);
-  halves.resize(200, 200);
-  QApplication::processEvents();
+  // The window moves away from the pointer (as a dragged one does): handed
+  // on now, the pointer would be a leave.
+  AfterNextChange after(window());
+  halves.move(600, 400);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return after.ran; }));
   // The press keeps the pointer on the widget it went down on.
   EXPECT_TRUE(started->hovered);
   EXPECT_FALSE(halves.second->hovered);

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "base/bridge_error.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
 
 namespace {

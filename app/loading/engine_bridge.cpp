@@ -19,9 +19,9 @@
 #include "network/network_error.h"
 #include "platform/child_process.h"
 #include "platform/executable_files.h"
+#include "platform/file_failure_text.h"
 #include "platform/font_text_measurer.h"
 #include "platform/regular_file.h"
-#include "platform/system_error.h"
 #include "support/frame_length.h"
 
 namespace EngineBridge {

@@ -23,8 +23,8 @@
 #include "base/bridge_error.h"
 #include "base/decoding_error.h"
 #include "loading/loading_test_support.h"
+#include "platform/file_failure_text.h"
 #include "platform/regular_file.h"
-#include "platform/system_error.h"
 #include "platform/temporary_folder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/check.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ const QList<LibraryPage>& LibraryPage::all() {
        QStringLiteral("Kendi HTML, CSS ve yerleşim motorumuzla."), QStringLiteral("sparkles")},
       {BuiltinPages::host(BuiltinPages::kEngine), QStringLiteral("Motor günlüğü"),
        QStringLiteral("Bugün çalışanlar ve sıradaki adımlar."), QStringLiteral("square.stack.3d.up")},
-      {BuiltinPages::host(BuiltinPages::kPrinciples), QStringLiteral("Kivo'nın ilkeleri"),
+      {BuiltinPages::host(BuiltinPages::kPrinciples), QStringLiteral("Kivo'nun ilkeleri"),
        QStringLiteral("Sadelik, içerik politikası ve bağımsız geliştirme."), QStringLiteral("leaf")},
   };
   return pages;

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_failure_text.h"
 #include "platform/file_lock.h"
 #include "platform/folder_entries.h"
 #include "platform/private_file.h"
 #include "platform/regular_file.h"
-#include "platform/system_error.h"
 #include "profile/profile_files.h"
 
 namespace {

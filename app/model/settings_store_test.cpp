@@ -23,9 +23,9 @@
 #include "model/browser_preferences.h"
 #include "platform/event_wait.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_failure_text.h"
 #include "platform/file_lock.h"
 #include "platform/regular_file.h"
-#include "platform/system_error.h"
 #include "platform/temporary_folder.h"
 #include "profile/profile_files.h"
 

@@ -13,9 +13,9 @@
 #include "network/text_decoding.h"
 #include "platform/check.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_failure_text.h"
 #include "platform/folder_entries.h"
 #include "platform/private_file.h"
-#include "platform/system_error.h"
 
 namespace {
 

@@ -85,7 +85,7 @@ QString SearchView::heading(const QString& query) {
 }
 
 QString SearchView::countLine(qsizetype count) {
-  return QString::number(count) + QStringLiteral(" sonuç · Yalnızca Kivo'nın yerel sayfaları");
+  return QString::number(count) + QStringLiteral(" sonuç · Yalnızca Kivo'nun yerel sayfaları");
 }
 
 QString SearchView::noMatchHint() {

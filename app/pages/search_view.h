@@ -60,7 +60,7 @@ public:
   // The heading: "Yerel sayfalar" for an empty query, else the query in
   // typographic quotation marks.
   static QString heading(const QString& query);
-  // The count line: the number, then " sonuç · Yalnızca Kivo'nın yerel
+  // The count line: the number, then " sonuç · Yalnızca Kivo'nun yerel
   // sayfaları".
   static QString countLine(qsizetype count);
   // The hint shown when nothing matches.

@@ -27,7 +27,7 @@ protected:
 TEST_F(SearchViewTest, EmptyQueryListsEveryShippedPageInTableOrder) {
   SearchView view(QString(), *model);
   EXPECT_EQ(view.headingLabel()->plainText(), "Yerel sayfalar");
-  EXPECT_EQ(view.countLabel()->plainText(), "3 sonuç · Yalnızca Kivo'nın yerel sayfaları");
+  EXPECT_EQ(view.countLabel()->plainText(), "3 sonuç · Yalnızca Kivo'nun yerel sayfaları");
   EXPECT_EQ(ids(view), QStringList({"welcome", "engine", "principles"}));
   EXPECT_TRUE(view.hintLabel()->isHidden());
 }
@@ -35,7 +35,7 @@ TEST_F(SearchViewTest, EmptyQueryListsEveryShippedPageInTableOrder) {
 TEST_F(SearchViewTest, QueryWithoutMatchesShowsQuotedHeadingZeroAndTheHint) {
   SearchView view(QStringLiteral("zeplin"), *model);
   EXPECT_EQ(view.headingLabel()->plainText(), QString::fromUtf8("\u201Czeplin\u201D"));
-  EXPECT_EQ(view.countLabel()->plainText(), "0 sonuç · Yalnızca Kivo'nın yerel sayfaları");
+  EXPECT_EQ(view.countLabel()->plainText(), "0 sonuç · Yalnızca Kivo'nun yerel sayfaları");
   EXPECT_TRUE(view.rows().isEmpty());
   EXPECT_FALSE(view.hintLabel()->isHidden());
   EXPECT_EQ(view.hintLabel()->plainText(),
@@ -65,7 +65,7 @@ TEST_F(SearchViewTest, MatchesTitleSpaceDescriptionWithoutCaseOrDiacritics) {
     SearchView view(QString::fromUtf8(c.query), *model);
     EXPECT_EQ(ids(view), c.ids) << c.query;
     EXPECT_EQ(view.countLabel()->plainText(),
-              QString::number(c.ids.size()) + " sonuç · Yalnızca Kivo'nın yerel sayfaları")
+              QString::number(c.ids.size()) + " sonuç · Yalnızca Kivo'nun yerel sayfaları")
         << c.query;
     EXPECT_EQ(view.hintLabel()->isHidden(), !c.ids.isEmpty()) << c.query;
   }

@@ -30,6 +30,7 @@
 #include "pages/tab_backdrop.h"
 #include "pages/updates_view.h"
 #include "profile/browsing_profile.h"
+#include "support/kivo_version.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ SettingsView::SettingsView(BrowserModel& model, const QList<CommandRow>& command
                           {cacheContent()}));
   m_updates = new UpdatesView(&model);
   column->addWidget(group(QStringLiteral("Güncellemeler"),
-                          QStringLiteral("Sürümleri Kivo'nın kendi yayın adresinden kontrol et."), {m_updates}));
+                          QStringLiteral("Sürümleri Kivo'nun kendi yayın adresinden kontrol et."), {m_updates}));
   column->addWidget(group(QStringLiteral("Klavye kısayolları"),
                           QStringLiteral("Menüler ve klavye aynı tarayıcı komutlarını kullanır."), {shortcutContent(commands)}));
 
@@ -576,7 +577,7 @@ QWidget* SettingsView::footer() {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new KitLabel(QStringLiteral("Kivo 0.4 · Web önizlemesi"), KitFonts::system(11),
+  layout->addWidget(new KitLabel(QStringLiteral("Kivo " KIVO_VERSION " · Web önizlemesi"), KitFonts::system(11),
                                  KitLabel::Tone::Muted, m_theme));
   layout->addStretch(1);
   m_devTools = new PageButton(m_preferences, QStringLiteral("Geliştirici araçlarını aç"), {}, 11);

@@ -24,7 +24,8 @@
 #include "pages/pages_test_support.h"
 #include "pages/updates_view.h"
 #include "platform/event_wait.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
+#include "support/kivo_version.h"
 
 namespace {
 
@@ -237,6 +238,17 @@ TEST_F(SettingsViewTest, SiteDataAndFooterButtonsReachTheModel) {
 
   QTest::mouseClick(view.viewHistoryButton(), Qt::LeftButton);
   EXPECT_EQ(model->current().address(), "kivo://history");
+}
+
+// The footer names the version the build declares, the one --version and
+// the About card show.
+TEST_F(SettingsViewTest, FooterNamesTheProgramsVersion) {
+  SettingsView view(*model);
+  QStringList footers;
+  for (const KitLabel* label : view.findChildren<KitLabel*>()) {
+    if (label->plainText().endsWith(QStringLiteral(" · Web önizlemesi"))) footers.append(label->plainText());
+  }
+  EXPECT_EQ(footers, QStringList{QStringLiteral("Kivo " KIVO_VERSION " · Web önizlemesi")});
 }
 
 TEST_F(SettingsViewTest, CacheLineFollowsTheModelAndClearingReachesIt) {

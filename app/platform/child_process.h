@@ -2,7 +2,7 @@
 // tools and the tests; this is its name for it here.
 #pragma once
 
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "support/child_process.h"
 
 using ChildProcess = kivo_support::ChildProcess;

@@ -142,8 +142,6 @@ std::optional<std::string> probeX11(const std::string& display) {
   }
   xcb_disconnect(connection);
   switch (error) {
-    case 0:
-      return std::nullopt;
     case XCB_CONN_CLOSED_PARSE_ERR:
       return "not a display name";
     case XCB_CONN_CLOSED_INVALID_SCREEN:
@@ -195,12 +193,13 @@ Choice decide(const Environment& environment, Need need, const std::string& offs
     if (std::optional<std::string> failure = x11Failure(environment.display, probes)) return {std::string(), *failure};
     return {"xcb", std::string()};
   }
-  if (!environment.waylandDisplay.empty()) {
-    if (std::optional<std::string> failure = waylandFailure(environment, probes)) return {std::string(), *failure};
-    return {"wayland", std::string()};
+  if (need == Need::Display) {
+    // A Wayland session without XWayland's DISPLAY: Qt would try its
+    // Wayland platform, which Kivo neither uses nor brings along.
+    if (!environment.waylandDisplay.empty())
+      return {std::string(), "no X display (set DISPLAY to XWayland's, or QT_QPA_PLATFORM=offscreen)"};
+    return {std::string(), "no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)"};
   }
-  if (need == Need::Display)
-    return {std::string(), "no display (set DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen)"};
   return {offscreen, std::string()};
 }
 

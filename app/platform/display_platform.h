@@ -6,12 +6,14 @@
 // program needs one, becomes one line on standard error and status 1.
 //
 // The rule, with QT_QPA_PLATFORM unset: a program that draws offscreen takes
-// its offscreen platform; otherwise an X display (DISPLAY) is preferred, since
-// Kivo places its windows itself (cascading, tear-off near the pointer, its
-// own maximise), which Wayland does not let a program do; else a Wayland
-// display (WAYLAND_DISPLAY); else offscreen where the program can do without
-// a display. A platform the user named is kept, and its display checked when
-// it is xcb or wayland. Main thread, before the application object.
+// its offscreen platform; otherwise the X display (DISPLAY), since Kivo
+// places its windows itself (cascading, tear-off near the pointer, its own
+// maximise), which Wayland does not let a program do: on a Wayland desktop it
+// runs through XWayland, and the package brings in Qt's X platform, not its
+// Wayland one. Without DISPLAY a program that can do without a display draws
+// offscreen, and one that shows windows cannot start, whether WAYLAND_DISPLAY
+// is set or not. A platform the user named is kept, and its display checked
+// when it is xcb or wayland. Main thread, before the application object.
 #pragma once
 
 #include <functional>

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 
 namespace {
 

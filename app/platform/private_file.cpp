@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_failure_text.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
-#include "platform/system_error.h"
 
 namespace {
 

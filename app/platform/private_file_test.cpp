@@ -11,8 +11,8 @@
 
 #include <cerrno>
 
+#include "platform/file_failure_text.h"
 #include "platform/regular_file.h"
-#include "platform/system_error.h"
 #include "platform/temporary_folder.h"
 #include "platform/umask_scope.h"
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "platform/file_descriptor.h"
+#include "platform/file_failure_text.h"
 #include "platform/private_file.h"
-#include "platform/system_error.h"
 
 namespace {
 

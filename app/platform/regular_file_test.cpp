@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 
 TemporaryFolder::TemporaryFolder(const QString& prefix) {
   const QString name = prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

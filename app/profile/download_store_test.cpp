@@ -18,7 +18,7 @@
 #include "base/bridge_error.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"

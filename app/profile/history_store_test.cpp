@@ -18,7 +18,7 @@
 #include <ostream>
 
 #include "base/decoding_error.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
 #include "platform/umask_scope.h"
 #include "profile/profile_files.h"

@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/file_failure_text.h"
 #include "platform/private_file.h"
-#include "platform/system_error.h"
 
 namespace {
 

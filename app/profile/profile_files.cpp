@@ -14,11 +14,11 @@
 
 #include "base/decoding_error.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_failure_text.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
 #include "platform/private_file.h"
 #include "platform/regular_file.h"
-#include "platform/system_error.h"
 
 namespace ProfileFiles {
 namespace {

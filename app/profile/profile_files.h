@@ -64,7 +64,7 @@ struct ReadResult {
   Kind kind = Kind::Missing;
   QByteArray bytes;
   // For Unreadable: the errno value of the failure, EISDIR for a folder, or
-  // kNotARegularFile (platform/system_error.h) for a FIFO or a device.
+  // kNotARegularFile (platform/file_failure_text.h) for a FIFO or a device.
   int code = 0;
 };
 

@@ -11,7 +11,7 @@
 #include <csignal>
 
 #include "base/decoding_error.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
 
 namespace {

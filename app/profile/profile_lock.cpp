@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "platform/file_failure_text.h"
 #include "platform/folder_entries.h"
-#include "platform/system_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/extended_attributes.h"
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 #include "profile/json_text_writer.h"
 
 namespace Quarantine {

@@ -15,8 +15,8 @@
 #include "base/bridge_error.h"
 #include "loading/document_cache.h"
 #include "platform/file_descriptor.h"
+#include "platform/file_failure_text.h"
 #include "platform/folder_entries.h"
-#include "platform/system_error.h"
 #include "platform/temporary_folder.h"
 #include "selftests/smoke_failure.h"
 

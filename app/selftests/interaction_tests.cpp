@@ -169,12 +169,16 @@ KivoPanel* visiblePanel(const QWidget& window) {
   return nullptr;
 }
 
-// The available area of the window's screen, none without a screen.
+// The frame a maximised window takes: the available area of its screen,
+// none without a screen. A window whose minimum size exceeds the area (Qt's
+// plain offscreen screen is 800 x 800) keeps that size from the area's
+// top-left corner.
 std::optional<QRect> visibleFrame(const BrowserWindow& window) {
   const QWindow* handle = window.windowHandle();
   const QScreen* screen = handle ? handle->screen() : nullptr;
   if (!screen) return std::nullopt;
-  return screen->availableGeometry();
+  const QRect area = screen->availableGeometry();
+  return QRect(area.topLeft(), area.size().expandedTo(window.minimumSize()));
 }
 
 bool fillsVisibleFrame(const BrowserWindow& window) {
@@ -426,6 +430,13 @@ SuiteTask runInteractionTests(BrowserModel& model, BrowserWindow& window) {
   // answers a frame change some loop turns later; the waits for the frame
   // are the window-system bound, which only a hang reaches.
   co_await SuiteInput::activate(window);
+  // A window that does not fit in the frame maximising gives it (Qt's plain
+  // offscreen screen is 800 x 800) starts from its smallest frame in that
+  // frame's corner, so that maximising changes it and restoring brings that
+  // frame back.
+  if (const std::optional<QRect> largest = visibleFrame(window); largest && !largest->contains(window.geometry())) {
+    window.setGeometry(QRect(largest->topLeft(), window.minimumSize()));
+  }
   const QRect startingFrame = window.geometry();
   doubleClickTitleStrip(window);
   const std::function<bool()> maximised = [&window] { return fillsVisibleFrame(window); };

@@ -318,7 +318,7 @@ void navigationChecks() {
   });
   MainThread::call([&] { m.followLink(QStringLiteral("kivo://principles")); });
   waitFor(QStringLiteral("document link navigation"), [&] {
-    return showsDocument(m, [](const PageDocument& d) { return d.title == QStringLiteral("Kivo'nın ilkeleri"); });
+    return showsDocument(m, [](const PageDocument& d) { return d.title == QStringLiteral("Kivo'nun ilkeleri"); });
   });
 
   // A closed tab's late load cannot reach the surviving tab.

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -477,7 +478,19 @@ SuiteTask loadingAndSingleTab(Suite& suite) {
           QStringLiteral("late source load cannot reclaim transferred tab"));
 
   if (!target) throw SmokeFailure(QStringLiteral("loading target"));
-  const QRect frame = target->browserWindow().geometry();
+  // The window is made its smallest and put in the bottom-right corner of
+  // the area, away from the drop point near the top-left one: on a screen
+  // hardly larger than the window's opening size (Qt's plain offscreen
+  // screen is 800 x 800) a window left as it opened fills the area and has
+  // nowhere to go.
+  BrowserWindow& targetWindow = target->browserWindow();
+  const std::optional<QRect> area = workspace.screenArea(targetWindow);
+  if (!area) throw SmokeFailure(QStringLiteral("single-tab window's screen"));
+  const QSize smallest = targetWindow.minimumSize();
+  targetWindow.setGeometry(QRect(QPoint(std::max(area->left(), area->right() + 1 - smallest.width()),
+                                        std::max(area->top(), area->bottom() + 1 - smallest.height())),
+                                 smallest));
+  const QRect frame = targetWindow.geometry();
   const QPoint point = suite.onScreen(QPointF(suite.visible.left() + 180, suite.visible.bottom() - 80));
   if (!workspace.detach(loading, *targetModel, point)) {
     throw SmokeFailure(QStringLiteral("single-tab drag"));

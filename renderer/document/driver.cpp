@@ -10,6 +10,7 @@
 #include "engine/presentation.h"
 #include "engine/resources.h"
 #include "support/frame_length.h"
+#include "support/kivo_version.h"
 #include "support/regular_file_read.h"
 
 namespace kivo_document {
@@ -33,7 +34,7 @@ struct Arguments {
 // Reads the arguments: the source, then the width, then the count; a bad
 // width is reported before a surplus argument.
 kivo_dom::Result<Arguments, RunError> read_arguments(const std::vector<std::string>& args) {
-  if (args.size() < 2) return kivo_dom::err(RunError::message("expected one local HTML file"));
+  if (args.size() < 2) return kivo_dom::err(RunError::usage(std::string(kUsage)));
   Arguments parsed;
   parsed.source = args[1];
   if (args.size() >= 3) {
@@ -45,7 +46,7 @@ kivo_dom::Result<Arguments, RunError> read_arguments(const std::vector<std::stri
     // Negative zero compares equal to zero and NaN to nothing, as intended.
     parsed.mode = parsed.width == 0.0f ? Mode::Manifest : Mode::Scene;
   }
-  if (args.size() > 3) return kivo_dom::err(RunError::message("expected file and optional viewport width"));
+  if (args.size() > 3) return kivo_dom::err(RunError::usage(std::string(kUsage)));
   return parsed;
 }
 
@@ -135,10 +136,34 @@ kivo_dom::Result<void, RunError> run(const std::vector<std::string>& args, Reade
   return {};
 }
 
+std::optional<std::string> information_text(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--version") return std::string("kivo-document " KIVO_VERSION "\n");
+    if (args[i] == "--help") {
+      return std::string(kUsage) +
+             "\n"
+             "\n"
+             "The renderer Kivo runs for every page. It reads one frame from standard\n"
+             "input: a 4-byte big-endian length, then the page's HTML (or Kivo's resource\n"
+             "envelope). Without WIDTH it writes the presentation JSON, with WIDTH 0 the\n"
+             "resource manifest, and with any other WIDTH its text-width requests and then\n"
+             "the paint scene, as JSON Lines, reading each answer from standard input.\n"
+             "It runs in a sandbox that opens no file. A failure is one line on standard\n"
+             "error and status 1; a wrong command line, the usage line and status 2.\n";
+    }
+  }
+  return std::nullopt;
+}
+
 int process_main(int argc, char** argv, const BeforeInput& before_input) {
   std::vector<std::string> args;
   args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+
+  // Answered before the sandbox, and never taken for a file's name.
+  if (const std::optional<std::string> text = information_text(args)) {
+    return kivo_json::write_all_fd(STDOUT_FILENO, *text) ? 0 : 1;
+  }
 
   // Whether to spin for answers is decided here, before the sandbox closes
   // the call that asks for the processors.
@@ -153,7 +178,7 @@ int process_main(int argc, char** argv, const BeforeInput& before_input) {
   std::string line = result.error().display();
   line.push_back('\n');
   (void)kivo_json::write_all_fd(STDERR_FILENO, line);
-  return 1;
+  return result.error().kind == RunError::Kind::Usage ? 2 : 1;
 }
 
 }  // namespace kivo_document

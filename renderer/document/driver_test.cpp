@@ -104,9 +104,9 @@ TEST(Run, SandboxHookComesAfterTheArgumentsAndBeforeInput) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"kivo-document"}, false, "expected one local HTML file"},
+      {{"kivo-document"}, false, std::string(kUsage)},
       {{"kivo-document", "--stdin", "x"}, false, "invalid float literal"},
-      {{"kivo-document", "--stdin", "0", "1"}, false, "expected file and optional viewport width"},
+      {{"kivo-document", "--stdin", "0", "1"}, false, std::string(kUsage)},
       {{"kivo-document", "--stdin"}, true, "refused by the test"},
       {{"kivo-document", "/dev/null", "0"}, true, "refused by the test"},
   };
@@ -121,6 +121,7 @@ TEST(Run, SandboxHookComesAfterTheArgumentsAndBeforeInput) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(called, c.hook_called) << c.args.size();
     EXPECT_EQ(r.error().display(), c.err);
+    EXPECT_EQ(r.error().kind == RunError::Kind::Usage, c.err == kUsage) << c.args.size();
     // Input stays unread: the frame is still there afterwards.
     char length[4];
     EXPECT_TRUE(input.read_exact(length, 4).ok());

@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "document/built_programs_test_support.h"
+#include "document/driver.h"
 #include "document/reader.h"
 #include "document/scene_run.h"
 #include "engine/engine.h"
 #include "json/io.h"
 #include "support/child_process.h"
 #include "support/frame_length.h"
+#include "support/kivo_version.h"
 
 namespace kivo_document {
 namespace {
@@ -147,13 +149,18 @@ std::vector<CliCase> cli_cases() {
   const std::string hello = frame("<p>Hello</p>");
   std::vector<CliCase> cases = {
       // Arguments, all decided before standard input is read.
-      {"NoArguments", {}, hello, "", "expected one local HTML file", 1, true},
+      {"NoArguments", {}, hello, "", std::string(kUsage), 2, true},
       {"BadWidth", {"--stdin", "abc"}, hello, "", "invalid float literal", 1, true},
       {"EmptyWidth", {"--stdin", ""}, hello, "", "cannot parse float from empty string", 1, true},
       {"LeadingBlankWidth", {"--stdin", " 997"}, hello, "", "invalid float literal", 1, true},
       {"HexWidth", {"--stdin", "0x10"}, hello, "", "invalid float literal", 1, true},
-      {"SurplusArgument", {"--stdin", "0", "x"}, hello, "", "expected file and optional viewport width", 1, true},
+      {"SurplusArgument", {"--stdin", "0", "x"}, hello, "", std::string(kUsage), 2, true},
       {"BadWidthBeforeSurplus", {"--stdin", "abc", "x"}, hello, "", "invalid float literal", 1, true},
+      // --help and --version are answered wherever they stand, the first
+      // winning, and never taken for a file's name.
+      {"Version", {"--version"}, hello, "kivo-document " KIVO_VERSION "\n", "", 0, true},
+      {"VersionBeforeHelp", {"--stdin", "--version", "--help"}, hello, "kivo-document " KIVO_VERSION "\n", "", 0,
+       true},
       // Modes.
       {"Presentation", {"--stdin"}, hello, kHelloBlocks, "", 0},
       {"ManifestZero", {"--stdin", "0"}, hello, kEmptyManifest, "", 0},
@@ -190,6 +197,17 @@ std::vector<CliCase> cli_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Table, KivoDocumentCli, testing::ValuesIn(cli_cases()),
                          [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+
+TEST(KivoDocumentCli, HelpPrintsTheUsageLineFirst) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"--stdin", "0", "--help", "--version"}}) {
+    const Outcome o = run_program(args, frame("<p>Hello</p>"));
+    EXPECT_EQ(o.status, 0) << args.size();
+    EXPECT_EQ(o.err, "") << args.size();
+    EXPECT_EQ(o.out.substr(0, kUsage.size() + 1), std::string(kUsage) + "\n") << o.out;
+    EXPECT_EQ(o.stdin_left, frame("<p>Hello</p>").size());
+  }
+}
 
 TEST(KivoDocumentCli, OversizedFrameIsRefusedBeforeItsPayload) {
   const std::string payload(4096, 'a');

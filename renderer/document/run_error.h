@@ -25,6 +25,8 @@ struct RunError {
     Style,
     // Layout failed, measurement failures included.
     Layout,
+    // The command line has the wrong shape: the text is the usage line.
+    Usage,
   };
 
   Kind kind = Kind::Message;
@@ -37,6 +39,7 @@ struct RunError {
   static RunError parse(std::string display) { return RunError{Kind::Parse, std::move(display)}; }
   static RunError style(std::string text) { return RunError{Kind::Style, std::move(text)}; }
   static RunError layout(std::string text) { return RunError{Kind::Layout, std::move(text)}; }
+  static RunError usage(std::string text) { return RunError{Kind::Usage, std::move(text)}; }
 
   // The error line's text.
   const std::string& display() const { return text; }

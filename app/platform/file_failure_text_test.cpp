@@ -1,4 +1,4 @@
-#include "platform/system_error.h"
+#include "platform/file_failure_text.h"
 
 #include <gtest/gtest.h>
 
