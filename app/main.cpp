@@ -116,9 +116,10 @@ int main(int argc, char** argv) {
   // that is missing or does not answer ends the start with one line.
   const DisplayPlatform::Need need = asksForWindowlessSuite(argc, argv) ? DisplayPlatform::Need::DisplayOrOffscreen
                                                                          : DisplayPlatform::Need::Display;
-  if (!DisplayPlatform::prepare("Kivo", need)) return 1;
+  DisplayPlatform::Start start("Kivo", need);
+  if (!start) return 1;
   QApplication application(argc, argv);
-  DisplayPlatform::release();
+  start.end();
   QtTranslations::installTurkish();
   QApplication::setApplicationName(QStringLiteral("Kivo"));
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));

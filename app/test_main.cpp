@@ -14,12 +14,13 @@
 int main(int argc, char** argv) {
   // Offscreen unless the run names a platform (the X11 entries do); a display
   // that does not answer fails the run with one line instead of Qt's abort.
-  if (!DisplayPlatform::prepare(argv[0], DisplayPlatform::Need::Offscreen)) return 1;
+  DisplayPlatform::Start start(argv[0], DisplayPlatform::Need::Offscreen);
+  if (!start) return 1;
   // A renderer that dies must never take the test process with it.
   std::signal(SIGPIPE, SIG_IGN);
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
-  DisplayPlatform::release();
+  start.end();
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
   testing::InitGoogleTest(&argc, argv);
   kivo_testing::installSkippedRunMarker();

@@ -43,10 +43,12 @@ inline double maximum(const std::vector<double>& values) {
 // `name`; returns the exit status: 0, 1 for a failure, 2 for a usage error.
 template <class Run>
 int runWidgetBench(int argc, char** argv, const char* name, int rounds, Run run) {
-  if (!DisplayPlatform::prepare(name, DisplayPlatform::Need::Offscreen)) return 1;
+  DisplayPlatform::Start start(name, DisplayPlatform::Need::Offscreen);
+  if (!start) return 1;
   ChildProcess::ignoreBrokenPipe();
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
+  start.end();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));

@@ -5,11 +5,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +113,32 @@ int openPidFd(pid_t pid) {
 int signalPidFd(int pidFd, int signal) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0));
 }
+
+// The descriptor through which a stop wakes a run's poll(), when the run
+// can be stopped at all; signal() may come from any thread.
+class WakeUp {
+public:
+  explicit WakeUp(bool needed) {
+    if (!needed) return;
+    m_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_fd < 0) throw SystemError(errno, "eventfd");
+  }
+  ~WakeUp() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  WakeUp(const WakeUp&) = delete;
+  WakeUp& operator=(const WakeUp&) = delete;
+  int descriptor() const { return m_fd; }
+  void signal() const {
+    // Only a full counter fails, which is far beyond any number of stops and
+    // still wakes the poll.
+    const std::uint64_t one = 1;
+    if (m_fd >= 0) (void)!::write(m_fd, &one, sizeof one);
+  }
+
+private:
+  int m_fd = -1;
+};
 
 void check(int error, const char* what) {
   if (error != 0) throw SystemError(error, what);
@@ -321,18 +351,25 @@ ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHan
                                      std::stop_token stop) {
   checkNotReaped(m_reaped);
   Exit result;
-  // A stop kills the child from the thread that asks for it, which ends the
-  // child's streams and so wakes the loop below wherever it waits. The
-  // callback goes before the child is reaped, so it never signals a process
-  // that is no longer ours.
-  const auto kill = [this] { killChild(); };
+  // A stop kills the child from the thread that asks for it and wakes the
+  // loop below wherever it waits: the child's death alone does not, while a
+  // descendant that inherited its streams holds them open. The callback goes
+  // before the child is reaped, so it never signals a process that is no
+  // longer ours, and before the wake-up descriptor closes.
+  WakeUp wakeUp(stop.stop_possible());
+  const auto kill = [this, &wakeUp] {
+    killChild();
+    wakeUp.signal();
+  };
   std::optional<std::stop_callback<decltype(kill)>> killOnStop(std::in_place, stop, kill);
   const ReadBuffer buffer;
   char* const chunk = buffer.data();
-  // What one read of standard output brought: the handler sees it, and an
-  // answer it queued goes out at once; the end of the output ends the input.
+  // What one read of standard output brought: the handler sees it unless a
+  // stop came first, and an answer it queued goes out at once; the end of
+  // the output ends the input.
   const auto takeOutput = [&](ssize_t n) {
     if (n > 0) {
+      if (stop.stop_requested()) return;
       onOutput(std::string_view(chunk, static_cast<std::size_t>(n)));
       // A child that waits for an answer gets it at once, not after
       // another turn of the loop: the pipe almost always has room.
@@ -344,6 +381,38 @@ ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHan
     } else if (errno != EAGAIN && errno != EINTR) {
       throw SystemError(errno, "read from child process");
     }
+  };
+  const auto takeError = [&](ssize_t n) {
+    if (n > 0) {
+      const std::size_t room = m_errorCap - m_errorOutput.size();
+      const std::size_t taken = static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room;
+      m_errorOutput.append(chunk, taken);
+      if (taken < static_cast<std::size_t>(n)) m_errorTruncated = true;
+    } else if (n == 0) {
+      closeFd(m_error);
+    } else if (errno != EAGAIN && errno != EINTR) {
+      throw SystemError(errno, "read from child process");
+    }
+  };
+  // Once the child has ended, all it wrote is in its pipes: that much is
+  // read, and the pipes are closed, since what a descendant that inherited
+  // them writes later is not the child's (and it may hold them for good).
+  const auto takeTheRestAndClose = [&] {
+    for (int* stream : {&m_output, &m_error}) {
+      int left = 0;
+      if (*stream >= 0 && ::ioctl(*stream, FIONREAD, &left) < 0) left = 0;
+      while (left > 0 && *stream >= 0 && !stop.stop_requested()) {
+        const ssize_t n = ::read(*stream, chunk, std::min(static_cast<std::size_t>(left), kReadChunk));
+        if (n > 0) left -= static_cast<int>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else left = 0;  // the end, or a descendant that read the rest first
+        if (stream == &m_output) takeOutput(n);
+        else takeError(n);
+      }
+    }
+    closeFd(m_output);
+    closeFd(m_error);
+    closeFd(m_input);
   };
   // A child in an exchange answers within microseconds: a short spin of
   // reads spares both sides a sleep and a wake-up per turn.
@@ -367,9 +436,9 @@ ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHan
         continue;
       }
     }
-    pollfd fds[3];
+    pollfd fds[5];
     nfds_t count = 0;
-    int outputIndex = -1, errorIndex = -1, inputIndex = -1;
+    int outputIndex = -1, errorIndex = -1, inputIndex = -1, endIndex = -1;
     if (m_output >= 0) {
       outputIndex = static_cast<int>(count);
       fds[count++] = {m_output, POLLIN, 0};
@@ -382,30 +451,26 @@ ChildProcess::Exit ChildProcess::run(Clock::time_point deadline, const OutputHan
       inputIndex = static_cast<int>(count);
       fds[count++] = {m_input, POLLOUT, 0};
     }
+    // The child's end, where the system tells it (a process descriptor).
+    if (m_pidFd >= 0) {
+      endIndex = static_cast<int>(count);
+      fds[count++] = {m_pidFd, POLLIN, 0};
+    }
+    if (wakeUp.descriptor() >= 0) fds[count++] = {wakeUp.descriptor(), POLLIN, 0};
     const int ready = ::poll(fds, count, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       throw SystemError(errno, "poll");
     }
-    if (ready == 0) continue;
+    if (ready == 0 || stop.stop_requested()) continue;
 
     // Input first: an answer queued by the previous chunk goes out before the
     // child's next request is read.
     if (inputIndex >= 0 && fds[inputIndex].revents != 0) writeInput();
-    if (outputIndex >= 0 && fds[outputIndex].revents != 0) takeOutput(::read(m_output, chunk, kReadChunk));
-    if (errorIndex >= 0 && fds[errorIndex].revents != 0) {
-      const ssize_t n = ::read(m_error, chunk, kReadChunk);
-      if (n > 0) {
-        const std::size_t room = m_errorCap - m_errorOutput.size();
-        const std::size_t taken = static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room;
-        m_errorOutput.append(chunk, taken);
-        if (taken < static_cast<std::size_t>(n)) m_errorTruncated = true;
-      } else if (n == 0) {
-        closeFd(m_error);
-      } else if (errno != EAGAIN && errno != EINTR) {
-        throw SystemError(errno, "read from child process");
-      }
-    }
+    if (outputIndex >= 0 && fds[outputIndex].revents != 0 && m_output >= 0)
+      takeOutput(::read(m_output, chunk, kReadChunk));
+    if (errorIndex >= 0 && fds[errorIndex].revents != 0 && m_error >= 0) takeError(::read(m_error, chunk, kReadChunk));
+    if (endIndex >= 0 && fds[endIndex].revents != 0) takeTheRestAndClose();
   }
   killOnStop.reset();
   if (stop.stop_requested()) {

@@ -92,10 +92,14 @@ public:
 
   // Runs the loop until standard output and standard error have ended and the
   // child has exited, or until `deadline`, when the child is killed
-  // (Clock::time_point::max() sets no watchdog). A stop requested through
-  // `stop`, from any thread and at any time during the run, kills the child
-  // at once; the handler hears nothing more after it. The handler may throw:
-  // the exception leaves run() and the destructor cleans up.
+  // (Clock::time_point::max() sets no watchdog). Once the child has exited,
+  // what it wrote is read and the run ends: a descendant that inherited its
+  // streams and keeps them open is not waited for (on a kernel without
+  // process descriptors, it is, up to the deadline). A stop requested
+  // through `stop`, from any thread and at any time during the run, kills the
+  // child and ends the run at once, descendant or not; the handler hears
+  // nothing more after it, not even output read before it. The handler may
+  // throw: the exception leaves run() and the destructor cleans up.
   // A child that stops reading its input (broken pipe) only loses the queued
   // input; any other write or read failure throws SystemError.
   Exit run(Clock::time_point deadline, const OutputHandler& onOutput, std::stop_token stop = {});

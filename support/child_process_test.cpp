@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <stop_token>
 #include <thread>
@@ -164,6 +166,149 @@ TEST(ChildProcessTest, AStopKillsTheChildAtOnce) {
     EXPECT_FALSE(exit.timedOut);
     EXPECT_EQ(exit.signal, SIGKILL);
     EXPECT_NE(::kill(child.pid(), 0), 0) << "the child must have been reaped";
+  }
+}
+
+// A folder of the test's own under /tmp, removed with what it holds.
+class TemporaryFolder {
+public:
+  TemporaryFolder() {
+    char name[] = "/tmp/kivo-child-process-test.XXXXXX";
+    if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+    m_path = name;
+  }
+  ~TemporaryFolder() {
+    for (const std::string& file : m_files) ::unlink(file.c_str());
+    ::rmdir(m_path.c_str());
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  // A named pipe `name` in the folder; its path.
+  std::string fifo(const std::string& name) {
+    const std::string path = m_path + "/" + name;
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    m_files.push_back(path);
+    return path;
+  }
+
+private:
+  std::string m_path;
+  std::vector<std::string> m_files;
+};
+
+// The scripts below start a background job that inherits the child's
+// streams and print its id on their first line; the job is no child of ours
+// and is killed here once its case is over.
+std::string firstLine(const std::string& output) {
+  return output.substr(0, output.find('\n') + 1);
+}
+
+void killDescendant(const std::string& output) {
+  const pid_t pid = static_cast<pid_t>(std::atol(output.c_str()));
+  ASSERT_GT(pid, 1) << output;
+  ::kill(pid, SIGKILL);
+}
+
+// Writes a line into the named pipe `path`, once something reads it.
+void tell(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "go\n", 3), 3);
+  ::close(fd);
+}
+
+// Waits until something has written into the named pipe `path` and closed it.
+void hear(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  char byte;
+  while (::read(fd, &byte, 1) > 0) {
+  }
+  ::close(fd);
+}
+
+TEST(ChildProcessTest, AStopEndsTheRunAndItsOutputWhileADescendantHoldsTheOutput) {
+  // The stop kills the child, but its background job keeps standard output
+  // open: only the stop itself can end these runs. Whatever the job wrote,
+  // before the stop or after it, reaches the handler no more.
+  enum class Job { Silent, WritesAfterTheStop, WroteBeforeTheStop };
+  struct Case {
+    const char* name;
+    Job job;
+    const char* script;  // $0: a named pipe the job waits on
+  };
+  const Case cases[] = {
+      {"silent job", Job::Silent, "sleep 1000 & echo $!; exec sleep 1000"},
+      // The job writes once the stop was asked for, while the run waits.
+      {"job writes after the stop", Job::WritesAfterTheStop,
+       "(read line <\"$0\"; echo late) & echo $!; exec sleep 1000"},
+      // The job's line is in the pipe before the stop, which comes while the
+      // handler still has the first line.
+      {"job wrote before the stop", Job::WroteBeforeTheStop,
+       "(read line <\"$0\"; echo early; echo >\"$0\") & echo $!; exec sleep 1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const std::string told = folder.fifo("told");
+    std::stop_source stop;
+    ChildProcess child("/bin/sh", {"-c", c.script, told}, ChildProcess::ErrorStream::Capture);
+    std::string output;
+    bool heardAfterTheStop = false;
+    bool asked = false;
+    std::jthread stopper;
+    const auto exit = child.run(
+        in(kAmple),
+        [&](std::string_view chunk) {
+          if (stop.stop_requested()) heardAfterTheStop = true;
+          output.append(chunk);
+          if (asked || output.find('\n') == std::string::npos) return;
+          asked = true;
+          stopper = std::jthread([&stop, &c, &told] {
+            if (c.job == Job::WroteBeforeTheStop) {
+              tell(told);
+              hear(told);
+            }
+            stop.request_stop();
+            if (c.job == Job::WritesAfterTheStop) tell(told);
+          });
+          if (c.job == Job::WroteBeforeTheStop) stopper.join();
+        },
+        stop.get_token());
+    if (stopper.joinable()) stopper.join();
+    EXPECT_TRUE(exit.stopped);
+    EXPECT_FALSE(exit.timedOut);
+    EXPECT_EQ(exit.signal, SIGKILL);
+    EXPECT_FALSE(heardAfterTheStop);
+    EXPECT_EQ(output, firstLine(output));
+    killDescendant(output);
+  }
+}
+
+TEST(ChildProcessTest, TheRunEndsWithTheChildWhileADescendantHoldsItsStreams) {
+  // The child ends by itself; its background job keeps one of its streams
+  // open for good. All the child wrote is read, more than a pipe holds, and
+  // the run ends with the child.
+  struct Case {
+    const char* name;
+    const char* script;
+    std::size_t zeros;  // on standard output after the first line
+    const char* error;
+  };
+  const Case cases[] = {
+      {"standard output", "sleep 1000 & echo $!; head -c 3000000 /dev/zero", 3000000, ""},
+      {"standard error", "sleep 1000 >/dev/null & echo $!; echo problem >&2", 0, "problem\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildProcess child = shell(c.script);
+    std::string output;
+    const auto exit = child.run(in(kAmple), [&](std::string_view chunk) { output.append(chunk); });
+    EXPECT_TRUE(exit.succeeded());
+    EXPECT_FALSE(exit.timedOut);
+    EXPECT_EQ(output.substr(firstLine(output).size()), std::string(c.zeros, '\0'));
+    EXPECT_EQ(child.errorOutput(), c.error);
+    killDescendant(output);
   }
 }
 

@@ -10,16 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "platform/check.h"
+
 namespace {
+
+class WorkerPool;
+
+// The pool whose worker the current thread is, if any.
+thread_local const WorkerPool* t_poolOfThisThread = nullptr;
 
 class WorkerPool {
 public:
   static constexpr std::size_t kThreadLimit = 8;
-
-  // The last stand for a process whose pool was never finished: at the
-  // program's end the pool must not keep running jobs that use objects
-  // destroyed before it.
-  ~WorkerPool() { finish(); }
 
   void run(std::function<void()> job) {
     std::lock_guard lock(m_mutex);
@@ -38,6 +40,12 @@ public:
   }
 
   void finish() {
+    // A job that waited for the pool's threads would wait for its own.
+    if (t_poolOfThisThread == this) {
+      kivo_platform::failInvariant("BackgroundWork::finish() called from one of the pool's own jobs, which "
+                                   "would wait for itself",
+                                   __FILE__, __LINE__);
+    }
     std::deque<std::function<void()>> dropped;
     std::vector<std::jthread> threads;
     std::stop_source ending;
@@ -62,6 +70,7 @@ public:
 
 private:
   void work() {
+    t_poolOfThisThread = this;
     std::unique_lock lock(m_mutex);
     for (;;) {
       ++m_idle;
@@ -88,17 +97,22 @@ private:
 };
 
 // Posting and the application's destruction exclude each other, so a worker
-// finishing while the program ends never posts to a dying application.
+// finishing while the program ends never posts to a dying application. Never
+// destroyed, like the pool: a job may post while the program's statics go.
 std::mutex& postMutex() {
-  static std::mutex mutex;
+  static std::mutex& mutex = *new std::mutex;
   return mutex;
 }
 
 bool g_applicationGone = false;
 bool g_watching = false;
 
+// Made on first use and never destroyed. The application's end finishes it
+// (applicationEnding()); a pool destroyed with the program's statics would
+// join jobs that still lock postMutex() or use other statics, which may be
+// gone by then, whatever order they were made in.
 WorkerPool& pool() {
-  static WorkerPool instance;
+  static WorkerPool& instance = *new WorkerPool;
   return instance;
 }
 

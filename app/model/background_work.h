@@ -7,6 +7,9 @@
 // dropped, running ones are asked to end through ending() and are joined. So
 // no job measures text, posts or touches anything of the application after
 // it has gone, and none outlives the objects that the program's end destroys.
+// The pool itself is never destroyed, so nothing waits for jobs while the
+// program's statics go: a program that runs jobs without an application
+// object calls finish() before it ends.
 //
 // Limits: at most 8 worker threads; further jobs wait in order.
 #pragma once
@@ -26,7 +29,7 @@ std::stop_token ending();
 
 // Ends the pool: drops the waiting jobs, asks the running ones to end and
 // waits until they have. Later jobs start the pool again. Call on the main
-// thread, never from a job.
+// thread; called from a job, it aborts (it would wait for itself).
 void finish();
 
 // Queues `job` for the main thread's event loop; dropped when no application

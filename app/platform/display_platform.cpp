@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #ifdef KIVO_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
+
+#include "platform/check.h"
 
 namespace {
 
@@ -26,32 +29,37 @@ std::string variable(const char* name) {
 
 #ifdef KIVO_HAVE_XCB
 // The connection of the last probe that reached its server, kept open until
-// the application object has its own (release()). An X server whose last
+// the application object has its own (Start::end()). An X server whose last
 // client leaves resets, and a connection opened while it resets is refused:
 // if the probe were the server's only client, its goodbye would break the
 // connection Qt opens right after it.
 xcb_connection_t* heldConnection = nullptr;
 
+// Only the main thread probes, and only before its application object starts
+// threads of its own.
 void holdConnection(xcb_connection_t* connection) {
   if (heldConnection) xcb_disconnect(heldConnection);
   heldConnection = connection;
 }
 #endif
 
-// Between prepare() and release(): the program's name, the handler Qt had,
-// and the messages Qt logged meanwhile, held back so that a failed start
-// prints one line and a good one prints them all afterwards.
+// While a start holds: the program's name, the handler Qt had, and the
+// messages Qt logged meanwhile, held back so that a failed start prints one
+// line and a good one prints them all afterwards. Qt logs from threads of its
+// own while the application object is made (the X connection's reader), so
+// all three are read and written under the lock only.
 struct HeldMessage {
   QtMsgType type;
   const char* category;  // the logging category's name, which outlives it
   QString text;
 };
+std::mutex heldLock;
 std::string startingProgram;
 QtMessageHandler previousHandler = nullptr;
 std::vector<HeldMessage> heldMessages;
 
-void pass(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (previousHandler) previousHandler(type, context, message);
+void pass(QtMessageHandler handler, QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (handler) handler(type, context, message);
   else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
@@ -71,8 +79,12 @@ std::string firstSentence(const QString& message) {
 // specific reason Qt gave (its last warning, else its fatal message), and
 // ends with status 1, as it does when the probe fails.
 void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  std::unique_lock lock(heldLock);
   if (startingProgram.empty()) {
-    pass(type, context, message);
+    // A message that came while the start ended goes where the rest now go.
+    const QtMessageHandler handler = previousHandler;
+    lock.unlock();
+    pass(handler, type, context, message);
     return;
   }
   if (type != QtFatalMsg) {
@@ -177,6 +189,12 @@ std::optional<std::string> probeWayland(const std::string& socketPath) {
 
 Probes systemProbes() { return {probeX11, probeWayland}; }
 
+void closeProbeConnection() {
+#ifdef KIVO_HAVE_XCB
+  holdConnection(nullptr);
+#endif
+}
+
 Choice decide(const Environment& environment, Need need, const std::string& offscreen, const Probes& probes) {
   // A platform the user named: its display must answer; a list of
   // platforms is Qt's to try in turn.
@@ -203,31 +221,42 @@ Choice decide(const Environment& environment, Need need, const std::string& offs
   return {offscreen, std::string()};
 }
 
-bool prepare(const char* program, Need need, const std::string& offscreen) {
+Start::Start(const char* program, Need need, const std::string& offscreen) {
+  {
+    // A second start while one holds would take the first one's handler for
+    // the one Qt had, and pass every message back to itself.
+    const std::lock_guard lock(heldLock);
+    KIVO_CHECK(startingProgram.empty());
+  }
   const Choice choice = decide(Environment::current(), need, offscreen, systemProbes());
   if (!choice.failure.empty()) {
     std::fprintf(stderr, "%s: %s\n", program, choice.failure.c_str());
-    return false;
+    return;
   }
   if (!choice.platform.empty()) ::setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+  m_started = true;
+  m_holding = true;
+  const std::lock_guard lock(heldLock);
   startingProgram = program;
   previousHandler = qInstallMessageHandler(startupMessage);
-  return true;
 }
 
-void release() {
-#ifdef KIVO_HAVE_XCB
-  holdConnection(nullptr);
-#endif
-  if (startingProgram.empty()) return;
+Start::~Start() { end(); }
+
+void Start::end() {
+  closeProbeConnection();
+  if (!m_holding) return;
+  m_holding = false;
+  // The held messages go out under the lock, so that one logged meanwhile on
+  // another thread follows them instead of cutting in.
+  const std::lock_guard lock(heldLock);
   startingProgram.clear();
   qInstallMessageHandler(previousHandler);
   for (const HeldMessage& held : heldMessages) {
     const QMessageLogContext context(nullptr, 0, nullptr, held.category);
-    pass(held.type, context, held.text);
+    pass(previousHandler, held.type, context, held.text);
   }
   heldMessages.clear();
-  previousHandler = nullptr;
 }
 
 }  // namespace DisplayPlatform

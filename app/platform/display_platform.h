@@ -47,11 +47,15 @@ struct Probes {
 
 // The probes that ask the system: an X connection (xcb_connect), and a
 // connection to the Wayland compositor's socket. An X connection that
-// succeeds stays open until release(), so that the probe never leaves a
-// server without clients (which makes it reset under the next connection).
+// succeeds stays open until the start ends (or closeProbeConnection()), so
+// that the probe never leaves a server without clients (which makes it reset
+// under the next connection).
 Probes systemProbes();
 std::optional<std::string> probeX11(const std::string& display);
 std::optional<std::string> probeWayland(const std::string& socketPath);
+
+// Closes the connection that the last X probe that answered kept open.
+void closeProbeConnection();
 
 struct Choice {
   // The value for QT_QPA_PLATFORM; empty keeps the variable as it is.
@@ -65,15 +69,36 @@ struct Choice {
 // platform (with its configuration, if any).
 Choice decide(const Environment& environment, Need need, const std::string& offscreen, const Probes& probes);
 
-// decide() for this process: sets QT_QPA_PLATFORM and returns true, or
-// writes "<program>: <failure>" as one line on standard error and returns
-// false (the caller ends with status 1). Until release(), a fatal message of
-// Qt (its platform plugin failing in the application object's constructor)
-// also becomes one line and status 1 instead of Qt's abort.
-bool prepare(const char* program, Need need, const std::string& offscreen = "offscreen");
+// The start of a program's application object, made right before it on the
+// main thread. Until the start ends, Qt's messages are held back, so that a
+// failed start prints one line and a good one prints them all afterwards;
+// the end is end(), called once the application object exists, or the
+// start's scope at the latest, so no program can keep them back for good.
+// One start holds at a time.
+class Start {
+public:
+  // decide() for this process: sets QT_QPA_PLATFORM and holds, or writes
+  // "<program>: <failure>" as one line on standard error and does not (the
+  // caller ends with status 1). While it holds, a fatal message of Qt (its
+  // platform plugin failing in the application object's constructor) also
+  // becomes one line and status 1 instead of Qt's abort.
+  explicit Start(const char* program, Need need, const std::string& offscreen = "offscreen");
+  // Ends the start if end() has not.
+  ~Start();
 
-// Called once the application object exists: closes the probe's connection
-// and gives Qt's fatal messages back to Qt.
-void release();
+  Start(const Start&) = delete;
+  Start& operator=(const Start&) = delete;
+
+  // True when the program may make its application object.
+  explicit operator bool() const { return m_started; }
+
+  // Closes the probe's connection, gives Qt's fatal messages back to Qt and
+  // passes on the messages held meanwhile; later calls do nothing.
+  void end();
+
+private:
+  bool m_started = false;
+  bool m_holding = false;
+};
 
 }  // namespace DisplayPlatform

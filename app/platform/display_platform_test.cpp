@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef KIVO_HAVE_XCB
@@ -90,6 +94,86 @@ TEST(DisplayPlatformDecide, ChoosesThePlatformOrSaysWhyNone) {
     EXPECT_EQ(choice.platform, c.platform) << c.name;
     EXPECT_EQ(choice.failure, c.failure) << c.name;
   }
+}
+
+// The texts of the messages that reach Qt's handler while it is in place:
+// the handler a start finds, and gives the held messages to when it ends.
+class CapturedMessages {
+public:
+  CapturedMessages() {
+    s_current = this;
+    m_previous = qInstallMessageHandler(capture);
+  }
+  ~CapturedMessages() {
+    qInstallMessageHandler(m_previous);
+    s_current = nullptr;
+  }
+  std::vector<std::string> texts() {
+    const std::lock_guard lock(m_lock);
+    return m_texts;
+  }
+
+private:
+  static void capture(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const std::lock_guard lock(s_current->m_lock);
+    s_current->m_texts.push_back(message.toStdString());
+  }
+
+  static inline CapturedMessages* s_current = nullptr;
+  QtMessageHandler m_previous = nullptr;
+  std::mutex m_lock;
+  std::vector<std::string> m_texts;
+};
+
+TEST(DisplayPlatformStart, HoldsQtsMessagesUntilItEnds) {
+  // A program that never calls end() still gets its messages when the start
+  // goes out of scope; one that does gets them then, and later ones at once.
+  for (const bool ended : {true, false}) {
+    SCOPED_TRACE(ended ? "ended by end()" : "ended by its scope");
+    CapturedMessages captured;
+    {
+      DisplayPlatform::Start start("display_platform_test", Need::Offscreen);
+      ASSERT_TRUE(start);
+      qWarning("held back");
+      EXPECT_EQ(captured.texts(), std::vector<std::string>());
+      if (ended) {
+        start.end();
+        EXPECT_EQ(captured.texts(), std::vector<std::string>({"held back"}));
+        qWarning("after the end");
+        start.end();
+      }
+    }
+    const std::vector<std::string> expected =
+        ended ? std::vector<std::string>({"held back", "after the end"}) : std::vector<std::string>({"held back"});
+    EXPECT_EQ(captured.texts(), expected);
+  }
+}
+
+// Qt logs from threads of its own while the application object is made; every
+// message of every thread is held and passed on once.
+TEST(DisplayPlatformStart, HoldsMessagesFromSeveralThreadsAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kMessages = 2000;
+  CapturedMessages captured;
+  {
+    DisplayPlatform::Start start("display_platform_test", Need::Offscreen);
+    ASSERT_TRUE(start);
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t] {
+        for (int m = 0; m < kMessages; ++m) qWarning("%d %d", t, m);
+      });
+    }
+  }
+  std::vector<std::string> texts = captured.texts();
+  ASSERT_EQ(texts.size(), static_cast<std::size_t>(kThreads * kMessages));
+  std::vector<std::string> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int m = 0; m < kMessages; ++m) expected.push_back(QString::asprintf("%d %d", t, m).toStdString());
+  }
+  std::sort(texts.begin(), texts.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(texts, expected);
 }
 
 TEST(DisplayPlatformProbes, AWaylandSocketAnswersOnlyWhileSomethingListens) {
@@ -182,7 +266,7 @@ TEST(DisplayPlatformProbes, AServerThatAnsweredTheProbeDoesNotResetBeforeTheAppl
   ASSERT_EQ(DisplayPlatform::probeX11(server.display()), std::nullopt);
   ASSERT_NE(atomOn(server.display(), "KIVO_PROBE_MARK", true), static_cast<xcb_atom_t>(XCB_ATOM_NONE));
   EXPECT_NE(atomOn(server.display(), "KIVO_PROBE_MARK", false), static_cast<xcb_atom_t>(XCB_ATOM_NONE));
-  DisplayPlatform::release();
+  DisplayPlatform::closeProbeConnection();
 }
 #endif
 

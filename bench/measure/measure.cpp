@@ -337,10 +337,11 @@ bool benchmarkLoad(int rounds, bool loadOnly, bool decodeOnly) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!DisplayPlatform::prepare("kivo-bench-measure", DisplayPlatform::Need::Offscreen)) return 1;
+  DisplayPlatform::Start start("kivo-bench-measure", DisplayPlatform::Need::Offscreen);
+  if (!start) return 1;
   ChildProcess::ignoreBrokenPipe();
   QGuiApplication application(argc, argv);
-  DisplayPlatform::release();
+  start.end();
   int rounds = 15;
   bool loadOnly = false;
   bool decodeOnly = false;

@@ -95,9 +95,10 @@ void resourcesPage(const QUrl& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!DisplayPlatform::prepare("kivo-bench-network", DisplayPlatform::Need::DisplayOrOffscreen)) return 1;
+  DisplayPlatform::Start start("kivo-bench-network", DisplayPlatform::Need::DisplayOrOffscreen);
+  if (!start) return 1;
   QGuiApplication application(argc, argv);
-  DisplayPlatform::release();
+  start.end();
   const QStringList arguments = QCoreApplication::arguments();
   const QUrl base = arguments.size() == 2 ? QUrl(arguments[1]) : QUrl();
   if (!NetworkTransport::isAllowed(base)) {

@@ -67,9 +67,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Drawing into images needs no display.
-  if (!DisplayPlatform::prepare("kivo-icons", DisplayPlatform::Need::Offscreen)) return 1;
+  DisplayPlatform::Start start("kivo-icons", DisplayPlatform::Need::Offscreen);
+  if (!start) return 1;
   QGuiApplication application(argc, argv);
-  DisplayPlatform::release();
+  start.end();
   const QDir folder(QFile::decodeName(argv[1]));
   const QString name = QFile::decodeName(argv[2]);
   const QColor accent = Palette::accent(nullptr);

@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string offscreen = "offscreen:configfile=" + QFile::encodeName(screens.fileName()).toStdString();
-  if (!DisplayPlatform::prepare("kivo-pictures", DisplayPlatform::Need::Offscreen, offscreen)) return 1;
-  defaultHandler = qInstallMessageHandler(quietOffscreen);
+  DisplayPlatform::Start start("kivo-pictures", DisplayPlatform::Need::Offscreen, offscreen);
+  if (!start) return 1;
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
-  DisplayPlatform::release();
+  start.end();
+  // After the start's end, which gives Qt back the handler it had.
+  defaultHandler = qInstallMessageHandler(quietOffscreen);
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
 
   const QString path = QString::fromLocal8Bit(argv[1]);

@@ -9,11 +9,15 @@ and leaves no process of its own behind: this script takes over the processes
 that Kivo's children would leave (it is their subreaper), so a renderer that
 outlived Kivo is found here the moment Kivo has been reaped.
 
+A run that has not ended within its timeout (--timeout, 60 seconds by
+default) hung: it is reported as "run N hung", and Kivo's process group and
+whatever else it left are killed before the next run starts.
+
 The platform is whatever the environment names (CTest gives the offscreen
 one; run it under tools/x11/with-xvfb with QT_QPA_PLATFORM=xcb for a real X
 server). Exits 0 when every run ended cleanly, 1 otherwise.
 
-usage: quit_loop.py KIVO [--runs N]
+usage: quit_loop.py KIVO [--runs N] [--timeout SECONDS]
 """
 
 import argparse
@@ -55,18 +59,25 @@ def leftovers():
     """Kills and reaps what Kivo left behind; the ids of those processes.
 
     Kivo itself has been reaped, so every child of this script now is one of
-    its processes that outlived it, running or ended."""
-    found = [pid for pid in map(int, filter(str.isdigit, os.listdir("/proc"))) if parent_of(pid) == os.getpid()]
-    for pid in found:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+    its processes that outlived it, running or ended; and one that is killed
+    hands its own children to this script, so the search goes on until none
+    is left."""
+    found = []
     while True:
-        try:
-            os.waitpid(-1, 0)
-        except ChildProcessError:
+        children = [pid for pid in map(int, filter(str.isdigit, os.listdir("/proc"))) if parent_of(pid) == os.getpid()]
+        if not children:
             return found
+        for pid in children:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for pid in children:
+            try:
+                os.waitpid(pid, 0)
+            except ChildProcessError:
+                pass
+        found += children
 
 
 def parent_of(pid):
@@ -77,42 +88,89 @@ def parent_of(pid):
         return None
 
 
-def run_once(kivo, page, closing):
+def end_group(process):
+    """Kills Kivo's process group, reaps Kivo, then kills what it left."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+    return leftovers()
+
+
+def run_once(kivo, page, closing, timeout):
+    """Whether the run hung, its problems, and what it printed."""
     command = [kivo, "--quit-test", page] + (["--quit-by-closing"] if closing else [])
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, check=False)
+    # Kivo leads a process group of its own, which its renderers join: a run
+    # that hangs is ended with all of it, and so is one that this script's
+    # own end cuts short.
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True)
+    try:
+        try:
+            stdout, stderr = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            left = end_group(process)
+            # Everything that held Kivo's pipes is gone: the rest of its
+            # output ends.
+            stdout, stderr = process.communicate()
+            problems = [f"no end within {timeout:g} s; its process group was ended"]
+            if left:
+                problems.append(f"and the processes {left} it left")
+            return True, problems, stdout + stderr
+    except BaseException:
+        end_group(process)
+        raise
     problems = []
-    if result.returncode != 0:
-        ending = f"signal {-result.returncode}" if result.returncode < 0 else f"status {result.returncode}"
+    if process.returncode != 0:
+        ending = f"signal {-process.returncode}" if process.returncode < 0 else f"status {process.returncode}"
         problems.append(f"ended with {ending}")
-    if SUCCESS_LINE not in result.stdout.splitlines():
+    if SUCCESS_LINE not in stdout.splitlines():
         problems.append("no suite line")
     left = leftovers()
     if left:
         problems.append(f"left processes {left} behind")
-    if problems:
-        how = "closing the window" if closing else "Ctrl+Q"
-        return f"{how}: {', '.join(problems)}\n{result.stdout}{result.stderr}"
-    return None
+    return False, problems, stdout + stderr
+
+
+def positive_seconds(text):
+    seconds = float(text)
+    if not seconds > 0:
+        raise argparse.ArgumentTypeError(f"not a positive number of seconds: {text}")
+    return seconds
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("kivo")
     parser.add_argument("--runs", type=int, default=100)
+    parser.add_argument("--timeout", type=positive_seconds, default=60.0,
+                        help="seconds after which a run counts as hung (default 60)")
     arguments = parser.parse_args()
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         print("quit-loop: cannot become the subreaper of Kivo's children", file=sys.stderr)
         return 1
+    # Ended by a signal, the script still ends the run in progress.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda number, frame: sys.exit(128 + number))
     failures = 0
+    hangs = 0
     with tempfile.TemporaryDirectory(prefix="kivo-quit-loop-") as folder:
         page = write_page(folder)
         for run in range(arguments.runs):
-            failure = run_once(arguments.kivo, page, closing=run % 2 == 1)
-            if failure:
+            closing = run % 2 == 1
+            hung, problems, output = run_once(arguments.kivo, page, closing, arguments.timeout)
+            how = "closing the window" if closing else "Ctrl+Q"
+            if hung:
+                hangs += 1
+                print(f"run {run + 1} hung: {how}: {' '.join(problems)}\n{output}", file=sys.stderr)
+            elif problems:
+                print(f"run {run + 1}: {how}: {', '.join(problems)}\n{output}", file=sys.stderr)
+            if hung or problems:
                 failures += 1
-                print(f"run {run + 1}: {failure}", file=sys.stderr)
-    print(f"quit-loop: {arguments.runs - failures} of {arguments.runs} quits while rendering ended cleanly")
+    hung_note = f" ({hangs} hung)" if hangs else ""
+    print(f"quit-loop: {arguments.runs - failures} of {arguments.runs} quits while rendering ended cleanly{hung_note}")
     return 0 if failures == 0 else 1
 
 

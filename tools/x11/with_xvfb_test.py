@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Kills tools/x11/with-xvfb while its command runs and checks its end.
+
+For each of SIGTERM, SIGINT and SIGHUP, the command itself sends the signal
+to with-xvfb, once it runs on the server, and then waits to be ended. A sound
+with-xvfb ends the command and its Xvfb, leaves no temporary folder, and ends
+by the signal. Exits 0 when it does for every signal, 1 otherwise.
+
+usage: with_xvfb_test.py [WITH-XVFB]
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The command: notes its own id and the server's (the Xvfb among its
+# parent's children), signals its parent, with-xvfb, and waits.
+COMMAND = r"""
+import os, signal, sys
+parent = os.getppid()
+servers = []
+for entry in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+            name, rest = stat.read().rsplit(")", 1)
+    except OSError:
+        continue
+    if int(rest.split()[1]) == parent and name.endswith("(Xvfb"):
+        servers.append(entry)
+with open(sys.argv[1], "w", encoding="utf-8") as noted:
+    noted.write(" ".join([str(os.getpid())] + servers))
+os.kill(parent, int(sys.argv[2]))
+while True:
+    signal.pause()
+"""
+
+
+def default_signals():
+    """The signals are handled by default in with-xvfb, as when a terminal or
+    a service manager starts it, whatever this script's parent ignores."""
+    for number in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):
+        signal.signal(number, signal.SIG_DFL)
+
+
+def running(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+def check(with_xvfb, number):
+    """The problems of one run killed by signal `number`."""
+    with tempfile.TemporaryDirectory(prefix="kivo-with-xvfb-test-") as scratch:
+        folders = os.path.join(scratch, "tmp")
+        os.mkdir(folders)
+        noted = os.path.join(scratch, "noted")
+        environment = dict(os.environ, TMPDIR=folders)
+        run = subprocess.run(["dash", with_xvfb, sys.executable, "-c", COMMAND, noted, str(int(number))],
+                             env=environment, stdin=subprocess.DEVNULL, check=False, preexec_fn=default_signals)
+        problems = []
+        if run.returncode != -number:
+            problems.append(f"ended with {run.returncode}, not by the signal")
+        try:
+            with open(noted, encoding="utf-8") as file:
+                pids = [int(word) for word in file.read().split()]
+        except OSError:
+            return problems + ["the command never ran"]
+        command, servers = pids[0], pids[1:]
+        if len(servers) != 1:
+            problems.append(f"found {len(servers)} servers beside the command")
+        for what, pid in [("the command", command)] + [("Xvfb", server) for server in servers]:
+            if running(pid):
+                problems.append(f"{what} still runs")
+                os.kill(pid, signal.SIGKILL)
+        left = os.listdir(folders)
+        if left:
+            problems.append(f"left {', '.join(left)} in its temporary folder")
+        return problems
+
+
+def main():
+    with_xvfb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "with-xvfb")
+    failures = 0
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        problems = check(with_xvfb, number)
+        if problems:
+            failures += 1
+            print(f"with-xvfb killed by {number.name}: {'; '.join(problems)}", file=sys.stderr)
+    if failures:
+        return 1
+    print("with-xvfb: ends its command and its server, and leaves no folder, when killed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
