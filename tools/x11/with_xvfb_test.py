@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Kills tools/x11/with-xvfb while its command runs and checks its end.
 
+Then once more with tools/x11/with-openbox between them, which must end
+openbox and remove its configuration folder as well.
+
 For each of SIGTERM, SIGINT and SIGHUP, the command itself sends the signal
 to with-xvfb, once it runs on the server, and then waits to be ended. A sound
 with-xvfb ends the command and its Xvfb, leaves no temporary folder, and ends
@@ -14,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -84,6 +88,69 @@ def check(with_xvfb, number):
         return problems
 
 
+# The command under with-openbox: notes its own id and openbox's (among its
+# parent's children), then waits to be ended.
+UNDER_OPENBOX = r"""
+import os, signal, sys
+parent = os.getppid()
+managers = []
+for entry in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+            name, rest = stat.read().rsplit(")", 1)
+    except OSError:
+        continue
+    if int(rest.split()[1]) == parent and name.endswith("(openbox"):
+        managers.append(entry)
+with open(sys.argv[1] + ".partial", "w", encoding="utf-8") as noted:
+    noted.write(" ".join([str(os.getpid())] + managers))
+os.rename(sys.argv[1] + ".partial", sys.argv[1])
+while True:
+    signal.pause()
+"""
+
+
+def check_openbox(with_xvfb, number):
+    """The problems of a run under with-openbox whose with-xvfb is killed by
+    signal `number`: openbox and its configuration folder must go too."""
+    with_openbox = os.path.join(os.path.dirname(with_xvfb), "with-openbox")
+    with tempfile.TemporaryDirectory(prefix="kivo-with-openbox-test-") as scratch:
+        folders = os.path.join(scratch, "tmp")
+        os.mkdir(folders)
+        noted = os.path.join(scratch, "noted")
+        environment = dict(os.environ, TMPDIR=folders)
+        run = subprocess.Popen(["dash", with_xvfb, "dash", with_openbox, sys.executable, "-c", UNDER_OPENBOX, noted],
+                               env=environment, stdin=subprocess.DEVNULL, preexec_fn=default_signals)
+        # The note appears once the command runs; the bound only catches a
+        # run that never gets there.
+        for _ in range(6000):
+            if os.path.exists(noted) or run.poll() is not None:
+                break
+            time.sleep(0.01)
+        if not os.path.exists(noted):
+            run.kill()
+            run.wait()
+            return ["the command never ran"]
+        with open(noted, encoding="utf-8") as file:
+            pids = [int(word) for word in file.read().split()]
+        run.send_signal(number)
+        returncode = run.wait()
+        problems = []
+        if returncode != -number:
+            problems.append(f"ended with {returncode}, not by the signal")
+        command, managers = pids[0], pids[1:]
+        if len(managers) != 1:
+            problems.append(f"found {len(managers)} window managers beside the command")
+        for what, pid in [("the command", command)] + [("openbox", manager) for manager in managers]:
+            if running(pid):
+                problems.append(f"{what} still runs")
+                os.kill(pid, signal.SIGKILL)
+        left = os.listdir(folders)
+        if left:
+            problems.append(f"left {', '.join(left)} in its temporary folder")
+        return problems
+
+
 def main():
     with_xvfb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "with-xvfb")
     failures = 0
@@ -92,9 +159,15 @@ def main():
         if problems:
             failures += 1
             print(f"with-xvfb killed by {number.name}: {'; '.join(problems)}", file=sys.stderr)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        problems = check_openbox(with_xvfb, number)
+        if problems:
+            failures += 1
+            print(f"with-openbox under with-xvfb killed by {number.name}: {'; '.join(problems)}", file=sys.stderr)
     if failures:
         return 1
-    print("with-xvfb: ends its command and its server, and leaves no folder, when killed")
+    print("with-xvfb and with-openbox: end their command, server and window manager, and leave no folder, "
+          "when killed")
     return 0
 
 
