@@ -31,6 +31,9 @@ struct SignalCase {
   const char* name;
   int signal;
   bool twice;
+  // A signal the child starts with ignored (nohup), sent first: it must stay
+  // ignored, so that `signal` alone starts the quit.
+  int ignoredAtStart = 0;
 };
 
 class QuitOnSignals : public testing::TestWithParam<SignalCase> {};
@@ -45,6 +48,10 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::SeparateChannels);
+  if (c.ignoredAtStart) {
+    const int ignored = c.ignoredAtStart;
+    child.setChildProcessModifier([ignored] { ::signal(ignored, SIG_IGN); });
+  }
   child.start(QStringLiteral(KIVO_QUIT_SIGNAL_CHILD), {downloads.path()});
   ASSERT_TRUE(child.waitForStarted());
 
@@ -62,9 +69,13 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   ASSERT_TRUE(said.contains("saving\n") && said.contains("downloading\n"))
       << said.constData() << child.readAllStandardError().constData();
 
+  const QByteArray signalled = "signalled " + QByteArray::number(c.signal);
+  if (c.ignoredAtStart) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), c.ignoredAtStart), 0);
+  }
   ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), c.signal), 0);
   if (c.twice) {
-    ASSERT_TRUE(waitFor("signalled")) << said.constData();
+    ASSERT_TRUE(waitFor(signalled)) << said.constData();
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), c.signal), 0);
   } else {
     // The slowed save may end now.
@@ -78,6 +89,8 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   }
   ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.constData();
   EXPECT_EQ(child.exitCode(), 0) << errors.constData();
+  said += child.readAllStandardOutput();
+  EXPECT_TRUE(said.contains(signalled + '\n')) << said.constData();
 
   const QDir profile(home.filePath(QStringLiteral(".qttest/share/Kivo/Profile")));
   EXPECT_TRUE(contents(profile.filePath(QStringLiteral("history.json"))).contains(R"(https:\/\/example.com\/visited)"));
@@ -92,7 +105,8 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
 INSTANTIATE_TEST_SUITE_P(Signals, QuitOnSignals,
                          testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Interrupt", SIGINT, false},
                                          SignalCase{"HangUp", SIGHUP, false},
-                                         SignalCase{"TermTwice", SIGTERM, true}),
+                                         SignalCase{"TermTwice", SIGTERM, true},
+                                         SignalCase{"TermAfterAnIgnoredHangUp", SIGTERM, false, SIGHUP}),
                          [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,6 +52,10 @@ QuitSignals* QuitSignals::install() {
   for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESTART;
   for (const int signal : kSignals) {
+    // A signal ignored at the start stays ignored: `nohup kivo &` must
+    // outlive its terminal, as the shell that ignored it for us meant.
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     if (::sigaction(signal, &action, nullptr) != 0) return nullptr;
   }
   // Lives as long as the process: a handler may still write after the

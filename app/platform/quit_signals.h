@@ -6,7 +6,8 @@
 // reads it there, through the event loop, and emits quitRequested(), so that
 // the quit runs as every other quit does (renders ended, stores flushed,
 // downloads recorded). A second signal while that quit runs ends the process
-// at once, with the signal's default action.
+// at once, with the signal's default action. A signal that was ignored when
+// the process started (nohup) stays ignored.
 #pragma once
 
 #include <QObject>

@@ -5,7 +5,7 @@
 // and starts one download into the folder given as its argument that
 // receives 450,000 bytes and then waits until it is stopped. It prints
 // "saving" once the save waits, "downloading" once the bytes have arrived,
-// and "signalled" when a signal has started the quit. Test code only.
+// and "signalled N" when signal N has started the quit. Test code only.
 #include <QApplication>
 #include <QStandardPaths>
 #include <QUrl>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <mutex>
 #include <stop_token>
+#include <string>
 
 #include "chrome/app_delegate.h"
 #include "chrome/browser_workspace.h"
@@ -44,7 +45,10 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   AppDelegate delegate{StartPlan{}};
   delegate.quitOnSessionSignals();
-  QObject::connect(QuitSignals::install(), &QuitSignals::quitRequested, [] { announce("signalled"); });
+  QObject::connect(QuitSignals::install(), &QuitSignals::quitRequested, [](int signal) {
+    const std::string line = "signalled " + std::to_string(signal);
+    announce(line.c_str());
+  });
 
   BrowsingProfile& profile = *delegate.workspace().profile();
   profile.history().setFileWriter([](const QByteArray& bytes, const QString& path) {
