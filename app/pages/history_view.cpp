@@ -525,7 +525,6 @@ HistoryView::HistoryView(BrowserModel& model, HistoryStore& store, QWidget* pare
   // A file that could not be read was moved aside at the start; the list
   // holds only this session's visits, and the page says where the file went.
   m_keptAsideLine = PageParts::errorLine(m_theme);
-  PageParts::setLine(m_keptAsideLine, PageParts::keptAsideNotice(QStringLiteral("Geçmiş dosyası"), store.keptAside()));
   column->addWidget(m_keptAsideLine);
   m_empty = PageParts::emptyState(QStringLiteral("Kayıt bulunamadı"), QStringLiteral("clock"), m_preferences);
   column->addWidget(m_empty);
@@ -549,6 +548,8 @@ HistoryView::HistoryView(BrowserModel& model, HistoryStore& store, QWidget* pare
   });
   connect(&store, &HistoryStore::entriesChanged, this, &HistoryView::refresh);
   connect(&store, &HistoryStore::persistenceErrorChanged, this, &HistoryView::refresh);
+  // A clear that removed the kept-aside copy takes its line away.
+  connect(&store, &HistoryStore::keptAsideChanged, this, &HistoryView::refresh);
   const auto repaint = [this] { PageLayout::repaintTree(this); };
   connect(m_preferences.get(), &BrowserPreferences::appearanceChanged, this, repaint);
   connect(m_preferences.get(), &BrowserPreferences::previewAppearanceChanged, this, repaint);
@@ -560,6 +561,8 @@ void HistoryView::refresh() {
   if (!m_store || !m_list) return;
   const QList<HistoryEntry> shown = matches(m_store->entries(), m_query);
   PageParts::setLine(m_error, m_store->persistenceError());
+  PageParts::setLine(m_keptAsideLine,
+                     PageParts::keptAsideNotice(QStringLiteral("Geçmiş dosyası"), m_store->keptAside()));
   m_empty->setVisible(shown.isEmpty());
   m_list->setEntries(shown);
 }

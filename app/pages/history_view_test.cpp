@@ -253,6 +253,9 @@ TEST(HistoryPageFilesTest, AFileSetAsideIsNamedOnThePage) {
     profile->history().record(QStringLiteral("https://b.com/"), QStringLiteral("B"), profile->history().revision());
     EXPECT_EQ(view.list()->entries().size(), c.shown + 1);
     EXPECT_EQ(view.keptAsideLine()->isHidden(), !c.keptAside);
+    // A clear of every period removes the copy, and the page stops naming it.
+    profile->history().clear();
+    EXPECT_TRUE(view.keptAsideLine()->isHidden());
   }
 }
 

@@ -126,7 +126,10 @@ void HistoryStore::clear(double since) {
     while (from < pending && !m_clearedSince->compare_exchange_weak(pending, from)) {
       // `pending` now holds what the save worker left.
     }
-    if (keptAside() && (all || ProfileFiles::mayBeMadeSince(*keptAside(), since))) m_list.forgetKeptAside();
+    if (keptAside() && (all || ProfileFiles::mayBeMadeSince(*keptAside(), since))) {
+      m_list.forgetKeptAside();
+      Q_EMIT keptAsideChanged();
+    }
     if (!savesToFile()) removeCopies();
   }
   persist();

@@ -133,6 +133,8 @@ Q_SIGNALS:
   void entriesChanged();
   // Emitted after every change of persistenceError().
   void persistenceErrorChanged();
+  // Emitted when keptAside() changes: a clear removed the copy it names.
+  void keptAsideChanged();
 
 private:
   void persist();
