@@ -21,23 +21,27 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The command: notes its own id and the server's (the Xvfb among its
-# parent's children), signals its parent, with-xvfb, and waits.
+# The command: notes its own id and those of its parent's children named
+# sys.argv[3] (the Xvfb beside it, or openbox), in a note that appears whole;
+# signals its parent with sys.argv[2] unless that is 0; and waits to be ended.
 COMMAND = r"""
 import os, signal, sys
+noted, number, sibling = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 parent = os.getppid()
-servers = []
+found = []
 for entry in filter(str.isdigit, os.listdir("/proc")):
     try:
         with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
             name, rest = stat.read().rsplit(")", 1)
     except OSError:
         continue
-    if int(rest.split()[1]) == parent and name.endswith("(Xvfb"):
-        servers.append(entry)
-with open(sys.argv[1], "w", encoding="utf-8") as noted:
-    noted.write(" ".join([str(os.getpid())] + servers))
-os.kill(parent, int(sys.argv[2]))
+    if int(rest.split()[1]) == parent and name.endswith("(" + sibling):
+        found.append(entry)
+with open(noted + ".partial", "w", encoding="utf-8") as note:
+    note.write(" ".join([str(os.getpid())] + found))
+os.rename(noted + ".partial", noted)
+if number:
+    os.kill(parent, number)
 while True:
     signal.pause()
 """
@@ -65,7 +69,7 @@ def check(with_xvfb, number):
         os.mkdir(folders)
         noted = os.path.join(scratch, "noted")
         environment = dict(os.environ, TMPDIR=folders)
-        run = subprocess.run(["dash", with_xvfb, sys.executable, "-c", COMMAND, noted, str(int(number))],
+        run = subprocess.run(["dash", with_xvfb, sys.executable, "-c", COMMAND, noted, str(int(number)), "Xvfb"],
                              env=environment, stdin=subprocess.DEVNULL, check=False, preexec_fn=default_signals)
         problems = []
         if run.returncode != -number:
@@ -88,28 +92,6 @@ def check(with_xvfb, number):
         return problems
 
 
-# The command under with-openbox: notes its own id and openbox's (among its
-# parent's children), then waits to be ended.
-UNDER_OPENBOX = r"""
-import os, signal, sys
-parent = os.getppid()
-managers = []
-for entry in filter(str.isdigit, os.listdir("/proc")):
-    try:
-        with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
-            name, rest = stat.read().rsplit(")", 1)
-    except OSError:
-        continue
-    if int(rest.split()[1]) == parent and name.endswith("(openbox"):
-        managers.append(entry)
-with open(sys.argv[1] + ".partial", "w", encoding="utf-8") as noted:
-    noted.write(" ".join([str(os.getpid())] + managers))
-os.rename(sys.argv[1] + ".partial", sys.argv[1])
-while True:
-    signal.pause()
-"""
-
-
 def check_openbox(with_xvfb, number):
     """The problems of a run under with-openbox whose with-xvfb is killed by
     signal `number`: openbox and its configuration folder must go too."""
@@ -119,7 +101,8 @@ def check_openbox(with_xvfb, number):
         os.mkdir(folders)
         noted = os.path.join(scratch, "noted")
         environment = dict(os.environ, TMPDIR=folders)
-        run = subprocess.Popen(["dash", with_xvfb, "dash", with_openbox, sys.executable, "-c", UNDER_OPENBOX, noted],
+        run = subprocess.Popen(["dash", with_xvfb, "dash", with_openbox, sys.executable, "-c", COMMAND, noted, "0",
+                                "openbox"],
                                env=environment, stdin=subprocess.DEVNULL, preexec_fn=default_signals)
         # The note appears once the command runs; the bound only catches a
         # run that never gets there.
