@@ -62,6 +62,31 @@ def running(pid):
     return True
 
 
+def judge(returncode, number, noted, sibling, folders):
+    """The problems left by a run killed by signal `number`: its end, the
+    command and its `sibling` (noted in `noted`) still running, and what is
+    left in its temporary folder."""
+    problems = []
+    if returncode != -number:
+        problems.append(f"ended with {returncode}, not by the signal")
+    try:
+        with open(noted, encoding="utf-8") as file:
+            pids = [int(word) for word in file.read().split()]
+    except OSError:
+        return problems + ["the command never ran"]
+    command, siblings = pids[0], pids[1:]
+    if len(siblings) != 1:
+        problems.append(f"found {len(siblings)} of {sibling} beside the command")
+    for what, pid in [("the command", command)] + [(sibling, pid) for pid in siblings]:
+        if running(pid):
+            problems.append(f"{what} still runs")
+            os.kill(pid, signal.SIGKILL)
+    left = os.listdir(folders)
+    if left:
+        problems.append(f"left {', '.join(left)} in its temporary folder")
+    return problems
+
+
 def check(with_xvfb, number):
     """The problems of one run killed by signal `number`."""
     with tempfile.TemporaryDirectory(prefix="kivo-with-xvfb-test-") as scratch:
@@ -71,25 +96,7 @@ def check(with_xvfb, number):
         environment = dict(os.environ, TMPDIR=folders)
         run = subprocess.run(["dash", with_xvfb, sys.executable, "-c", COMMAND, noted, str(int(number)), "Xvfb"],
                              env=environment, stdin=subprocess.DEVNULL, check=False, preexec_fn=default_signals)
-        problems = []
-        if run.returncode != -number:
-            problems.append(f"ended with {run.returncode}, not by the signal")
-        try:
-            with open(noted, encoding="utf-8") as file:
-                pids = [int(word) for word in file.read().split()]
-        except OSError:
-            return problems + ["the command never ran"]
-        command, servers = pids[0], pids[1:]
-        if len(servers) != 1:
-            problems.append(f"found {len(servers)} servers beside the command")
-        for what, pid in [("the command", command)] + [("Xvfb", server) for server in servers]:
-            if running(pid):
-                problems.append(f"{what} still runs")
-                os.kill(pid, signal.SIGKILL)
-        left = os.listdir(folders)
-        if left:
-            problems.append(f"left {', '.join(left)} in its temporary folder")
-        return problems
+        return judge(run.returncode, number, noted, "Xvfb", folders)
 
 
 def check_openbox(with_xvfb, number):
@@ -114,24 +121,8 @@ def check_openbox(with_xvfb, number):
             run.kill()
             run.wait()
             return ["the command never ran"]
-        with open(noted, encoding="utf-8") as file:
-            pids = [int(word) for word in file.read().split()]
         run.send_signal(number)
-        returncode = run.wait()
-        problems = []
-        if returncode != -number:
-            problems.append(f"ended with {returncode}, not by the signal")
-        command, managers = pids[0], pids[1:]
-        if len(managers) != 1:
-            problems.append(f"found {len(managers)} window managers beside the command")
-        for what, pid in [("the command", command)] + [("openbox", manager) for manager in managers]:
-            if running(pid):
-                problems.append(f"{what} still runs")
-                os.kill(pid, signal.SIGKILL)
-        left = os.listdir(folders)
-        if left:
-            problems.append(f"left {', '.join(left)} in its temporary folder")
-        return problems
+        return judge(run.wait(), number, noted, "openbox", folders)
 
 
 def main():
