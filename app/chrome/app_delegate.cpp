@@ -78,7 +78,7 @@ void AppDelegate::hideApplication() {
 
 void AppDelegate::quitApplication() {
   // A second quit while the first waits goes without waiting.
-  if (m_quitWaits) {
+  if (m_quitWaits.isValid()) {
     m_quitWithoutWaiting = true;
     QCoreApplication::quit();
     return;
@@ -91,9 +91,7 @@ void AppDelegate::quitApplication() {
   }
   // Choices wait for another process's lock: the window says which, and the
   // quit waits a little for the lock instead of losing them silently.
-  QElapsedTimer clock;
-  clock.start();
-  m_quitWaits = clock;
+  m_quitWaits.start();
   if (BrowserWindowController* active = m_workspace->activeController()) {
     const QString notice = preferences->unsavedNotice(true).value_or(QString());
     m_quitNotice = KivoDialog::show(
@@ -112,11 +110,11 @@ void AppDelegate::quitApplication() {
 }
 
 void AppDelegate::pollSettingsBeforeQuit() {
-  if (!m_quitWaits || m_quitWithoutWaiting) return;
+  if (!m_quitWaits.isValid() || m_quitWithoutWaiting) return;
   // The notice went without its confirmation: the user stays, and the store
   // goes on trying by itself.
   if (m_quitNoticeShown && m_quitNotice.isNull()) {
-    m_quitWaits.reset();
+    m_quitWaits.invalidate();
     m_quitNoticeShown = false;
     return;
   }
@@ -131,8 +129,8 @@ void AppDelegate::pollSettingsBeforeQuit() {
 
 std::chrono::milliseconds AppDelegate::settingsPatienceLeft() const {
   if (m_quitWithoutWaiting) return std::chrono::milliseconds(0);
-  if (!m_quitWaits) return kSettingsPatience;
-  const qint64 left = kSettingsPatience.count() - m_quitWaits->elapsed();
+  if (!m_quitWaits.isValid()) return kSettingsPatience;
+  const qint64 left = kSettingsPatience.count() - m_quitWaits.elapsed();
   return std::chrono::milliseconds(std::max<qint64>(0, left));
 }
 

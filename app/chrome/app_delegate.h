@@ -103,9 +103,9 @@ private:
   std::shared_ptr<SettingsStore> m_suiteSettings;
   std::unique_ptr<BrowserWorkspace> m_workspace;
   BrowserWindowController* m_first = nullptr;
-  // The quit that waits for the preferences' lock: since when, and its notice
-  // in the window.
-  std::optional<QElapsedTimer> m_quitWaits;
+  // The quit that waits for the preferences' lock: since when (invalid while
+  // no quit waits), and its notice in the window.
+  QElapsedTimer m_quitWaits;
   bool m_quitWithoutWaiting = false;
   QPointer<KivoPanel> m_quitNotice;
   bool m_quitNoticeShown = false;

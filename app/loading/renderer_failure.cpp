@@ -16,6 +16,7 @@ struct Kind {
 
 const char* const kHtmlTooLarge = "Sayfanın HTML metni, işlenebilecek en büyük boyutu (1 MiB) aşıyor.";
 const char* const kTooDeep = "Sayfadaki öğeler, işlenebilecek en fazla iç içe geçme derinliğini aşıyor.";
+const char* const kLayoutTooDeep = "Sayfanın yerleşimi, işlenebilecek en fazla iç içe geçme derinliğini aşıyor.";
 const char* const kGeneral = "Kivo motoru bu sayfayı işleyemedi.";
 const char* const kLinkBroken = "Kivo motoruyla iletişim kesildi; sayfa işlenemedi.";
 
@@ -67,10 +68,8 @@ const Kind kOtherKinds[] = {
     {QLatin1String("unclosed CSS comment"), "Sayfanın CSS'inde kapatılmamış bir yorum var."},
     {QLatin1String("unbalanced CSS delimiters"), "Sayfanın CSS'inde açılışıyla eşleşmeyen bir kapanış ayracı var."},
     {QLatin1String("unclosed CSS construct"), "Sayfanın CSS'inde kapatılmamış bir ayraç ya da tırnak var."},
-    {QLatin1String("layout depth limit exceeded"),
-     "Sayfanın yerleşimi, işlenebilecek en fazla iç içe geçme derinliğini aşıyor."},
-    {QLatin1String("intrinsic layout depth limit exceeded"),
-     "Sayfanın yerleşimi, işlenebilecek en fazla iç içe geçme derinliğini aşıyor."},
+    {QLatin1String("layout depth limit exceeded"), kLayoutTooDeep},
+    {QLatin1String("intrinsic layout depth limit exceeded"), kLayoutTooDeep},
     {QLatin1String("document height limit exceeded"), "Sayfa, çizilebilecek en büyük yüksekliği aşıyor."},
     {QLatin1String("link target exceeds 4 KiB"),
      "Sayfadaki bir bağlantının adresi, işlenebilecek en büyük uzunluğu (4 KiB) aşıyor."},

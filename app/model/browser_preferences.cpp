@@ -240,7 +240,7 @@ std::optional<QString> BrowserPreferences::unsavedNotice(bool stillTrying) const
   for (const QString& key : keys) titles << settingTitle(key);
   QString reason;
   if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
-    reason = lockHeldReason(failure->holder) + QStringLiteral(" (") + m_storage->lockFileName() + QLatin1Char(')');
+    reason = lockHeldReason(failure->holder) + QStringLiteral(" (") + m_storage->lockFile() + QLatin1Char(')');
   } else if (failure) {
     reason = fileFailureText(failure->code, m_storage->file());
   } else if (const auto& unreadable = m_storage->unreadable()) {

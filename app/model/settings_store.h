@@ -167,7 +167,7 @@ public:
   // The file this store reads and writes.
   const QString& file() const { return m_file; }
   // The lock file beside it, which every save takes.
-  QString lockFileName() const { return lockFile(); }
+  QString lockFile() const { return m_file + QStringLiteral(".lock"); }
   // What opening found.
   Opened opened() const { return m_opened; }
   // The path of the newest copy this store kept aside, on opening or on a
@@ -207,7 +207,6 @@ private:
   // differ.
   void takeValues(nlohmann::json values);
   void setState(const std::optional<Failure>& unreadable, const std::optional<Failure>& writeError);
-  QString lockFile() const { return m_file + QStringLiteral(".lock"); }
   // The failure that another process holds the lock.
   Failure lockFailure() const;
 
