@@ -2,7 +2,8 @@
 // that names the limit or the input that stopped it. The renderer writes its
 // own account as one English line on standard error ("node limit exceeded at
 // byte 300053"); that line is kept for the console, and the page shows the
-// sentence made from it here.
+// sentence made from it here. The lines and their kinds are the renderer's
+// own table (support/renderer_errors.h), which the renderer writes from.
 #pragma once
 
 #include <QString>
@@ -11,7 +12,8 @@
 namespace RendererFailure {
 
 // The sentence for the renderer's error line `line` (its line feed may
-// follow); a line this list does not know gets the general sentence.
+// follow); a line the renderer's table does not hold gets the general
+// sentence.
 QString sentence(QStringView line);
 
 // The sentence of a run that its watchdog ended.

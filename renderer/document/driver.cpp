@@ -12,11 +12,15 @@
 #include "support/frame_length.h"
 #include "support/kivo_version.h"
 #include "support/regular_file_read.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_document {
 namespace {
 
 using kivo_json::IoError;
+using kivo_wire::RendererError;
+
+RunError fixed_error(RendererError error) { return RunError::message(kivo_wire::renderer_error_message(error)); }
 
 // A file source is read through this bound, so an oversized file costs at most
 // one byte more than the limit, and a file that keeps growing cannot hold the
@@ -34,7 +38,7 @@ struct Arguments {
 // Reads the arguments: the source, then the width, then the count; a bad
 // width is reported before a surplus argument.
 kivo_dom::Result<Arguments, RunError> read_arguments(const std::vector<std::string>& args) {
-  if (args.size() < 2) return kivo_dom::err(RunError::usage(std::string(kUsage)));
+  if (args.size() < 2) return kivo_dom::err(fixed_error(RendererError::NoSource));
   Arguments parsed;
   parsed.source = args[1];
   if (args.size() >= 3) {
@@ -46,7 +50,7 @@ kivo_dom::Result<Arguments, RunError> read_arguments(const std::vector<std::stri
     // Negative zero compares equal to zero and NaN to nothing, as intended.
     parsed.mode = parsed.width == 0.0f ? Mode::Manifest : Mode::Scene;
   }
-  if (args.size() > 3) return kivo_dom::err(RunError::usage(std::string(kUsage)));
+  if (args.size() > 3) return kivo_dom::err(fixed_error(RendererError::SurplusArgument));
   return parsed;
 }
 
@@ -64,7 +68,7 @@ kivo_dom::Result<std::string, RunError> read_frame(Reader& input) {
   }
   const std::uint32_t length = kivo_wire::read_be32(std::string_view(length_bytes, sizeof length_bytes));
   // The length is tested before anything is allocated.
-  if (length > kMaxFrameBytes) return kivo_dom::err(RunError::message("HTML input exceeds 1 MiB"));
+  if (length > kMaxFrameBytes) return kivo_dom::err(fixed_error(RendererError::FrameTooLarge));
   // The heap grows once, by what this input may need, before its first block.
   heap::grow_for_input(length);
   std::string payload(length, '\0');
@@ -76,7 +80,8 @@ kivo_dom::Result<std::string, RunError> read_frame(Reader& input) {
 
 kivo_dom::Result<std::string, RunError> read_file_source(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
-    return kivo_dom::err(RunError::io(IoError::invalid_data("file name contained an unexpected NUL byte")));
+    return kivo_dom::err(
+        RunError::io(IoError::invalid_data(kivo_wire::renderer_error_message(RendererError::NulInFileName))));
   }
   // The heap grows once, by what this file may need, before its first block.
   kivo_support::FileRead read = kivo_support::read_regular_file(path, kFileReadBound, heap::grow_for_input);
@@ -84,11 +89,11 @@ kivo_dom::Result<std::string, RunError> read_file_source(const std::string& path
     case kivo_support::FileRead::Status::Failed:
       return kivo_dom::err(RunError::io(IoError::os(read.error)));
     case kivo_support::FileRead::Status::NotRegular:
-      return kivo_dom::err(RunError::message("expected a regular file"));
+      return kivo_dom::err(fixed_error(RendererError::NotRegularFile));
     case kivo_support::FileRead::Status::Read:
       break;
   }
-  if (read.content.size() > kMaxFileBytes) return kivo_dom::err(RunError::message("HTML file exceeds 1 MiB"));
+  if (read.content.size() > kMaxFileBytes) return kivo_dom::err(fixed_error(RendererError::FileTooLarge));
   return std::move(read.content);
 }
 
@@ -137,20 +142,22 @@ kivo_dom::Result<void, RunError> run(const std::vector<std::string>& args, Reade
 }
 
 std::optional<std::string> information_text(const std::vector<std::string>& args) {
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--version") return std::string("kivo-document " KIVO_VERSION "\n");
-    if (args[i] == "--help") {
-      return std::string(kUsage) +
-             "\n"
-             "\n"
-             "The renderer Kivo runs for every page. It reads one frame from standard\n"
-             "input: a 4-byte big-endian length, then the page's HTML (or Kivo's resource\n"
-             "envelope). Without WIDTH it writes the presentation JSON, with WIDTH 0 the\n"
-             "resource manifest, and with any other WIDTH its text-width requests and then\n"
-             "the paint scene, as JSON Lines, reading each answer from standard input.\n"
-             "It runs in a sandbox that opens no file. A failure is one line on standard\n"
-             "error and status 1; a wrong command line, the usage line and status 2.\n";
-    }
+  if (args.size() != 2) return std::nullopt;
+  if (args[1] == "--version") return std::string("kivo-document " KIVO_VERSION "\n");
+  if (args[1] == "--help") {
+    return std::string(kUsage) +
+           "\n"
+           "\n"
+           "The renderer Kivo runs for every page. SOURCE \"--stdin\" reads one frame from\n"
+           "standard input: a 4-byte big-endian length, then the page's HTML (or Kivo's\n"
+           "resource envelope). Any other SOURCE, an empty one too, is the path of a\n"
+           "file, which the program's sandbox does not let it open. Without WIDTH it\n"
+           "writes the presentation JSON, with WIDTH 0 the resource manifest, and with\n"
+           "any other WIDTH its text-width requests and then the paint scene, as JSON\n"
+           "Lines, reading each answer from standard input.\n"
+           "Every failure, a wrong command line too (no SOURCE, a WIDTH that is not a\n"
+           "number, anything after WIDTH), is one line on standard error and status 1.\n"
+           "--help and --version are answered only as the sole argument.\n";
   }
   return std::nullopt;
 }
@@ -160,7 +167,8 @@ int process_main(int argc, char** argv, const BeforeInput& before_input) {
   args.reserve(static_cast<std::size_t>(std::max(argc, 0)));
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
 
-  // Answered before the sandbox, and never taken for a file's name.
+  // Answered before the sandbox, and never taken for a file's name when
+  // alone.
   if (const std::optional<std::string> text = information_text(args)) {
     return kivo_json::write_all_fd(STDOUT_FILENO, *text) ? 0 : 1;
   }
@@ -178,7 +186,7 @@ int process_main(int argc, char** argv, const BeforeInput& before_input) {
   std::string line = result.error().display();
   line.push_back('\n');
   (void)kivo_json::write_all_fd(STDERR_FILENO, line);
-  return result.error().kind == RunError::Kind::Usage ? 2 : 1;
+  return 1;
 }
 
 }  // namespace kivo_document

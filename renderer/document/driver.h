@@ -1,19 +1,26 @@
 // The renderer program's run: command line, input, mode, output and status.
 //
-//   kivo-document --stdin [WIDTH]
+//   kivo-document SOURCE [WIDTH]
 //   kivo-document --help | --version
 //
-// "--stdin" (exactly) reads the input frame from standard input: a 32-bit
-// big-endian length N of at most 1,115,148, then N bytes. Any other SOURCE in
-// its place is the path of a regular file of at most 1,048,576 bytes, which
-// only an in-process run can open: the program's sandbox refuses it. The input
-// is plain HTML or a resource envelope. No WIDTH writes the presentation JSON,
-// a WIDTH that parses to zero the manifest JSON, any other WIDTH runs scene
-// mode. Success is status 0; a failure writes one error line to standard error
-// and ends with status 1, and a command line of the wrong shape (no source,
-// more than a width after it) writes the usage line there and ends with
-// status 2. "--help" anywhere prints the usage and "--version" the version on
-// standard output, status 0, the first of them winning.
+// The first argument (the program's path) is ignored, the second is SOURCE,
+// the third the optional WIDTH; a fourth is an error. SOURCE "--stdin"
+// (exactly, case and all) reads the input frame from standard input: a 32-bit
+// big-endian length N of at most 1,115,148, then N bytes. Any other SOURCE,
+// the empty one included, is the path of a regular file of at most 1,048,576
+// bytes, taken as raw bytes, which only an in-process run can open: the
+// program's sandbox refuses it. The input is plain HTML or a resource
+// envelope. No WIDTH writes the presentation JSON, a WIDTH that parses to
+// zero the manifest JSON, any other WIDTH runs scene mode.
+//
+// The arguments are checked in this order, before anything is read: no
+// SOURCE fails with "expected one local HTML file"; a WIDTH that does not
+// parse fails with the float reader's message; an argument after WIDTH fails
+// with "expected file and optional viewport width" (so a bad WIDTH wins over a
+// surplus argument). Success is status 0; every failure writes one error line
+// to standard error, with nothing on standard output for an argument's, and
+// ends with status 1. "--help" or "--version" as the sole argument prints the
+// usage or the version on standard output, status 0.
 //
 // The run reads at most N + 4 bytes of standard input before scene mode, reads
 // a file through a bound of 1,048,577 bytes and opens no other file.
@@ -43,9 +50,8 @@ inline constexpr std::string_view kBundleVersion = "1";
 
 // The source argument that selects the input frame.
 inline constexpr std::string_view kStdinSource = "--stdin";
-// The line a command line of the wrong shape gets, and the first of --help.
-inline constexpr std::string_view kUsage =
-    "usage: kivo-document --stdin [WIDTH] < FRAME  (or --help, --version)";
+// The first line of --help.
+inline constexpr std::string_view kUsage = "usage: kivo-document SOURCE [WIDTH]  (or --help, --version)";
 // Largest frame payload: the largest resource envelope (12 + 1,048,576 + 66,560).
 inline constexpr std::uint32_t kMaxFrameBytes = kivo_wire::kMaxFrameBytes;
 // Largest file source.
@@ -70,14 +76,14 @@ kivo_dom::Result<void, RunError> run(const std::vector<std::string>& args, Reade
                                      kivo_json::Output& output, const BeforeInput& before_input = {},
                                      const Finished& finished = {});
 
-// What --help or --version prints (whichever comes first among the arguments
-// after the program path), or nothing when neither is there.
+// What --help or --version prints when it is the sole argument after the
+// program path, or nothing.
 std::optional<std::string> information_text(const std::vector<std::string>& args);
 
 // The whole process around run(): --help and --version, standard input and
-// output, the error line on standard error, and the exit status (0, 1, or 2
-// for a command line of the wrong shape). A successful run ends the process
-// with status 0 as soon as its output is flushed.
+// output, the error line on standard error, and the exit status (0, or 1 for
+// any failure). A successful run ends the process with status 0 as soon as
+// its output is flushed.
 int process_main(int argc, char** argv, const BeforeInput& before_input);
 
 // Reads the input frame: the length, then exactly that many bytes.

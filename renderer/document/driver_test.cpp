@@ -104,9 +104,11 @@ TEST(Run, SandboxHookComesAfterTheArgumentsAndBeforeInput) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"kivo-document"}, false, std::string(kUsage)},
+      {{"kivo-document"}, false, "expected one local HTML file"},
       {{"kivo-document", "--stdin", "x"}, false, "invalid float literal"},
-      {{"kivo-document", "--stdin", "0", "1"}, false, std::string(kUsage)},
+      {{"kivo-document", "--stdin", ""}, false, "cannot parse float from empty string"},
+      {{"kivo-document", "--stdin", "0", "1"}, false, "expected file and optional viewport width"},
+      {{"kivo-document", "--stdin", "x", "1"}, false, "invalid float literal"},
       {{"kivo-document", "--stdin"}, true, "refused by the test"},
       {{"kivo-document", "/dev/null", "0"}, true, "refused by the test"},
   };
@@ -121,10 +123,27 @@ TEST(Run, SandboxHookComesAfterTheArgumentsAndBeforeInput) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(called, c.hook_called) << c.args.size();
     EXPECT_EQ(r.error().display(), c.err);
-    EXPECT_EQ(r.error().kind == RunError::Kind::Usage, c.err == kUsage) << c.args.size();
     // Input stays unread: the frame is still there afterwards.
     char length[4];
     EXPECT_TRUE(input.read_exact(length, 4).ok());
+  }
+}
+
+TEST(Run, HelpAndVersionAreAnsweredOnlyAlone) {
+  const struct {
+    std::vector<std::string> args;
+    bool answered;
+  } cases[] = {
+      {{"kivo-document", "--help"}, true},
+      {{"kivo-document", "--version"}, true},
+      {{"kivo-document"}, false},
+      {{"kivo-document", "--stdin", "--help"}, false},
+      {{"kivo-document", "--version", "--help"}, false},
+      {{"kivo-document", "--help", "0"}, false},
+      {{"kivo-document", "--HELP"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(information_text(c.args).has_value(), c.answered) << c.args.size() << " " << c.args.back();
   }
 }
 

@@ -148,19 +148,22 @@ TEST_P(KivoDocumentCli, Runs) {
 std::vector<CliCase> cli_cases() {
   const std::string hello = frame("<p>Hello</p>");
   std::vector<CliCase> cases = {
-      // Arguments, all decided before standard input is read.
-      {"NoArguments", {}, hello, "", std::string(kUsage), 2, true},
+      // Arguments, all decided before standard input is read: the source,
+      // then the width, then the count, each failure one line and status 1.
+      {"NoArguments", {}, hello, "", "expected one local HTML file", 1, true},
       {"BadWidth", {"--stdin", "abc"}, hello, "", "invalid float literal", 1, true},
       {"EmptyWidth", {"--stdin", ""}, hello, "", "cannot parse float from empty string", 1, true},
       {"LeadingBlankWidth", {"--stdin", " 997"}, hello, "", "invalid float literal", 1, true},
       {"HexWidth", {"--stdin", "0x10"}, hello, "", "invalid float literal", 1, true},
-      {"SurplusArgument", {"--stdin", "0", "x"}, hello, "", std::string(kUsage), 2, true},
+      {"SurplusArgument", {"--stdin", "0", "x"}, hello, "", "expected file and optional viewport width", 1, true},
       {"BadWidthBeforeSurplus", {"--stdin", "abc", "x"}, hello, "", "invalid float literal", 1, true},
-      // --help and --version are answered wherever they stand, the first
-      // winning, and never taken for a file's name.
+      // --help and --version are answered only as the sole argument; anywhere
+      // else they are a source or a width like any other.
       {"Version", {"--version"}, hello, "kivo-document " KIVO_VERSION "\n", "", 0, true},
-      {"VersionBeforeHelp", {"--stdin", "--version", "--help"}, hello, "kivo-document " KIVO_VERSION "\n", "", 0,
-       true},
+      {"VersionAsWidth", {"--stdin", "--version"}, hello, "", "invalid float literal", 1, true},
+      {"HelpAfterWidthIsSurplus", {"--stdin", "0", "--help"}, hello, "", "expected file and optional viewport width",
+       1, true},
+      {"HelpWithWidthIsAPath", {"--help", "0"}, hello, "", "No such file or directory (os error 2)", 1, true},
       // Modes.
       {"Presentation", {"--stdin"}, hello, kHelloBlocks, "", 0},
       {"ManifestZero", {"--stdin", "0"}, hello, kEmptyManifest, "", 0},
@@ -182,6 +185,8 @@ std::vector<CliCase> cli_cases() {
        kEnvelopeError, 1},
       // File sources: the sandbox allows examining a path but never opening it.
       {"OtherCaseIsAPath", {"--STDIN"}, hello, "", "No such file or directory (os error 2)", 1, true},
+      {"UnknownOptionIsAPath", {"--bogus"}, hello, "", "No such file or directory (os error 2)", 1, true},
+      {"EmptySourceIsAPath", {""}, hello, "", "No such file or directory (os error 2)", 1, true},
       {"MissingFile", {"/nonexistent/kivo.html"}, "", "", "No such file or directory (os error 2)", 1},
       {"DirectoryPath", {"/"}, "", "", "expected a regular file", 1},
       {"DeviceIsNotAFile", {"/dev/zero"}, "", "", "expected a regular file", 1},
@@ -199,14 +204,13 @@ INSTANTIATE_TEST_SUITE_P(Table, KivoDocumentCli, testing::ValuesIn(cli_cases()),
                          [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
 
 TEST(KivoDocumentCli, HelpPrintsTheUsageLineFirst) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, std::vector<std::string>{"--stdin", "0", "--help", "--version"}}) {
-    const Outcome o = run_program(args, frame("<p>Hello</p>"));
-    EXPECT_EQ(o.status, 0) << args.size();
-    EXPECT_EQ(o.err, "") << args.size();
-    EXPECT_EQ(o.out.substr(0, kUsage.size() + 1), std::string(kUsage) + "\n") << o.out;
-    EXPECT_EQ(o.stdin_left, frame("<p>Hello</p>").size());
-  }
+  const Outcome o = run_program({"--help"}, frame("<p>Hello</p>"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out.substr(0, kUsage.size() + 1), std::string(kUsage) + "\n") << o.out;
+  // No command line ends with any status but 0 or 1.
+  EXPECT_EQ(o.out.find("status 2"), std::string::npos) << o.out;
+  EXPECT_EQ(o.stdin_left, frame("<p>Hello</p>").size());
 }
 
 TEST(KivoDocumentCli, OversizedFrameIsRefusedBeforeItsPayload) {

@@ -6,6 +6,7 @@
 #include "dom/float_parse.h"
 #include "dom/text.h"
 #include "json/write.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_document {
 
@@ -38,8 +39,10 @@ kivo_dom::Result<float, std::string> RemoteMeasurer::width(std::string_view text
   const std::string& line = *read;
 
   // The answer must be UTF-8 and end in a line feed within the bound.
-  if (!kivo_dom::text::is_valid_utf8(line)) return kivo_dom::err(std::string("stream did not contain valid UTF-8"));
-  if (line.empty() || line.back() != '\n') return kivo_dom::err(std::string("incomplete measurement response"));
+  if (!kivo_dom::text::is_valid_utf8(line)) return kivo_dom::err(
+        kivo_wire::renderer_error_message(kivo_wire::RendererError::AnswerNotUtf8));
+  if (line.empty() || line.back() != '\n') return kivo_dom::err(
+        kivo_wire::renderer_error_message(kivo_wire::RendererError::IncompleteAnswer));
 
   // Trim the surrounding white space and read the number.
   KIVO_TRY_ASSIGN(const float parsed, kivo_dom::parse_f32(kivo_dom::text::trim_unicode_white_space(line)));

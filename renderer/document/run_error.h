@@ -13,7 +13,8 @@ namespace kivo_document {
 
 struct RunError {
   enum class Kind : std::uint8_t {
-    // A fixed text of the driver ("expected a regular file", ...).
+    // A fixed text of the driver ("expected a regular file", the command
+    // line's own errors, ...).
     Message,
     // A system or stream error: "<description> (os error N)", a short read, a refused envelope.
     Io,
@@ -25,8 +26,6 @@ struct RunError {
     Style,
     // Layout failed, measurement failures included.
     Layout,
-    // The command line has the wrong shape: the text is the usage line.
-    Usage,
   };
 
   Kind kind = Kind::Message;
@@ -39,7 +38,6 @@ struct RunError {
   static RunError parse(std::string display) { return RunError{Kind::Parse, std::move(display)}; }
   static RunError style(std::string text) { return RunError{Kind::Style, std::move(text)}; }
   static RunError layout(std::string text) { return RunError{Kind::Layout, std::move(text)}; }
-  static RunError usage(std::string text) { return RunError{Kind::Usage, std::move(text)}; }
 
   // The error line's text.
   const std::string& display() const { return text; }

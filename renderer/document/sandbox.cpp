@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "json/io.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_document::sandbox {
 namespace {
@@ -34,8 +34,7 @@ constexpr std::uint64_t kNetAll = (1ULL << 0) | (1ULL << 1);
 constexpr std::uint64_t kScopeAll = (1ULL << 0) | (1ULL << 1);
 
 RunError sandbox_error(std::string_view what, int code) {
-  return RunError::message("cannot enter the renderer sandbox: " + std::string(what) + ": " +
-                           kivo_json::IoError::os(code).display());
+  return RunError::message(kivo_wire::sandbox_error_line(what, std::strerror(code), code));
 }
 
 // Applies a ruleset that handles every access right the kernel knows and

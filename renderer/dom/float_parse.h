@@ -15,11 +15,14 @@
 #include <string_view>
 
 #include "dom/result.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_dom {
 
-inline constexpr std::string_view kEmptyFloatText = "cannot parse float from empty string";
-inline constexpr std::string_view kInvalidFloatText = "invalid float literal";
+inline constexpr std::string_view kEmptyFloatText =
+    kivo_wire::renderer_error_text(kivo_wire::RendererError::EmptyNumber);
+inline constexpr std::string_view kInvalidFloatText =
+    kivo_wire::renderer_error_text(kivo_wire::RendererError::InvalidNumber);
 
 // Parses text as a 32-bit float, or returns one of the two texts above.
 Result<float, std::string> parse_f32(std::string_view text);

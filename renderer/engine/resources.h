@@ -31,6 +31,7 @@
 #include "dom/result.h"
 #include "json/io.h"
 #include "layout/image_table.h"
+#include "support/renderer_errors.h"
 #include "support/wire_contract.h"
 
 namespace kivo_engine {
@@ -89,7 +90,8 @@ inline constexpr std::uint64_t kMaxStylesheetBytes = kivo_wire::kMaxStylesheetBy
 inline constexpr std::uint32_t kMaxImageSide = kivo_wire::kMaxImageSide;
 inline constexpr std::uint64_t kMaxImageArea = kivo_wire::kMaxImagePixels;
 // The display text of every refused envelope or blob other than a short read.
-inline constexpr std::string_view kInvalidEnvelope = "Invalid or oversized resource envelope";
+inline constexpr std::string_view kInvalidEnvelope =
+    kivo_wire::renderer_error_text(kivo_wire::RendererError::InvalidEnvelope);
 
 // The HTML text and the resource blob of one input, as views into it.
 struct Unpacked {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/node_report.h"
+#include "support/renderer_errors.h"
 #include "support/wire_contract.h"
 
 namespace kivo_engine::scene_json {
@@ -98,7 +99,9 @@ Result<void, IoError> fail_non_finite(kivo_json::Batch& batch) {
 
 }  // namespace
 
-IoError non_finite_number_error() { return IoError::invalid_data("scene number is not finite"); }
+IoError non_finite_number_error() {
+  return IoError::invalid_data(kivo_wire::renderer_error_message(kivo_wire::RendererError::NonFiniteSceneNumber));
+}
 
 Result<void, IoError> write_finite_f32(float value, kivo_json::Output& out) {
   if (!std::isfinite(value)) return kivo_dom::err(non_finite_number_error());

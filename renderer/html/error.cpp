@@ -1,42 +1,45 @@
 #include "html/error.h"
 
 #include "dom/result.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_html {
+namespace {
 
-std::string_view message(ParseErrorKind kind) {
+using kivo_wire::RendererError;
+
+RendererError line_of(ParseErrorKind kind) {
   switch (kind) {
     case ParseErrorKind::InputLimitExceeded:
-      return "input byte limit exceeded";
+      return RendererError::HtmlInputLimit;
     case ParseErrorKind::NodeLimitExceeded:
-      return "node limit exceeded";
+      return RendererError::HtmlNodeLimit;
     case ParseErrorKind::DepthLimitExceeded:
-      return "element depth limit exceeded";
+      return RendererError::HtmlDepthLimit;
     case ParseErrorKind::UnsupportedSyntax:
-      return "syntax is outside the supported HTML subset";
+      return RendererError::HtmlUnsupportedSyntax;
     case ParseErrorKind::UnsupportedElement:
-      return "element is outside the supported HTML subset";
+      return RendererError::HtmlUnsupportedElement;
     case ParseErrorKind::InvalidCharacterReference:
-      return "invalid or unsupported character reference";
+      return RendererError::HtmlInvalidCharacterReference;
     case ParseErrorKind::UnexpectedClosingTag:
-      return "closing tag does not match the open element";
+      return RendererError::HtmlUnexpectedClosingTag;
     case ParseErrorKind::UnclosedElement:
-      return "element is not closed";
+      return RendererError::HtmlUnclosedElement;
     case ParseErrorKind::UnexpectedEnd:
-      return "unexpected end of input";
+      return RendererError::HtmlUnexpectedEnd;
     case ParseErrorKind::InvalidCharacter:
-      return "NUL is not supported";
+      return RendererError::HtmlNul;
     case ParseErrorKind::DomInvariantViolation:
-      return "internal document tree invariant violated";
+      return RendererError::HtmlTreeInvariant;
   }
   kivo_dom::fail_invariant("unknown ParseErrorKind");
 }
 
-std::string ParseError::display() const {
-  std::string out(message(kind));
-  out += " at byte ";
-  out += std::to_string(offset);
-  return out;
-}
+}  // namespace
+
+std::string_view message(ParseErrorKind kind) { return kivo_wire::renderer_error_text(line_of(kind)); }
+
+std::string ParseError::display() const { return kivo_wire::renderer_error_at_byte(line_of(kind), offset); }
 
 }  // namespace kivo_html

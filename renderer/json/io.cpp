@@ -9,21 +9,23 @@
 #include <cstring>
 #include <vector>
 
+#include "support/renderer_errors.h"
+
 namespace kivo_json {
 
 std::string IoError::display() const {
   switch (kind) {
     case Kind::UnexpectedEof:
-      return "failed to fill whole buffer";
+      return kivo_wire::renderer_error_message(kivo_wire::RendererError::InputEnded);
     case Kind::WriteZero:
-      return "failed to write whole buffer";
+      return kivo_wire::renderer_error_message(kivo_wire::RendererError::OutputRefused);
     case Kind::InvalidData:
       return message;
     case Kind::Os:
       break;
   }
   // strerror in the C locale gives the system's plain English description.
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+  return kivo_wire::system_error_line(std::strerror(code), code);
 }
 
 Result<void, IoError> write_all_fd(int fd, std::string_view bytes) {

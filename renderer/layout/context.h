@@ -40,6 +40,7 @@
 #include "layout/text_measurer.h"
 #include "style/cascade.h"
 #include "style/values.h"
+#include "support/renderer_errors.h"
 #include "support/wire_contract.h"
 
 namespace kivo_layout {
@@ -67,16 +68,18 @@ inline constexpr float kMaxImageExtent = 8'192.0f;
 inline constexpr float kMinViewportWidth = kivo_wire::kMinViewportWidth;
 inline constexpr float kMaxViewportWidth = kivo_wire::kMaxViewportWidth;
 
-inline constexpr std::string_view kViewportWidthError = "viewport width must be 160\xE2\x80\x93" "8192 px";
-inline constexpr std::string_view kMissingStyleError = "missing computed style";
-inline constexpr std::string_view kMissingNodeError = "missing node";
-inline constexpr std::string_view kDepthError = "layout depth limit exceeded";
-inline constexpr std::string_view kHeightError = "document height limit exceeded";
-inline constexpr std::string_view kLinkError = "link target exceeds 4 KiB";
-inline constexpr std::string_view kPaintCountError = "paint command limit exceeded";
-inline constexpr std::string_view kPaintBytesError = "paint data budget exceeded";
-inline constexpr std::string_view kMeasurementLimitError = "text measurement limit exceeded";
-inline constexpr std::string_view kInvalidMeasurementError = "invalid text measurement";
+using kivo_wire::RendererError;
+using kivo_wire::renderer_error_text;
+inline constexpr std::string_view kViewportWidthError = renderer_error_text(RendererError::InvalidViewportWidth);
+inline constexpr std::string_view kMissingStyleError = renderer_error_text(RendererError::MissingComputedStyle);
+inline constexpr std::string_view kMissingNodeError = renderer_error_text(RendererError::MissingNode);
+inline constexpr std::string_view kDepthError = renderer_error_text(RendererError::LayoutDepth);
+inline constexpr std::string_view kHeightError = renderer_error_text(RendererError::DocumentHeight);
+inline constexpr std::string_view kLinkError = renderer_error_text(RendererError::LinkTargetTooLong);
+inline constexpr std::string_view kPaintCountError = renderer_error_text(RendererError::PaintCommandLimit);
+inline constexpr std::string_view kPaintBytesError = renderer_error_text(RendererError::PaintDataBudget);
+inline constexpr std::string_view kMeasurementLimitError = renderer_error_text(RendererError::MeasurementLimit);
+inline constexpr std::string_view kInvalidMeasurementError = renderer_error_text(RendererError::InvalidMeasurement);
 
 // Builds the error of one fixed message.
 inline LayoutError layout_error(std::string_view message) { return LayoutError{std::string(message)}; }

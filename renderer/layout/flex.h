@@ -33,10 +33,10 @@ inline constexpr std::size_t kMaxFlexItems = 512;
 // The width that stands in for "no limit" in item sizing and intrinsic sizing.
 inline constexpr float kUnlimitedWidth = 200'000.0f;
 
-inline constexpr std::string_view kFlexItemBudgetError = "flex item budget exceeded";
-inline constexpr std::string_view kMissingFlexItemError = "missing flex item";
-inline constexpr std::string_view kIntrinsicDepthError = "intrinsic layout depth limit exceeded";
-inline constexpr std::string_view kMissingIntrinsicNodeError = "missing intrinsic node";
+inline constexpr std::string_view kFlexItemBudgetError = renderer_error_text(RendererError::FlexItemBudget);
+inline constexpr std::string_view kMissingFlexItemError = renderer_error_text(RendererError::MissingFlexItem);
+inline constexpr std::string_view kIntrinsicDepthError = renderer_error_text(RendererError::IntrinsicLayoutDepth);
+inline constexpr std::string_view kMissingIntrinsicNodeError = renderer_error_text(RendererError::MissingIntrinsicNode);
 
 // True when a child of a flex or grid container (or of a node being measured)
 // takes part: it is displayed and is not a text of white space only (Unicode

@@ -15,15 +15,19 @@
 #include <vector>
 
 #include "style/values.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_layout {
 
 inline constexpr std::size_t kMaxGridTracks = 12;
 inline constexpr std::size_t kMaxGridItems = 512;
 
-inline constexpr std::string_view kGridTrackBudgetError = "grid track budget exceeded";
-inline constexpr std::string_view kGridItemBudgetError = "grid item budget exceeded";
-inline constexpr std::string_view kMissingGridItemError = "missing grid item";
+inline constexpr std::string_view kGridTrackBudgetError =
+    kivo_wire::renderer_error_text(kivo_wire::RendererError::GridTrackBudget);
+inline constexpr std::string_view kGridItemBudgetError =
+    kivo_wire::renderer_error_text(kivo_wire::RendererError::GridItemBudget);
+inline constexpr std::string_view kMissingGridItemError =
+    kivo_wire::renderer_error_text(kivo_wire::RendererError::MissingGridItem);
 
 namespace grid {
 

@@ -15,6 +15,7 @@
 #include "style/parser.h"
 #include "style/selectors.h"
 #include "style/syntax.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_style {
 
@@ -28,9 +29,12 @@ namespace {
 
 constexpr std::string_view kFallbackWarning = "Author CSS could not be applied; basic document styles used: ";
 
-StyleError style_error(std::string message) { return StyleError{std::move(message)}; }
+using kivo_wire::RendererError;
 
-StyleError invalid_dom() { return style_error("invalid DOM"); }
+StyleError style_error(std::string message) { return StyleError{std::move(message)}; }
+StyleError style_error(RendererError error) { return StyleError{kivo_wire::renderer_error_message(error)}; }
+
+StyleError invalid_dom() { return style_error(RendererError::InvalidDom); }
 
 // A rule with what matching needs from it, worked out once per run rather than
 // once per element.
@@ -97,7 +101,7 @@ Result<std::string, StyleError> collect_author_css(const Document& document, boo
       if (!stylesheets.empty()) {
         if (const auto sheet = stylesheets.find(id); sheet != stylesheets.end()) {
           if (css.size() + sheet->second.size() >= kMaxAuthorCssBytes) {
-            return kivo_dom::err(style_error("CSS exceeds 64 KiB"));
+            return kivo_dom::err(style_error(RendererError::CssTooLarge));
           }
           css += sheet->second;
           css += '\n';
@@ -109,7 +113,7 @@ Result<std::string, StyleError> collect_author_css(const Document& document, boo
           const std::string* text = document.node(child).kind.text_content();
           if (text == nullptr) continue;
           if (css.size() + text->size() > kMaxAuthorCssBytes) {
-            return kivo_dom::err(style_error("CSS exceeds 64 KiB"));
+            return kivo_dom::err(style_error(RendererError::CssTooLarge));
           }
           css += *text;
           css += '\n';
@@ -324,7 +328,7 @@ Result<void, StyleError> match_rules(Run& run, const RuleIndex& index, NodeId id
   // the run exactly when counting them in rule order would.
   const std::size_t skipped = run.rules.size() - run.candidates.size();
   run.steps += 2 * skipped;
-  if (run.steps > selectors::kMatchingBudget) return kivo_dom::err(StyleError{selectors::kBudgetExceeded});
+  if (run.steps > selectors::kMatchingBudget) return kivo_dom::err(style_error(RendererError::CssMatchingBudget));
   // 2. Try the others in rule order.
   for (const std::size_t rule_index : run.candidates) {
     const PreparedRule& prepared = run.rules[rule_index];
@@ -362,7 +366,7 @@ Result<void, StyleError> match_style_attribute(Run& run, const Node& node,
                                                std::vector<Matched>& matched) {
   const std::optional<std::string_view> text = node.attribute("style");
   if (!text) return {};
-  if (text->size() > kMaxInlineCssBytes) return kivo_dom::err(style_error("inline CSS exceeds 8 KiB"));
+  if (text->size() > kMaxInlineCssBytes) return kivo_dom::err(style_error(RendererError::InlineCssTooLarge));
   auto parsed = parser::declarations(*text, run.warnings);
   if (!parsed) return kivo_dom::err(style_error(std::move(parsed).error()));
   inline_declarations = std::move(*parsed);
@@ -400,7 +404,7 @@ Result<void, StyleError> style_element(Run& run, const RuleIndex& index, NodeId 
     // The element would take the sibling's built-in values and match the
     // same rules: it counts the sibling's matching steps and takes its style.
     run.steps += sibling->steps;
-    if (run.steps > selectors::kMatchingBudget) return kivo_dom::err(StyleError{selectors::kBudgetExceeded});
+    if (run.steps > selectors::kMatchingBudget) return kivo_dom::err(style_error(RendererError::CssMatchingBudget));
     // The hiding below already ran on that style and gives the same again.
     style = *sibling->style;
   } else {
@@ -457,7 +461,7 @@ Result<std::unordered_map<NodeId, Style>, StyleError> style_tree(Run& run) {
     const Entry entry = stack.back();
     stack.pop_back();
     // 1. Check the depth and the id.
-    if (entry.depth > kMaxStyleDepth) return kivo_dom::err(style_error("style depth exceeds 128"));
+    if (entry.depth > kMaxStyleDepth) return kivo_dom::err(style_error(RendererError::StyleDepth));
     if (!run.document.contains(entry.id) || walked_too_often(++popped, run.document)) {
       return kivo_dom::err(invalid_dom());
     }
@@ -522,7 +526,7 @@ Result<StyledDocument, StyleError> compute_web_at_width(const Document& document
                                                         float viewport_width) {
   // 1. Refuse a width that layout cannot use.
   if (!std::isfinite(viewport_width) || viewport_width < kMinViewportWidth || viewport_width > kMaxViewportWidth) {
-    return kivo_dom::err(style_error("invalid style viewport"));
+    return kivo_dom::err(style_error(RendererError::InvalidStyleViewport));
   }
   // 2. Style with the author CSS.
   auto styled = compute_mode(document, true, stylesheets, viewport_width);

@@ -5,6 +5,7 @@
 
 #include "dom/node.h"
 #include "dom/text.h"
+#include "support/renderer_errors.h"
 #include "support/wire_contract.h"
 
 namespace kivo_style::parser {
@@ -561,7 +562,7 @@ kivo_dom::Result<std::vector<Declaration>, std::string> declarations(std::string
   std::size_t pieces = 0;
   while (!rest.empty()) {
     if (pieces == kMaxDeclarationPieces) {
-      return kivo_dom::err(std::string("CSS declaration limit exceeded"));
+      return kivo_dom::err(kivo_wire::renderer_error_message(kivo_wire::RendererError::CssDeclarationLimit));
     }
     KIVO_TRY_ASSIGN(const std::optional<std::size_t> stop, syntax::boundary(rest, ";"));
     std::string_view piece = rest;

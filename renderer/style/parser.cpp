@@ -7,8 +7,12 @@
 
 #include "dom/node.h"
 #include "dom/text.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_style::parser {
+
+using kivo_wire::RendererError;
+using kivo_wire::renderer_error_message;
 
 using kivo_dom::Result;
 
@@ -157,7 +161,7 @@ Result<void, std::string> style_rule(std::string_view prelude, std::string_view 
   // before it, so without any "{" a second search would find none either.
   if (body.find('{') != std::string_view::npos) {
     KIVO_TRY_ASSIGN(const std::optional<std::size_t> nested, syntax::boundary(body, "{"));
-    if (nested.has_value()) return kivo_dom::err(std::string("nested CSS declarations are not supported"));
+    if (nested.has_value()) return kivo_dom::err(renderer_error_message(RendererError::CssNestedDeclarations));
   }
   // 2. Parse the declarations, so that their warnings and errors come first.
   KIVO_TRY_ASSIGN(std::vector<Declaration> parsed, declarations(body, warnings));
@@ -170,7 +174,7 @@ Result<void, std::string> style_rule(std::string_view prelude, std::string_view 
   // 4. Append one rule per selector, each with its own copy of the
   // declarations; the last one takes the parsed list itself.
   for (std::size_t i = 0; i < selectors->size(); ++i) {
-    if (rules.size() >= kMaxRules) return kivo_dom::err(std::string("CSS rule limit exceeded"));
+    if (rules.size() >= kMaxRules) return kivo_dom::err(renderer_error_message(RendererError::CssRuleLimit));
     Selector& selector = (*selectors)[i];
     if (i + 1 == selectors->size()) {
       rules.push_back(Rule{std::move(selector), std::move(parsed), rules.size()});
@@ -192,12 +196,12 @@ Result<std::vector<Rule>, std::string> stylesheet(std::string_view text, Warning
 
 Result<void, std::string> rules_into(std::string_view text, WarningList& warnings, std::size_t depth,
                                      std::vector<Rule>& rules, float viewport) {
-  if (depth > kMaxMediaDepth) return kivo_dom::err(std::string("CSS at-rule depth exceeded"));
+  if (depth > kMaxMediaDepth) return kivo_dom::err(renderer_error_message(RendererError::CssAtRuleDepth));
   std::string_view rest = trim(text);
   while (!rest.empty()) {
     // 1. Find the end of the statement's prelude.
     KIVO_TRY_ASSIGN(const std::optional<std::size_t> stop, syntax::boundary(rest, "{;"));
-    if (!stop.has_value()) return kivo_dom::err(std::string("CSS rule is missing '{'"));
+    if (!stop.has_value()) return kivo_dom::err(renderer_error_message(RendererError::CssMissingOpenBrace));
     const std::size_t open = *stop;
     // 2. A statement without a block is skipped.
     if (rest[open] == ';') {
@@ -209,7 +213,7 @@ Result<void, std::string> rules_into(std::string_view text, WarningList& warning
     const std::string_view prelude = trim(rest.substr(0, open));
     const std::string_view inner = after(rest, open);
     KIVO_TRY_ASSIGN(const std::optional<std::size_t> close, syntax::boundary(inner, "}"));
-    if (!close.has_value()) return kivo_dom::err(std::string("CSS rule is missing '}'"));
+    if (!close.has_value()) return kivo_dom::err(renderer_error_message(RendererError::CssMissingCloseBrace));
     const std::string_view body = inner.substr(0, *close);
     // 4. Handle the block as an at-rule or a style rule.
     KIVO_TRY(!prelude.empty() && prelude.front() == '@' ? media_rule(prelude, body, warnings, depth, rules, viewport)

@@ -19,6 +19,7 @@
 #include "dom/document.h"
 #include "dom/result.h"
 #include "style/error.h"
+#include "support/renderer_errors.h"
 
 namespace kivo_style {
 
@@ -27,7 +28,8 @@ namespace selectors {
 inline constexpr std::size_t kMaxSelectorBytes = 256;
 inline constexpr std::size_t kMaxCompounds = 16;
 inline constexpr std::size_t kMatchingBudget = 2'000'000;
-inline constexpr const char* kBudgetExceeded = "CSS matching budget exceeded";
+inline constexpr std::string_view kBudgetExceeded =
+    kivo_wire::renderer_error_text(kivo_wire::RendererError::CssMatchingBudget);
 
 // Reads the longest run of identifier bytes (ASCII letters, digits, "_", "-")
 // at position and moves position past it; absent, with position unchanged,
@@ -37,7 +39,7 @@ std::optional<std::string> ident(std::string_view text, std::size_t& position);
 // Adds one step to a cascade run's counter; fails once the budget is passed.
 inline kivo_dom::Result<void, StyleError> count_step(std::size_t& steps) {
   ++steps;
-  if (steps > kMatchingBudget) return kivo_dom::err(StyleError{kBudgetExceeded});
+  if (steps > kMatchingBudget) return kivo_dom::err(StyleError{std::string(kBudgetExceeded)});
   return {};
 }
 

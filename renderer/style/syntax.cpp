@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "support/renderer_errors.h"
+
 namespace kivo_style {
+
+using kivo_wire::RendererError;
+using kivo_wire::renderer_error_message;
 
 void WarningList::push(std::string text) {
   m_present.insert(text);
@@ -59,7 +64,9 @@ kivo_dom::Result<std::string, std::string> remove_comments(std::string_view text
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
       // The search starts after the opening pair, so "/*/" does not close itself.
       const std::size_t close = text.find("*/", i + 2);
-      if (close == std::string_view::npos) return kivo_dom::err(std::string("unclosed CSS comment"));
+      if (close == std::string_view::npos) {
+        return kivo_dom::err(renderer_error_message(RendererError::CssUnclosedComment));
+      }
       out.append(text.substr(kept, i - kept));
       i = close + 2;
       kept = i;
@@ -109,15 +116,17 @@ kivo_dom::Result<std::optional<std::size_t>, std::string> boundary(std::string_v
     if (depth == 0 && is_stop(c)) return std::optional<std::size_t>(i);
     if (c == '(' || c == '[' || c == '{') {
       expected[depth++] = c == '(' ? ')' : c == '[' ? ']' : '}';
-      if (depth > kMaxNesting) return kivo_dom::err(std::string("CSS nesting budget exceeded"));
+      if (depth > kMaxNesting) return kivo_dom::err(renderer_error_message(RendererError::CssNestingBudget));
     } else if (c == ')' || c == ']' || c == '}') {
       if (depth == 0 || expected[depth - 1] != c) {
-        return kivo_dom::err(std::string("unbalanced CSS delimiters"));
+        return kivo_dom::err(renderer_error_message(RendererError::CssUnbalancedDelimiters));
       }
       --depth;
     }
   }
-  if (escape || quote != 0 || depth > 0) return kivo_dom::err(std::string("unclosed CSS construct"));
+  if (escape || quote != 0 || depth > 0) {
+    return kivo_dom::err(renderer_error_message(RendererError::CssUnclosedConstruct));
+  }
   return std::optional<std::size_t>();
 }
 
