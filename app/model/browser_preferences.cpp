@@ -106,8 +106,20 @@ BrowserPreferences::BrowserPreferences(std::shared_ptr<SettingsStore> storage, Q
   // A config folder that cannot be named leaves the preferences in memory.
   if (!m_storage) return;
   readStorage();
+  m_failing = m_storage->writeError().has_value();
   connect(m_storage.get(), &SettingsStore::valuesChanged, this, &BrowserPreferences::readStorage);
   connect(m_storage.get(), &SettingsStore::stateChanged, this, &BrowserPreferences::storageNoticeChanged);
+  connect(m_storage.get(), &SettingsStore::stateChanged, this, &BrowserPreferences::checkFailure);
+  connect(m_storage.get(), &SettingsStore::saveFinished, this, &BrowserPreferences::saveFinished);
+}
+
+BrowserPreferences::ChangeOrigin::ChangeOrigin(BrowserPreferences& preferences, QObject* origin)
+    : m_preferences(preferences), m_outer(preferences.m_origin) {
+  m_preferences.m_origin = origin;
+}
+
+BrowserPreferences::ChangeOrigin::~ChangeOrigin() {
+  m_preferences.m_origin = m_outer;
 }
 
 void BrowserPreferences::readStorage() {
@@ -137,9 +149,21 @@ void BrowserPreferences::readStorage() {
 
 void BrowserPreferences::store(const QString& key, const nlohmann::json& value) {
   if (!m_storage) return;
-  const bool failing = m_storage->writeError().has_value();
+  m_changed = true;
+  m_lastOrigin = m_origin;
+  // A refused value fails at once; a save tells its outcome later.
   m_storage->setValue(key, value);
-  if (!failing && m_storage->writeError()) Q_EMIT saveFailed(storageNotice().value_or(QString()));
+  if (!m_storage->saving()) m_changed = false;
+}
+
+void BrowserPreferences::checkFailure() {
+  const bool failing = m_storage->writeError().has_value();
+  if (failing && !m_failing && m_changed) Q_EMIT saveFailed(storageNotice().value_or(QString()), m_lastOrigin.data());
+  m_failing = failing;
+}
+
+void BrowserPreferences::saveFinished() {
+  if (!m_storage->saving()) m_changed = false;
 }
 
 void BrowserPreferences::setAppearance(BrowserAppearance appearance) {
@@ -240,7 +264,8 @@ std::optional<QString> BrowserPreferences::unsavedNotice(bool stillTrying) const
   for (const QString& key : keys) titles << settingTitle(key);
   QString reason;
   if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
-    reason = lockHeldReason(failure->holder) + QStringLiteral(" (") + m_storage->lockFile() + QLatin1Char(')');
+    // The file the user knows, as the settings page names it.
+    reason = lockHeldReason(failure->holder) + QStringLiteral(" (") + m_storage->file() + QLatin1Char(')');
   } else if (failure) {
     reason = fileFailureText(failure->code, m_storage->file());
   } else if (const auto& unreadable = m_storage->unreadable()) {

@@ -7,18 +7,24 @@
 // Keys: "kivo.appearance" (text), "kivo.accent" (text of six hexadecimal
 // digits), "kivo.backdrop" (text) and "kivo.shortcuts" (Boolean). Values of
 // another form read as the defaults and reading writes nothing; values of
-// another type the store already drops when it reads its file. When the store
+// another type the store does not use (they stay in its file). When the store
 // reads other values (another process changed them), the properties follow
 // and signal the ones that changed.
 //
 // What keeps the choices from surviving a restart (a save that failed, a file
 // that cannot be read, a damaged file kept aside) is told to the user through
-// storageNotice() while it holds. Lives on the main thread.
+// storageNotice() while it holds. The store saves on a worker thread, so a
+// failure is known once the save's outcome is back: saveFailed() then names
+// the object that made the change (ChangeOrigin), so that only the window
+// where the user made it tells it. Every notice names the settings file the
+// user knows ("preferences.json"), also when it is its lock that another
+// process holds. Lives on the main thread.
 #pragma once
 
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -65,6 +71,21 @@ public:
   explicit BrowserPreferences(std::shared_ptr<SettingsStore> storage = nullptr, QObject* parent = nullptr);
 
   const std::shared_ptr<SettingsStore>& storage() const { return m_storage; }
+
+  // While it lives, the changes made through `preferences` are made by
+  // `origin` (a settings page), which saveFailed() names when their save
+  // fails.
+  class ChangeOrigin {
+  public:
+    ChangeOrigin(BrowserPreferences& preferences, QObject* origin);
+    ~ChangeOrigin();
+    ChangeOrigin(const ChangeOrigin&) = delete;
+    ChangeOrigin& operator=(const ChangeOrigin&) = delete;
+
+  private:
+    BrowserPreferences& m_preferences;
+    QPointer<QObject> m_outer;
+  };
 
   BrowserAppearance appearance() const { return m_appearance; }
   const QString& accentHex() const { return m_accentHex; }
@@ -118,17 +139,22 @@ Q_SIGNALS:
   void previewAppearanceChanged();
   // Emitted after every change of storageNotice().
   void storageNoticeChanged();
-  // Emitted once when a change could not be saved while the one before
-  // could, with storageNotice(); the next failures of the same run of them
-  // are not told again.
-  void saveFailed(const QString& notice);
+  // Emitted once when a change made through this object could not be saved
+  // while the one before could, with storageNotice() and the origin of the
+  // last such change (ChangeOrigin; null for none), once the save's outcome is
+  // back; the next failures of the same run of them are not told again.
+  void saveFailed(const QString& notice, QObject* origin);
 
 private:
   // Takes the four settings from the store by the reading rules, signalling
   // each that changed.
   void readStorage();
-  // Writes one setting, telling the start of a run of failed saves.
+  // Writes one setting.
   void store(const QString& key, const nlohmann::json& value);
+  // Tells the start of a run of failed saves of this object's changes.
+  void checkFailure();
+  // Forgets the changes once no save of them is left to tell.
+  void saveFinished();
 
   std::shared_ptr<SettingsStore> m_storage;
   BrowserAppearance m_appearance = BrowserAppearance::System;
@@ -136,4 +162,11 @@ private:
   Backdrop m_backdrop = Backdrop::Mist;
   bool m_showShortcuts = true;
   std::optional<BrowserAppearance> m_previewAppearance;
+  // Who makes the changes now (ChangeOrigin), and who made the last one.
+  QPointer<QObject> m_origin;
+  QPointer<QObject> m_lastOrigin;
+  // True while a change made through this object has a save not yet told.
+  bool m_changed = false;
+  // Whether the store's saves failed at the last look.
+  bool m_failing = false;
 };

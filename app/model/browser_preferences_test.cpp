@@ -7,6 +7,11 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "platform/file_failure_text.h"
+#include "profile/profile_files.h"
+
 namespace {
 
 // A store of its own for every test, removed afterwards.
@@ -44,6 +49,7 @@ TEST_F(PreferencesTest, ValuesSurviveANewObjectAndAFreshStore) {
   EXPECT_EQ(second.backdrop(), Backdrop::Forest);
   EXPECT_FALSE(second.showShortcuts());
   // The file keeps the types: a reopened store reads the same values.
+  m_store->finishSaves();
   const auto reopened = SettingsStore::open(QFileInfo(m_store->file()).completeBaseName());
   EXPECT_EQ(reopened->boolean(QStringLiteral("kivo.shortcuts")), false);
   EXPECT_EQ(BrowserPreferences(reopened).appearance(), BrowserAppearance::Dark);
@@ -150,6 +156,40 @@ TEST_F(PreferencesTest, PreviewChangesTheSchemeButIsNeverStored) {
   EXPECT_EQ(fresh.scheme(), ColorScheme::Light);
   preferences.reset();
   EXPECT_EQ(preferences.previewAppearance(), BrowserAppearance::Dark);
+}
+
+// A save that starts failing is told once, when its outcome is back, with
+// the origin of the change that started the run of failures.
+TEST_F(PreferencesTest, AFailedSaveIsToldOnceWithTheOriginOfItsChange) {
+  BrowserPreferences preferences(m_store);
+  QSignalSpy failed(&preferences, &BrowserPreferences::saveFailed);
+  QObject page;
+  const auto failing = [](const QByteArray&, const QString& path) {
+    throw SystemError(ENOSPC, "write " + path.toStdString());
+  };
+  m_store->setWriter(failing);
+  {
+    const BrowserPreferences::ChangeOrigin origin(preferences, &page);
+    preferences.setAppearance(BrowserAppearance::Dark);
+  }
+  m_store->finishSaves();
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed.at(0).at(0).toString(), preferences.storageNotice());
+  EXPECT_EQ(failed.at(0).at(1).value<QObject*>(), &page);
+  // The next failures of the same run are not told again.
+  preferences.setBackdrop(Backdrop::Dawn);
+  m_store->finishSaves();
+  EXPECT_EQ(failed.count(), 1);
+  // After a save that works, a new run is told, here with no origin.
+  m_store->setWriter(ProfileFiles::write);
+  preferences.setShowShortcuts(false);
+  m_store->finishSaves();
+  EXPECT_FALSE(preferences.storageNotice());
+  m_store->setWriter(failing);
+  preferences.setAccentHex(QStringLiteral("25846a"));
+  m_store->finishSaves();
+  ASSERT_EQ(failed.count(), 2);
+  EXPECT_EQ(failed.at(1).at(1).value<QObject*>(), nullptr);
 }
 
 TEST(SettingsStore, RefusesNamesThatCouldLeaveTheFolder) {

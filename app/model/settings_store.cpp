@@ -1,12 +1,10 @@
 #include "model/settings_store.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QHash>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -15,13 +13,10 @@
 #include <chrono>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 #include "platform/file_failure_text.h"
 #include "platform/file_lock.h"
-#include "platform/folder_entries.h"
-#include "platform/private_file.h"
-#include "platform/regular_file.h"
+#include "profile/background_writer.h"
 #include "profile/profile_files.h"
 
 namespace {
@@ -37,82 +32,9 @@ bool isStoreName(const QString& name) {
   return true;
 }
 
-enum class Kind { Text, Boolean };
-
-std::optional<Kind> kindOf(const std::string& key) {
-  if (key == SettingKeys::kAppearance || key == SettingKeys::kAccent || key == SettingKeys::kBackdrop) return Kind::Text;
-  if (key == SettingKeys::kShortcuts) return Kind::Boolean;
-  return std::nullopt;
-}
-
-// Whether `value` is something a setting of `kind` is read from: a text
-// setting takes a text or a finite number (read as its decimal text).
-bool fits(Kind kind, const nlohmann::json& value) {
-  switch (kind) {
-    case Kind::Text:
-      if (value.is_number_float()) return std::isfinite(value.get<double>());
-      return value.is_string() || value.is_number_integer() || value.is_number_unsigned();
-    case Kind::Boolean:
-      return value.is_boolean();
-  }
-  return false;
-}
-
-struct TooDeep {};
-
-// The settings in `text`, or nothing when the text cannot be taken as a
-// whole. The parser itself does not recurse, and the callback stops it at the
-// depth limit before a deeper tree exists; values under unknown keys are
-// skipped while parsing, so they are never built.
-std::optional<nlohmann::json> decode(const QByteArray& text) {
-  using Event = nlohmann::json::parse_event_t;
-  const auto callback = [](int depth, Event event, nlohmann::json& parsed) -> bool {
-    if (depth > SettingsStore::kDepthLimit) throw TooDeep{};
-    if (depth == 1 && event == Event::key) return kindOf(parsed.get_ref<const std::string&>()).has_value();
-    return true;
-  };
-  nlohmann::json root;
-  try {
-    root = nlohmann::json::parse(text.constBegin(), text.constEnd(), callback);
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  } catch (const TooDeep&) {
-    return std::nullopt;
-  }
-  if (!root.is_object()) return std::nullopt;
-  for (auto item = root.begin(); item != root.end();) {
-    if (fits(*kindOf(item.key()), item.value())) {
-      ++item;
-    } else {
-      item = root.erase(item);
-    }
-  }
-  return root;
-}
-
-// The file text of `values`, or nothing when the reader would not give back
-// exactly these values: too large, or a value that does not survive the
-// round trip.
-std::optional<std::string> encode(const nlohmann::json& values) {
-  std::string text;
-  try {
-    text = values.dump();
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-  if (static_cast<qint64>(text.size()) > SettingsStore::kFileLimit) return std::nullopt;
-  const std::optional<nlohmann::json> read = decode(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-  if (!read || *read != values) return std::nullopt;
-  return text;
-}
-
 // How soon a save that found the lock held by another process tries again,
 // if no change in the folder (the other process's save) makes it try sooner.
 constexpr std::chrono::milliseconds kLockRetry{500};
-
-SettingsStore::Failure failureOf(const SystemError& error) {
-  return {error.code(), QString::fromUtf8(error.what()), std::nullopt};
-}
 
 // One watcher of folders for every store of the process, so that however
 // many stores are open, the process uses one watch of the system.
@@ -228,7 +150,10 @@ std::shared_ptr<SettingsStore> SettingsStore::standard() {
   return open(QStringLiteral("preferences"));
 }
 
-SettingsStore::SettingsStore(QString file) : m_file(std::move(file)), m_writer(ProfileFiles::write) {
+SettingsStore::SettingsStore(QString file)
+    : m_file(std::move(file)),
+      m_writer(ProfileFiles::write),
+      m_saves(std::make_unique<BackgroundWriter>(this, [this](const std::optional<QString>&) { takeOutcomes(); })) {
   m_retry.setSingleShot(true);
   m_retry.setInterval(kLockRetry);
   connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -240,82 +165,61 @@ SettingsStore::SettingsStore(QString file) : m_file(std::move(file)), m_writer(P
 
 SettingsStore::~SettingsStore() {
   FolderWatch::instance().remove(this);
+  // m_saves goes next, waiting for the running and the waiting save.
 }
 
 void SettingsStore::load() {
-  Disk disk = readDisk();
+  using Found = SettingsFile::Look::Found;
+  SettingsFile::Look look = SettingsFile::read(m_file);
   std::optional<Failure> locked;
-  if (disk.found == Disk::Found::Damaged) {
+  if (look.found == Found::Damaged) {
     // Only one process keeps the file aside; the other may find the new file.
     // A process that holds the lock is writing the file now: its new file is
     // read when the folder changes, and this store never waits for it.
     const FileLock lock = FileLock::take(lockFile());
     if (lock.error() == EWOULDBLOCK) {
-      locked = lockFailure();
+      locked = SettingsFile::lockHeld(m_file);
     } else {
-      disk = readDisk();
+      look = SettingsFile::read(m_file);
+    }
+    if (!locked && look.found == Found::Damaged) {
+      try {
+        const bool linked = QFileInfo(m_file).isSymLink();
+        m_keptAside = SettingsFile::keepAside(m_file);
+        // The file behind a link starts over, so that what the copy holds is
+        // not copied again by the next look.
+        if (linked) {
+          try {
+            ProfileFiles::write(QByteArrayLiteral("{}"), m_file);
+          } catch (const SystemError& error) {
+            // The next save tries again and says why it cannot.
+            logSystemError("Kivo preferences", error);
+          }
+        }
+      } catch (const SystemError& error) {
+        m_unreadable = SettingsFile::failureOf(error);
+      }
     }
   }
-  switch (disk.found) {
-    case Disk::Found::Missing:
+  switch (look.found) {
+    case Found::Missing:
       m_opened = Opened::Missing;
       break;
-    case Disk::Found::Read:
-      m_values = std::move(disk.values);
+    case Found::Read:
+      m_onDisk = look.object;
+      m_values = SettingsFile::known(look.object);
       m_opened = Opened::Read;
       break;
-    case Disk::Found::Damaged:
-      m_unreadable = locked ? locked : keepAside();
+    case Found::Damaged:
+      if (locked) m_unreadable = locked;
       m_opened = m_unreadable ? Opened::Unreadable : Opened::KeptAside;
       break;
-    case Disk::Found::Unreadable:
-      m_unreadable = disk.failure;
+    case Found::Unreadable:
+      m_unreadable = look.failure;
       m_opened = Opened::Unreadable;
       break;
   }
   m_announcedKeptAside = m_keptAside;
-}
-
-SettingsStore::Disk SettingsStore::readDisk() const {
-  Disk disk;
-  std::optional<QByteArray> bytes;
-  try {
-    // One byte more than the limit tells an oversized file from a full one.
-    bytes = readRegularFile(m_file, kFileLimit + 1);
-  } catch (const SystemError& error) {
-    if (error.code() != ENOENT) {
-      disk.found = Disk::Found::Unreadable;
-      disk.failure = failureOf(error);
-    }
-    return disk;
-  }
-  if (!bytes) {
-    // A folder, a FIFO or a device: not ours to replace.
-    disk.found = Disk::Found::Unreadable;
-    disk.failure = {QFileInfo(m_file).isDir() ? EISDIR : kNotARegularFile, QStringLiteral("Not a regular file: ") + m_file, std::nullopt};
-    return disk;
-  }
-  std::optional<nlohmann::json> values;
-  if (bytes->size() <= kFileLimit) values = decode(*bytes);
-  if (!values) {
-    disk.found = Disk::Found::Damaged;
-    return disk;
-  }
-  disk.found = Disk::Found::Read;
-  disk.values = std::move(*values);
-  return disk;
-}
-
-// Keeps a damaged file under a new name, so that the next change cannot
-// destroy what it held. When the file cannot be moved it stays where it is
-// and is treated as unreadable.
-std::optional<SettingsStore::Failure> SettingsStore::keepAside() {
-  try {
-    m_keptAside = ProfileFiles::keepAside(m_file);
-    return std::nullopt;
-  } catch (const SystemError& error) {
-    return failureOf(error);
-  }
 }
 
 std::optional<nlohmann::json> SettingsStore::value(const QString& key) const {
@@ -345,19 +249,19 @@ std::optional<bool> SettingsStore::boolean(const QString& key) const {
 
 bool SettingsStore::setValue(const QString& key, const nlohmann::json& value) {
   const std::string name = key.toStdString();
-  const std::optional<Kind> kind = kindOf(name);
-  if (!kind || !fits(*kind, value)) return false;
-  nlohmann::json values = m_values;
-  values[name] = value;
-  if (!encode(values)) {
+  if (!SettingsFile::accepts(name, value)) return false;
+  // What the file would hold, with what it holds besides the settings.
+  SettingsFile::Changes changes = m_unsaved;
+  changes[name] = value;
+  if (!SettingsFile::encode(SettingsFile::merged(m_onDisk, changes))) {
     setState(m_unreadable, Failure{EFBIG, QStringLiteral("The setting %1 cannot be stored: the file would be refused "
                                                          "on reading.")
                                               .arg(key),
                                     std::nullopt});
     return false;
   }
-  m_values = std::move(values);
-  m_unsaved[name] = value;
+  m_values[name] = value;
+  m_unsaved = std::move(changes);
   save();
   return true;
 }
@@ -370,16 +274,10 @@ void SettingsStore::remove(const QString& key) {
 }
 
 void SettingsStore::removeLeftoverTemporaries() {
-  // A process that holds the lock may be writing its temporary file now.
+  // A process that holds the lock, or a save of this one, may be writing its
+  // temporary file now.
   const FileLock lock = FileLock::take(lockFile());
-  if (lock.held()) ::removeLeftoverTemporaries(m_file);
-}
-
-SettingsStore::Failure SettingsStore::lockFailure() const {
-  const std::optional<FileLock::Holder> holder = FileLock::holderOf(lockFile());
-  QString detail = QStringLiteral("lock ") + lockFile() + QStringLiteral(": held by another process");
-  if (holder) detail += QStringLiteral(" (%1, pid %2)").arg(holder->program).arg(holder->pid);
-  return {EWOULDBLOCK, detail, holder};
+  if (lock.held()) ProfileFiles::removeUnfinishedSaves(m_file);
 }
 
 QStringList SettingsStore::unsavedKeys() const {
@@ -388,111 +286,115 @@ QStringList SettingsStore::unsavedKeys() const {
   return keys;
 }
 
+void SettingsStore::finishSaves() {
+  m_saves->flush();
+  takeOutcomes();
+}
+
 bool SettingsStore::saveBeforeQuit(std::chrono::milliseconds patience) {
+  finishSaves();
   if (m_unsaved.empty()) return true;
   save(patience);
+  finishSaves();
   return m_unsaved.empty();
 }
 
 void SettingsStore::removeAll() {
+  finishSaves();
+  m_retry.stop();
+  m_waitsForLock = false;
   m_values = nlohmann::json::object();
+  m_onDisk = nlohmann::json::object();
   m_unsaved.clear();
-  if (readDisk().found == Disk::Found::Unreadable) return;
+  if (SettingsFile::read(m_file).found == SettingsFile::Look::Found::Unreadable) return;
   QFile::remove(m_file);
   QFile::remove(lockFile());
 }
 
 void SettingsStore::reload() {
-  const Disk disk = readDisk();
-  switch (disk.found) {
-    case Disk::Found::Missing:
-    case Disk::Found::Read:
-      setState(std::nullopt, m_writeError);
-      takeValues(withUnsaved(disk.values));
-      break;
-    case Disk::Found::Damaged:
-      // Kept aside by the next save, under the lock.
-      break;
-    case Disk::Found::Unreadable:
-      setState(disk.failure, m_writeError);
-      break;
-  }
+  readAndTake();
   // A change in the folder may be the other process's save ending.
   if (m_waitsForLock) save();
 }
 
-void SettingsStore::save(std::chrono::milliseconds patience) {
-  // The lock file needs its folder, which the first save makes.
-  try {
-    createPrivateFolder(QFileInfo(m_file).absolutePath());
-  } catch (const SystemError&) {
-    // The write below fails the same way and says so.
+void SettingsStore::readAndTake() {
+  using Found = SettingsFile::Look::Found;
+  const SettingsFile::Look look = SettingsFile::read(m_file);
+  switch (look.found) {
+    case Found::Missing:
+    case Found::Read:
+      setState(std::nullopt, m_writeError);
+      m_onDisk = look.object;
+      takeValues(withUnsaved(look.object));
+      break;
+    case Found::Damaged:
+      // Kept aside by the next save, under the lock.
+      break;
+    case Found::Unreadable:
+      setState(look.failure, m_writeError);
+      break;
   }
-  // The window never waits for another process: while another process holds
-  // the lock, nothing is written (writing without it could undo that
-  // process's change), the changes stay unsaved, the user is told, and the
-  // save is made again when the folder changes or after kLockRetry. Only
-  // the quit passes a patience.
-  const FileLock lock = FileLock::take(lockFile(), patience, m_lockCall);
-  m_waitsForLock = lock.error() == EWOULDBLOCK;
-  if (m_waitsForLock) {
-    setState(m_unreadable, lockFailure());
+}
+
+void SettingsStore::save(std::chrono::milliseconds patience) {
+  // The worker gets copies of all it needs: it never touches the store,
+  // which may go while a save runs.
+  SettingsFile::SaveRequest request{m_file, m_unsaved, m_values, m_writer, m_lockCall, patience, ++m_lastAsked};
+  m_saves->save([request = std::move(request), outcomes = m_outcomes]() -> std::optional<QString> {
+    SettingsFile::SaveOutcome outcome = SettingsFile::save(request);
+    const std::lock_guard lock(outcomes->mutex);
+    outcomes->finished.push_back(std::move(outcome));
+    return std::nullopt;
+  });
+}
+
+void SettingsStore::takeOutcomes() {
+  std::vector<SettingsFile::SaveOutcome> finished;
+  {
+    const std::lock_guard lock(m_outcomes->mutex);
+    finished.swap(m_outcomes->finished);
+  }
+  for (const SettingsFile::SaveOutcome& outcome : finished) take(outcome);
+}
+
+void SettingsStore::take(const SettingsFile::SaveOutcome& outcome) {
+  m_lastTaken = std::max(m_lastTaken, outcome.number);
+  if (outcome.lockHeld) {
+    // The window never waits for another process: the changes stay unsaved,
+    // the user is told, and the save is made again when the folder changes
+    // or after kLockRetry. Only the quit passes a patience.
+    m_waitsForLock = true;
+    setState(m_unreadable, outcome.failure);
     m_retry.start();
+    Q_EMIT saveFinished();
     return;
   }
+  m_waitsForLock = false;
   m_retry.stop();
-  // Without any lock at all (a file system without locks, something else in
-  // the lock file's place) the file is still replaced in one step; only a
-  // change another process makes at the same moment may be lost.
-  const Disk disk = readDisk();
-  std::optional<Failure> failure;
-  switch (disk.found) {
-    case Disk::Found::Missing:
-    case Disk::Found::Read:
-      break;
-    case Disk::Found::Damaged:
-      failure = keepAside();
-      break;
-    case Disk::Found::Unreadable:
-      failure = disk.failure;
-      break;
-  }
-  // Whatever kept the file from being read is also why nothing is written.
-  const std::optional<Failure> unreadable = failure;
-  // A file that was not read adds nothing to what this store holds.
-  const bool read = disk.found == Disk::Found::Missing || disk.found == Disk::Found::Read;
-  nlohmann::json merged = read ? withUnsaved(disk.values) : m_values;
-  if (!failure) {
-    if (const std::optional<std::string> text = encode(merged)) {
-      try {
-        m_writer(QByteArray(text->data(), static_cast<qsizetype>(text->size())), m_file);
-        m_unsaved.clear();
-      } catch (const SystemError& error) {
-        // The user reads the reason; developers also find the failed step.
-        logSystemError("Kivo preferences", error);
-        failure = failureOf(error);
-      }
-    } else {
-      failure = Failure{EFBIG, QStringLiteral("The settings of %1 and of this process together are too large.")
-                                   .arg(m_file),
-                        std::nullopt};
-    }
+  if (outcome.keptAside) m_keptAside = outcome.keptAside;
+  // A change made again while the save ran stays unsaved.
+  for (const auto& [key, value] : outcome.saved) {
+    const auto unsaved = m_unsaved.find(key);
+    if (unsaved != m_unsaved.end() && unsaved->second == value) m_unsaved.erase(unsaved);
   }
   // The folder may have been made just now.
   FolderWatch::instance().add(this);
-  setState(unreadable, failure);
-  takeValues(std::move(merged));
+  setState(outcome.unreadable, outcome.failure);
+  // The file as it is now, which another process may have saved since.
+  using Found = SettingsFile::Look::Found;
+  const SettingsFile::Look look = SettingsFile::read(m_file);
+  if (look.found == Found::Missing || look.found == Found::Read) {
+    m_onDisk = look.object;
+    takeValues(withUnsaved(look.object));
+  } else if (outcome.object) {
+    m_onDisk = *outcome.object;
+    takeValues(withUnsaved(*outcome.object));
+  }
+  Q_EMIT saveFinished();
 }
 
-nlohmann::json SettingsStore::withUnsaved(nlohmann::json values) const {
-  for (const auto& [key, value] : m_unsaved) {
-    if (value) {
-      values[key] = *value;
-    } else {
-      values.erase(key);
-    }
-  }
-  return values;
+nlohmann::json SettingsStore::withUnsaved(const nlohmann::json& object) const {
+  return SettingsFile::merged(SettingsFile::known(object), m_unsaved);
 }
 
 void SettingsStore::takeValues(nlohmann::json values) {

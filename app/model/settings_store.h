@@ -2,15 +2,26 @@
 // application's config folder, "<name>.json". Values keep their JSON type (a
 // text stays a text, a Boolean a Boolean), which an INI file would lose.
 //
-// Every store holds the settings the application knows (SettingKeys, each of
+// Every store uses the settings the application knows (SettingKeys, each of
 // one kind); the name only chooses the file, so that tests can have a store
-// of their own. Reading keeps those settings whose values are of their kind
-// and drops everything else, each value on its own, so that one foreign value
-// never costs the others.
+// of their own. Reading uses those settings whose values are of their kind
+// and nothing else, each value on its own, so that one foreign value never
+// costs the others. What the store does not use stays on disk: a save
+// changes only the keys this process changed, and every other key (one of a
+// newer version, one written by hand, a known key holding a value of another
+// type) keeps its value as it was.
 //
-// The whole object is held in memory; every change is saved at once,
-// compactly, through an atomic replace (ProfileFiles::write). Nothing is
-// written that this reader would refuse.
+// The settings are held in memory; every change is saved at once, compactly,
+// through an atomic replace (ProfileFiles::write). Nothing is written that
+// the reader would refuse. Saves run on a worker thread of their own
+// (BackgroundWriter), one at a time and in the order they were asked for, so
+// that flushing the file to storage never holds up the window; a save asked
+// for while another runs takes the place of any save still waiting, with
+// every change not yet saved. What a save found (writeError(), keptAside(),
+// the values on disk) comes back to the main thread, which reads the file
+// again then; the changes stay in unsavedKeys() until a save has written
+// them. saveBeforeQuit() and removeAll() wait for the saves asked for, and
+// the destructor for the running and the waiting one.
 //
 // Several processes may use one file. A save takes an advisory lock on
 // "<name>.json.lock" beside the file, reads the file again and writes what it
@@ -18,7 +29,7 @@
 // another process changed meanwhile survives. While the window runs, the lock
 // is never waited for: while another process holds it, the save writes
 // nothing, writeError() says so (EWOULDBLOCK, with the holder when the
-// kernel names it), and the save is made again when the folder changes and
+// system can tell), and the save is made again when the folder changes and
 // every half second until it gets the lock. Only the quit waits for it, for
 // a bounded time (saveBeforeQuit), so that a choice made behind another
 // process's lock is not lost silently. The store also watches its
@@ -28,15 +39,24 @@
 //
 // What the store finds at its path:
 // - no file: the store starts empty, and the first change creates the file;
+// - a symbolic link (the settings kept in a dotfiles folder): it stays a
+//   link; saves replace the file it leads to, in that file's folder, keeping
+//   that file's mode;
 // - a file that cannot be taken as a whole (larger than kFileLimit, not JSON
-//   or not UTF-8, nested deeper than kDepthLimit, not an object) is renamed
-//   to "<name>.json.bad-<UTC time>" so that the next change cannot destroy
-//   what it held, and only the newest three such copies are kept; the
-//   store starts empty (on opening) or saves its own values (on a save);
+//   or not UTF-8, nested deeper than kDepthLimit, not an object) is kept
+//   aside as "<name>.json.bad-<UTC time>" beside the path, so that the next
+//   change cannot destroy what it held, and only the newest three such
+//   copies are kept: a regular file is moved there, the file a link leads to
+//   is copied there (a private file; the link stays and leads to its file,
+//   which starts over). The store starts empty (on opening) or saves its own
+//   values (on a save);
 // - anything there that cannot be read (no permission, an I/O error, a link
 //   loop, not a regular file) is left exactly as it is: the settings change
 //   in memory only, and this store never writes or removes that path while
 //   it stays so. A FIFO there is never waited on.
+// The temporary files that saves killed before their rename left (beside the
+// path, or beside the file a link leads to) go at the profile owner's start
+// (removeLeftoverTemporaries).
 //
 // Lives on the main thread.
 #pragma once
@@ -49,14 +69,16 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-
-#include <functional>
-#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/settings_file.h"
 #include "platform/file_lock.h"
+
+class BackgroundWriter;
 
 // The keys of the application's settings. Appearance, accent and backdrop
 // are texts (a stored number is read as its decimal text); shortcuts is a
@@ -72,37 +94,26 @@ class SettingsStore : public QObject {
   Q_OBJECT
 
 public:
-  static constexpr qint64 kFileLimit = 1'048'576;
+  static constexpr qint64 kFileLimit = SettingsFile::kFileLimit;
   // The deepest nesting read, the top-level object being level 0. The
   // settings themselves are flat; the limit only bounds what a damaged or
   // foreign file can cost.
-  static constexpr int kDepthLimit = 32;
+  static constexpr int kDepthLimit = SettingsFile::kDepthLimit;
 
   // What opening found at the store's path.
   enum class Opened {
     Missing,     // nothing there
     Read,        // a settings file, read
-    KeptAside,   // a damaged file, now under the name keptAside()
+    KeptAside,   // a damaged file, now kept under the name keptAside()
     Unreadable,  // something this store must leave alone; see unreadable()
   };
 
-  // Why the path could not be read or written.
-  struct Failure {
-    // The errno value of the failed step; EISDIR for a folder in the file's
-    // place, kNotARegularFile (0) for anything else there that is not a
-    // regular file (a FIFO, a device, a socket), and EWOULDBLOCK while
-    // another process holds the lock.
-    int code = 0;
-    // The step, the path and the system's description.
-    QString detail;
-    // For EWOULDBLOCK: who holds the lock, when the kernel says.
-    std::optional<FileLock::Holder> holder;
+  // Why the path could not be read or written (see SettingsFailure).
+  using Failure = SettingsFailure;
 
-    bool operator==(const Failure&) const = default;
-  };
-
-  // Writes the bytes as the file's new content; throws SystemError.
-  using Writer = std::function<void(const QByteArray& bytes, const QString& path)>;
+  // Writes the bytes as the file's new content; throws SystemError. Called on
+  // the saves' worker thread.
+  using Writer = SettingsFile::Writer;
 
   // The store named `name` in the config folder; nothing for a name that is
   // empty, longer than 200 characters, or holds anything but ASCII letters,
@@ -114,7 +125,8 @@ public:
   // The application's own store, "preferences".
   static std::shared_ptr<SettingsStore> standard();
 
-  // The stored value of `key`, whatever its type.
+  // The stored value of `key` (one of SettingKeys, of its kind), whatever its
+  // type.
   std::optional<nlohmann::json> value(const QString& key) const;
   // The stored text of `key`: a text as it is, a number in its decimal form;
   // nothing for a missing key or another type.
@@ -122,17 +134,18 @@ public:
   // The stored Boolean of `key`; nothing for a missing key or another type.
   std::optional<bool> boolean(const QString& key) const;
 
-  // Stores `value` under `key` and saves. Refuses (false, nothing changes) a
-  // key that is not one of SettingKeys, a value of another kind, and a value
-  // that would make the file larger than kFileLimit. When the save fails the
-  // value is kept in memory and in every later save until one succeeds (true,
-  // and writeError() says why nothing was written).
+  // Stores `value` under `key` and asks for a save. Refuses (false, nothing
+  // changes) a key that is not one of SettingKeys, a value of another kind,
+  // and a value that would make the file larger than kFileLimit. When the
+  // save fails the value is kept in memory and in every later save until one
+  // succeeds (writeError() says why nothing was written).
   bool setValue(const QString& key, const nlohmann::json& value);
   void remove(const QString& key);
 
-  // Forgets every value and deletes the file and its lock file (not an
-  // unreadable path, and not the kept-aside copies); for stores that tests
-  // and suites make and must leave nothing behind.
+  // Waits for the saves asked for, then forgets every value and deletes the
+  // file (a link, not the file it leads to) and its lock file (not an
+  // unreadable path, and not the kept-aside copies); for stores that tests and
+  // suites make and must leave nothing behind.
   void removeAll();
 
   // Reads the file again: the values on disk with this store's unsaved
@@ -142,32 +155,42 @@ public:
   void reload();
 
   // Removes the temporary files that saves of this file left when their
-  // process ended before the rename, unless another process holds the lock
-  // (and may be writing one now). For the owner of the profile, at start.
+  // process ended before the rename, beside the file and beside the file a
+  // link in its place leads to (ProfileFiles::removeUnfinishedSaves), unless
+  // another process or a save of this one holds the lock (and may be writing
+  // one now). For the owner of the profile, at start.
   void removeLeftoverTemporaries();
 
   // The keys whose changes are not on disk yet, in key order.
   QStringList unsavedKeys() const;
   // True while a save waits for another process's lock.
   bool waitsForLock() const { return m_waitsForLock; }
-  // For the quit: makes a save that waits for another process's lock,
-  // waiting up to `patience` for it. Returns true when nothing is left
-  // unsaved (also when there was nothing to save); false when the lock
-  // stayed held or the save failed, leaving unsavedKeys() and writeError()
-  // to say what and why.
+  // True from a change until the save it asked for has told its outcome.
+  bool saving() const { return m_lastTaken < m_lastAsked; }
+  // Waits for the saves asked for so far and takes what they found; for the
+  // quit and for tests.
+  void finishSaves();
+  // For the quit: waits for the saves asked for, then makes a save that waits
+  // for another process's lock, waiting up to `patience` for it. Returns true
+  // when nothing is left unsaved (also when there was nothing to save);
+  // false when the lock stayed held or the save failed, leaving
+  // unsavedKeys() and writeError() to say what and why.
   bool saveBeforeQuit(std::chrono::milliseconds patience);
 
-  // Replaces the call that tries the lock (tests only).
+  // Replaces the call that tries the lock (tests only); called on the saves'
+  // worker thread, by the saves asked for from now on.
   void setLockCall(FileLock::LockCall call) { m_lockCall = std::move(call); }
-  // Replaces the file writer (tests only).
+  // Replaces the file writer (tests only); called on the saves' worker
+  // thread, by the saves asked for from now on.
   void setWriter(Writer writer) { m_writer = std::move(writer); }
 
   ~SettingsStore() override;
 
-  // The file this store reads and writes.
+  // The file this store reads and writes: the file the user knows, which
+  // every notice names.
   const QString& file() const { return m_file; }
   // The lock file beside it, which every save takes.
-  QString lockFile() const { return m_file + QStringLiteral(".lock"); }
+  QString lockFile() const { return SettingsFile::lockFileOf(m_file); }
   // What opening found.
   Opened opened() const { return m_opened; }
   // The path of the newest copy this store kept aside, on opening or on a
@@ -183,32 +206,34 @@ Q_SIGNALS:
   void valuesChanged();
   // Emitted after every change of keptAside(), unreadable() or writeError().
   void stateChanged();
+  // Emitted when the outcome of a save has been taken, after the signals it
+  // caused.
+  void saveFinished();
 
 private:
-  // What one look at the path found.
-  struct Disk {
-    enum class Found { Missing, Read, Damaged, Unreadable };
-    Found found = Found::Missing;
-    nlohmann::json values = nlohmann::json::object();
-    Failure failure;  // for Unreadable
+  // What the saves' worker hands back to the main thread.
+  struct Outcomes {
+    std::mutex mutex;
+    std::vector<SettingsFile::SaveOutcome> finished;
   };
 
   explicit SettingsStore(QString file);
   void load();
-  Disk readDisk() const;
-  // Moves the damaged file aside; the failure when it cannot be moved.
-  std::optional<Failure> keepAside();
-  // Writes the file's current values with the unsaved changes over them,
-  // waiting up to `patience` for another process's lock.
+  // Asks for a save of the unsaved changes, waiting up to `patience` for
+  // another process's lock.
   void save(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
-  // `values` with the unsaved changes over them.
-  nlohmann::json withUnsaved(nlohmann::json values) const;
+  // Takes the outcomes of the saves that have ended, in order.
+  void takeOutcomes();
+  void take(const SettingsFile::SaveOutcome& outcome);
+  // Reads the file and takes its values, or what keeps it from being read.
+  void readAndTake();
+  // The values a store uses from `object`, with the unsaved changes over
+  // them.
+  nlohmann::json withUnsaved(const nlohmann::json& object) const;
   // Takes the values read or merged, emitting valuesChanged() when they
   // differ.
   void takeValues(nlohmann::json values);
   void setState(const std::optional<Failure>& unreadable, const std::optional<Failure>& writeError);
-  // The failure that another process holds the lock.
-  Failure lockFailure() const;
 
   QString m_file;
   Opened m_opened = Opened::Missing;
@@ -217,12 +242,24 @@ private:
   std::optional<QString> m_announcedKeptAside;
   std::optional<Failure> m_unreadable;
   std::optional<Failure> m_writeError;
+  // What the file held at the last look, every key of it; bounds a change by
+  // the file's limit.
+  nlohmann::json m_onDisk = nlohmann::json::object();
+  // The values in use: the known ones on disk with the unsaved changes over
+  // them.
   nlohmann::json m_values = nlohmann::json::object();
   // The changes not yet saved: a value, or nothing for a removal.
-  std::map<std::string, std::optional<nlohmann::json>> m_unsaved;
+  SettingsFile::Changes m_unsaved;
   Writer m_writer;
   FileLock::LockCall m_lockCall;
   // True while a save waits for another process's lock; m_retry tries again.
   bool m_waitsForLock = false;
   QTimer m_retry;
+  // The number of the last save asked for and of the last one whose outcome
+  // was taken.
+  quint64 m_lastAsked = 0;
+  quint64 m_lastTaken = 0;
+  std::shared_ptr<Outcomes> m_outcomes = std::make_shared<Outcomes>();
+  // Last, so that it goes first: its end waits for the running save.
+  std::unique_ptr<BackgroundWriter> m_saves;
 };

@@ -1,10 +1,13 @@
 #include "model/settings_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <QSignalSpy>
@@ -12,13 +15,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "model/browser_preferences.h"
 #include "platform/event_wait.h"
@@ -107,6 +114,7 @@ TEST_P(BrokenFiles, AreKeptAsideByteForByteAndTheStoreStartsEmpty) {
 
   // The next change writes a new file of its own, never more than was read.
   preferences.setShowShortcuts(false);
+  store->finishSaves();
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.shortcuts":false})"));
 
   // The damaged file survives whole under a name of its own.
@@ -150,7 +158,7 @@ TEST_F(SettingsFileTest, KeepsOnlyTheLastThreeCopies) {
 }
 
 // Files that parse: only the application's settings of their own kinds are
-// kept, each on its own, and the next write holds nothing else.
+// used, each on its own; everything else stays in the file through a save.
 struct KnownCase {
   const char* name;
   QByteArray file;
@@ -163,7 +171,7 @@ void PrintTo(const KnownCase& c, std::ostream* out) {
 
 class KnownSettings : public SettingsFileTest, public testing::WithParamInterface<KnownCase> {};
 
-TEST_P(KnownSettings, UnknownKeysAndForeignKindsAreDropped) {
+TEST_P(KnownSettings, UnknownKeysAndForeignKindsAreUnusedButKept) {
   const KnownCase& c = GetParam();
   writeFile(c.file);
   const auto store = open();
@@ -177,11 +185,10 @@ TEST_P(KnownSettings, UnknownKeysAndForeignKindsAreDropped) {
   EXPECT_FALSE(store->value(QStringLiteral("theme")).has_value());
 
   EXPECT_TRUE(store->setValue(QStringLiteral("kivo.shortcuts"), false));
-  nlohmann::json written = c.kept;
+  store->finishSaves();
+  nlohmann::json written = nlohmann::json::parse(c.file.toStdString());
   written["kivo.shortcuts"] = false;
-  const QByteArray bytes = contents(m_path);
-  EXPECT_EQ(bytes.toStdString(), written.dump());
-  EXPECT_LE(bytes.size(), c.file.size());
+  EXPECT_EQ(contents(m_path).toStdString(), written.dump());
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(m_path).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -214,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFileTest, RefusesAWriteTheReaderWouldRefuse) {
   const auto store = open();
   ASSERT_TRUE(store->setValue(QStringLiteral("kivo.appearance"), "dark"));
+  store->finishSaves();
   const QByteArray before = contents(m_path);
   const std::string huge(static_cast<size_t>(SettingsStore::kFileLimit), 'a');
   EXPECT_FALSE(store->setValue(QStringLiteral("kivo.accent"), huge));
@@ -223,9 +231,11 @@ TEST_F(SettingsFileTest, RefusesAWriteTheReaderWouldRefuse) {
   // Values the reader would drop are not taken either.
   EXPECT_FALSE(store->setValue(QStringLiteral("theme"), "dark"));
   EXPECT_FALSE(store->setValue(QStringLiteral("kivo.shortcuts"), "false"));
+  store->finishSaves();
   EXPECT_EQ(contents(m_path), before);
   // The store goes on working.
   EXPECT_TRUE(store->setValue(QStringLiteral("kivo.backdrop"), "dawn"));
+  store->finishSaves();
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.appearance":"dark","kivo.backdrop":"dawn"})"));
   EXPECT_FALSE(store->writeError().has_value());
 }
@@ -267,6 +277,7 @@ TEST_P(UnreadableFiles, AreLeftUntouchedAfterAChange) {
       << preferences.storageNotice()->toStdString();
   preferences.setAppearance(BrowserAppearance::Dark);
   preferences.setShowShortcuts(false);
+  store->finishSaves();
   EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
   EXPECT_EQ(store->text(QStringLiteral("kivo.appearance")), QStringLiteral("dark"));
   EXPECT_TRUE(store->writeError().has_value());
@@ -302,6 +313,7 @@ TEST_F(SettingsFileTest, AMissingFileIsWrittenOnTheFirstChange) {
   EXPECT_EQ(store->opened(), SettingsStore::Opened::Missing);
   EXPECT_FALSE(QFileInfo::exists(m_path));
   EXPECT_TRUE(store->setValue(QStringLiteral("kivo.accent"), "25846a"));
+  store->finishSaves();
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a"})"));
   EXPECT_EQ(open()->text(QStringLiteral("kivo.accent")), QStringLiteral("25846a"));
 }
@@ -400,6 +412,7 @@ TEST_P(StorageFaults, TellTheUserAndLoseNoChoice) {
 
   preferences.setAppearance(BrowserAppearance::Dark);
   preferences.setShowShortcuts(false);
+  store->finishSaves();
 
   // The choices hold in this run.
   EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
@@ -440,6 +453,7 @@ TEST_P(StorageFaults, TellTheUserAndLoseNoChoice) {
   // Once the way is clear, the next change saves every choice held back.
   clear(*store);
   preferences.setBackdrop(Backdrop::Dawn);
+  store->finishSaves();
   EXPECT_EQ(contents(m_path),
             QByteArray(R"({"kivo.appearance":"dark","kivo.backdrop":"dawn","kivo.shortcuts":false})"));
   EXPECT_EQ(preferences.storageNotice().has_value(), c.fault == Fault::DamagedFile);
@@ -470,7 +484,9 @@ TEST_F(SettingsFileTest, TwoStoresKeepEachOthersChanges) {
   BrowserPreferences other(second);
 
   one.setAppearance(BrowserAppearance::Dark);
+  first->finishSaves();
   other.setAccentHex(QStringLiteral("25846a"));
+  second->finishSaves();
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})"));
   // The second saw the first's change when it saved.
   EXPECT_EQ(other.appearance(), BrowserAppearance::Dark);
@@ -485,7 +501,9 @@ TEST_F(SettingsFileTest, TwoStoresKeepEachOthersChanges) {
 
   // A removal takes only its own key away.
   second->remove(QStringLiteral("kivo.appearance"));
+  second->finishSaves();
   one.setShowShortcuts(false);
+  first->finishSaves();
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.shortcuts":false})"));
   EXPECT_EQ(one.appearance(), BrowserAppearance::System);
 }
@@ -520,6 +538,7 @@ TEST_F(SettingsFileTest, AHeldLockNeitherHoldsUpAChangeNorIsWrittenPast) {
 
   preferences.setAppearance(BrowserAppearance::Dark);
   preferences.setBackdrop(Backdrop::Forest);
+  store->finishSaves();
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a"})"));
   EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
   ASSERT_TRUE(store->writeError());
@@ -532,6 +551,19 @@ TEST_F(SettingsFileTest, AHeldLockNeitherHoldsUpAChangeNorIsWrittenPast) {
             QStringLiteral("Ayarlar henüz kaydedilemedi: dosya başka bir Kivo sürecinde (süreç %1) kilitli (")
                     .arg(::getpid()) +
                 m_path + QStringLiteral("). Kilit kalkınca kaydedilecek."));
+  // The quit sheet and standard error name the same file, the one the user
+  // knows, as locked.
+  EXPECT_EQ(preferences.unsavedNotice(true),
+            QStringLiteral("Şu ayarlar henüz kaydedilmedi: Görünüm, Yeni sekme arka planı. Neden: dosya başka bir Kivo "
+                           "sürecinde (süreç %1) kilitli (")
+                    .arg(::getpid()) +
+                m_path + QStringLiteral(")."));
+  for (const std::optional<QString>& notice :
+       {preferences.storageNotice(), preferences.unsavedNotice(true), preferences.unsavedNotice()}) {
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->contains(QStringLiteral(" kilitli (") + m_path + QLatin1Char(')'))) << notice->toStdString();
+    EXPECT_FALSE(notice->contains(QStringLiteral(".lock"))) << notice->toStdString();
+  }
 
   other.reset();
   ASSERT_TRUE(runEventsUntil([&] { return !store->writeError(); }, kWatchdog));
@@ -541,7 +573,9 @@ TEST_F(SettingsFileTest, AHeldLockNeitherHoldsUpAChangeNorIsWrittenPast) {
 
 // Another program that holds a file's lock until its standard input ends:
 // util-linux's flock, started under the command name `program` (a copy of it
-// under that name), so that the kernel lists the lock as that program's.
+// under that name), so that the kernel lists the lock as that program's. As
+// "Kivo" it also keeps a Kivo's record in the lock file, which is what tells
+// another Kivo, whatever its name.
 class LockHolder {
 public:
   LockHolder(const QString& lockFile, const QString& program, const TemporaryFolder& folder) {
@@ -556,6 +590,11 @@ public:
     EXPECT_TRUE(runEventsUntil([&] { return m_process.canReadLine() || m_process.state() != QProcess::Running; },
                                std::chrono::milliseconds(120'000)));
     EXPECT_EQ(m_process.readLine(), QByteArray("held\n"));
+    if (program == QLatin1String("Kivo")) {
+      QFile record(lockFile);
+      EXPECT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      record.write(FileLock::holderRecord(m_process.processId()));
+    }
   }
   ~LockHolder() { letGo(); }
   void letGo() {
@@ -598,13 +637,15 @@ TEST_P(SettingsAtQuit, AreSavedWhenTheLockGoesOrNamedWhenItStays) {
   }
   // The first try of the quit's wait finds the lock held; this holder lets
   // go there, so that the wait must try again to succeed.
-  bool tried = false;
+  // Read on the saves' worker thread.
+  std::atomic<bool> tried = false;
   store->setLockCall([&](int descriptor) {
     const int code = lockExclusivelyWithoutWaiting(descriptor);
     if (code == EWOULDBLOCK && tried && !c.heldThroughout) ours.reset();
     return code;
   });
   preferences.setAppearance(BrowserAppearance::Dark);
+  store->finishSaves();
   ASSERT_TRUE(store->waitsForLock());
   EXPECT_EQ(store->unsavedKeys(), QStringList{QStringLiteral("kivo.appearance")});
   tried = true;
@@ -624,7 +665,7 @@ TEST_P(SettingsAtQuit, AreSavedWhenTheLockGoesOrNamedWhenItStays) {
   EXPECT_EQ(store->writeError()->holder->pid, theirs->pid());
   EXPECT_EQ(preferences.unsavedNotice(), QStringLiteral("Şu ayarlar kaydedilmedi: Görünüm. Neden: ") +
                                              QString::fromUtf8(c.reason).arg(theirs->pid()) + QStringLiteral(" (") +
-                                             lockFile + QStringLiteral(")."));
+                                             m_path + QStringLiteral(")."));
   // The choice is still there for the store's own later tries.
   theirs->letGo();
   ASSERT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(120'000)));
@@ -637,24 +678,6 @@ INSTANTIATE_TEST_SUITE_P(
                     QuitCase{"AnotherProgramHoldsOn", "flock", true, "dosya başka bir programda (flock, süreç %1) kilitli"},
                     QuitCase{"AnotherKivoHoldsOn", "Kivo", true, "dosya başka bir Kivo sürecinde (süreç %1) kilitli"}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
-
-// The kernel's list of locks names the holder of exactly the file asked for.
-TEST(LockHolderNames, AreReadFromTheKernelsListByDeviceAndInode) {
-  const QByteArray locks =
-      "1: POSIX  ADVISORY  WRITE 300 08:01:77 0 EOF\n"
-      "2: FLOCK  ADVISORY  WRITE 400 08:01:78 0 EOF\n"
-      "2: -> FLOCK  ADVISORY  WRITE 401 08:01:77 0 EOF\n"
-      "3: FLOCK  ADVISORY  WRITE 500 fe:02:77 0 EOF\n"
-      "4: FLOCK  ADVISORY  WRITE 600 08:01:77 0 EOF\n";
-  const auto name = [](qint64 pid) { return QStringLiteral("p%1").arg(pid); };
-  const std::optional<FileLock::Holder> found = FileLock::holderIn(locks, makedev(8, 1), 77, name);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->pid, 600);
-  EXPECT_EQ(found->program, QStringLiteral("p600"));
-  EXPECT_EQ(FileLock::holderIn(locks, makedev(0xfe, 2), 77, name)->pid, 500);
-  EXPECT_FALSE(FileLock::holderIn(locks, makedev(8, 1), 79, name));
-  EXPECT_FALSE(FileLock::holderIn({}, makedev(8, 1), 77, name));
-}
 
 // The temporary files of saves that never finished go, but not while another
 // process holds the lock: that one may be writing its own now.
@@ -691,6 +714,117 @@ TEST(SettingsFolderTest, AStoreFollowsAFolderMadeAfterItOpened) {
     // And it goes on following the file in the folder now there.
     ProfileFiles::write(R"({"kivo.appearance":"light"})", folder + QStringLiteral("/preferences.json"));
     ASSERT_TRUE(runEventsUntil([&] { return preferences.appearance() == BrowserAppearance::Light; }, kWatchdog));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A writer that holds every save open on the saves' thread until the test
+// lets it go, and notes what it wrote. On the main thread it never waits
+// (that would hang the test), and notes that it ran there.
+class HeldWriter {
+public:
+  SettingsStore::Writer writer() {
+    return [this](const QByteArray& bytes, const QString& path) {
+      const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+      {
+        std::unique_lock lock(m_mutex);
+        ++m_entered;
+        m_ranOnMainThread = m_ranOnMainThread || onMainThread;
+        if (!onMainThread) m_changed.wait(lock, [&] { return m_released >= m_entered; });
+      }
+      ProfileFiles::write(bytes, path);
+      const std::lock_guard lock(m_mutex);
+      m_written.push_back(bytes);
+    };
+  }
+  // Lets the next held save go on.
+  void release() {
+    const std::lock_guard lock(m_mutex);
+    ++m_released;
+    m_changed.notify_all();
+  }
+  int entered() {
+    const std::lock_guard lock(m_mutex);
+    return m_entered;
+  }
+  bool ranOnMainThread() {
+    const std::lock_guard lock(m_mutex);
+    return m_ranOnMainThread;
+  }
+  std::vector<QByteArray> written() {
+    const std::lock_guard lock(m_mutex);
+    return m_written;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_entered = 0;
+  int m_released = 0;
+  bool m_ranOnMainThread = false;
+  std::vector<QByteArray> m_written;
+};
+
+// A save that takes long (a slow disk) never holds up the window: the event
+// loop goes on while it runs, the choice holds at once, and a second change
+// is saved after the first, with it.
+TEST_F(SettingsFileTest, ASaveHeldOpenLeavesTheEventLoopRunningAndSavesStayInOrder) {
+  const auto store = open();
+  HeldWriter held;
+  store->setWriter(held.writer());
+  BrowserPreferences preferences(store);
+  preferences.setAppearance(BrowserAppearance::Dark);
+  EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
+  ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 1; }, kWatchdog));
+  ASSERT_FALSE(held.ranOnMainThread());
+
+  // While the save is held, a posted call and a timer are delivered.
+  bool posted = false;
+  bool timed = false;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { posted = true; }, Qt::QueuedConnection);
+  QTimer::singleShot(0, QCoreApplication::instance(), [&] { timed = true; });
+  ASSERT_TRUE(runEventsUntil([&] { return posted && timed; }, kWatchdog));
+
+  preferences.setAccentHex(QStringLiteral("25846a"));
+  EXPECT_TRUE(store->saving());
+  EXPECT_EQ(store->unsavedKeys(), (QStringList{QStringLiteral("kivo.accent"), QStringLiteral("kivo.appearance")}));
+  EXPECT_FALSE(QFileInfo::exists(m_path));
+
+  held.release();
+  ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 2; }, kWatchdog));
+  held.release();
+  ASSERT_TRUE(runEventsUntil([&] { return !store->saving(); }, kWatchdog));
+  const QByteArray first = R"({"kivo.appearance":"dark"})";
+  const QByteArray second = R"({"kivo.accent":"25846a","kivo.appearance":"dark"})";
+  EXPECT_EQ(held.written(), (std::vector<QByteArray>{first, second}));
+  EXPECT_EQ(contents(m_path), second);
+  EXPECT_TRUE(store->unsavedKeys().isEmpty());
+  EXPECT_FALSE(store->writeError());
+  EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
+}
+
+// The quit, and the store's end, wait for the save that runs: the choice
+// reaches the file. The test lets the save go from another thread while it
+// waits (or just before).
+TEST_F(SettingsFileTest, TheQuitAndTheStoresEndWaitForTheRunningSave) {
+  for (const bool quit : {true, false}) {
+    SCOPED_TRACE(quit ? "quit" : "end");
+    std::shared_ptr<SettingsStore> store = open();
+    HeldWriter held;
+    store->setWriter(held.writer());
+    const char* value = quit ? "dark" : "light";
+    ASSERT_TRUE(store->setValue(QStringLiteral("kivo.appearance"), value));
+    ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 1; }, kWatchdog));
+    std::jthread letGo([&] { held.release(); });
+    if (quit) {
+      EXPECT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(0)));
+    } else {
+      store.reset();
+    }
+    EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.appearance":")") + value + "\"}");
   }
 }
 

@@ -398,8 +398,8 @@ SettingsView::SettingsView(BrowserModel& model, const QList<CommandRow>& command
   // over the page where the user made the change, in case the line is
   // scrolled away or covered by the colour editor.
   connect(m_preferences.get(), &BrowserPreferences::storageNoticeChanged, this, &SettingsView::refreshStorageNotice);
-  connect(m_preferences.get(), &BrowserPreferences::saveFailed, this, [this](const QString& notice) {
-    if (m_model && (m_changing || m_picker->isOpen())) m_model->notify(notice);
+  connect(m_preferences.get(), &BrowserPreferences::saveFailed, this, [this](const QString& notice, QObject* origin) {
+    if (m_model && (origin == this || m_picker->isOpen())) m_model->notify(notice);
   });
   refreshStorageNotice();
 }
@@ -411,9 +411,8 @@ void SettingsView::refreshStorageNotice() {
 }
 
 void SettingsView::change(const std::function<void()>& apply) {
-  m_changing = true;
+  const BrowserPreferences::ChangeOrigin origin(*m_preferences, this);
   apply();
-  m_changing = false;
 }
 
 QWidget* SettingsView::group(const QString& title, const QString& subtitle, const QList<QWidget*>& content) {

@@ -164,8 +164,9 @@ private:
   void clearCookies();
   void refreshCacheLine();
   void refreshStorageNotice();
-  // Runs a change the user makes with one of the page's controls, so that a
-  // save that starts failing with it is also told in this window's notice.
+  // Runs a change the user makes with one of the page's controls as this
+  // page's, so that a save that starts failing with it is also told in this
+  // window's notice.
   void change(const std::function<void()>& apply);
 
   QPointer<BrowserModel> m_model;
@@ -186,5 +187,4 @@ private:
   QList<QPair<QString, QString>> m_shortcutRows;
   PageButton* m_devTools = nullptr;
   PageText* m_storageNotice = nullptr;
-  bool m_changing = false;
 };

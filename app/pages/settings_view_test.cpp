@@ -156,6 +156,8 @@ TEST_F(SettingsViewTest, AFailedSaveShowsOnThePageAndOnceInTheWindowNotice) {
   });
 
   QTest::mouseClick(view.appearanceCards().at(2), Qt::LeftButton);
+  // Saves run on a worker thread; their outcome comes back to this one.
+  store->finishSaves();
   const std::optional<QString> told = preferences->storageNotice();
   ASSERT_TRUE(told);
   EXPECT_TRUE(told->startsWith(QStringLiteral("Ayarlar kaydedilemedi: diskte yer kalmadı ("))) << told->toStdString();
@@ -168,12 +170,14 @@ TEST_F(SettingsViewTest, AFailedSaveShowsOnThePageAndOnceInTheWindowNotice) {
   // The next failures of the same run are on the page only.
   QTest::mouseClick(view.backdropCards().at(1), Qt::LeftButton);
   QTest::mouseClick(view.shortcutsSwitch(), Qt::LeftButton);
+  store->finishSaves();
   EXPECT_EQ(notices.count(), 1);
   EXPECT_FALSE(view.storageNoticeLine()->isHidden());
 
   // A save that works again clears the line and keeps every choice.
   store->setWriter(ProfileFiles::write);
   QTest::mouseClick(view.swatches().at(2), Qt::LeftButton);
+  store->finishSaves();
   EXPECT_TRUE(view.storageNoticeLine()->isHidden());
   const auto reread = SettingsStore::open(QFileInfo(store->file()).completeBaseName());
   EXPECT_EQ(reread->text(QStringLiteral("kivo.appearance")), QStringLiteral("dark"));
@@ -188,10 +192,12 @@ TEST_F(SettingsViewTest, AFailedSaveShowsOnThePageAndOnceInTheWindowNotice) {
     throw SystemError(EROFS, "create temporary file for " + path.toStdString());
   });
   preferences->setAccentHex(QStringLiteral("c87936"));
+  store->finishSaves();
   EXPECT_EQ(notices.count(), 1);
   EXPECT_FALSE(view.storageNoticeLine()->isHidden());
   store->setWriter(ProfileFiles::write);
   preferences->setAccentHex(QStringLiteral("c87936"));
+  store->finishSaves();
   store->setWriter([](const QByteArray&, const QString& path) {
     throw SystemError(EROFS, "create temporary file for " + path.toStdString());
   });
@@ -199,6 +205,7 @@ TEST_F(SettingsViewTest, AFailedSaveShowsOnThePageAndOnceInTheWindowNotice) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(view.colorPicker()->editor());
   view.colorPicker()->editor()->setChannel(0, 0.5);
+  store->finishSaves();
   EXPECT_EQ(notices.count(), 2);
   EXPECT_TRUE(model->notice()->startsWith(QStringLiteral("Ayarlar kaydedilemedi: klasör salt okunur (")));
 }

@@ -1,0 +1,271 @@
+#include "model/settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/browser_preferences.h"
+#include "model/settings_store.h"
+#include "platform/regular_file.h"
+#include "platform/temporary_folder.h"
+
+namespace {
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct stat statOf(const QString& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+  return info;
+}
+
+QStringList namesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What a file holds that this version does not use: every such key keeps its
+// value through the saves of one store and of two stores (two processes) on
+// the file, which change only their own keys.
+struct CarriedCase {
+  const char* name;
+  QByteArray file;
+};
+
+void PrintTo(const CarriedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CarriedKeys : public testing::TestWithParam<CarriedCase> {
+protected:
+  void SetUp() override { writeFile(m_path, GetParam().file); }
+
+  std::shared_ptr<SettingsStore> open() const { return SettingsStore::openIn(m_folder.path(), QStringLiteral("preferences")); }
+  nlohmann::json onDisk() const { return nlohmann::json::parse(contents(m_path).toStdString()); }
+  nlohmann::json original() const { return nlohmann::json::parse(GetParam().file.toStdString()); }
+
+  TemporaryFolder m_folder{QStringLiteral("kivo-settings-carried-")};
+  QString m_path = m_folder.filePath(QStringLiteral("preferences.json"));
+};
+
+TEST_P(CarriedKeys, StayThroughTheSavesOfOneStore) {
+  const auto store = open();
+  ASSERT_EQ(store->opened(), SettingsStore::Opened::Read);
+  BrowserPreferences preferences(store);
+  preferences.setAppearance(BrowserAppearance::Dark);
+  preferences.setShowShortcuts(false);
+  store->remove(QStringLiteral("kivo.backdrop"));
+  ASSERT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(0)));
+
+  nlohmann::json expected = original();
+  expected["kivo.appearance"] = "dark";
+  expected["kivo.shortcuts"] = false;
+  expected.erase("kivo.backdrop");
+  EXPECT_EQ(onDisk(), expected);
+  // The file is as the reader takes it, and reading uses only the settings.
+  const auto reopened = open();
+  EXPECT_EQ(reopened->opened(), SettingsStore::Opened::Read);
+  EXPECT_EQ(reopened->text(QStringLiteral("kivo.appearance")), QStringLiteral("dark"));
+  EXPECT_FALSE(reopened->value(QStringLiteral("user.note")));
+}
+
+TEST_P(CarriedKeys, StayThroughTheSavesOfTwoStores) {
+  const auto first = open();
+  const auto second = open();
+  first->setValue(QStringLiteral("kivo.appearance"), "dark");
+  first->finishSaves();
+  second->setValue(QStringLiteral("kivo.accent"), "25846a");
+  second->finishSaves();
+  nlohmann::json expected = original();
+  expected["kivo.appearance"] = "dark";
+  expected["kivo.accent"] = "25846a";
+  EXPECT_EQ(onDisk(), expected);
+
+  // A key written by hand while both run stays through the next save.
+  expected["added.by.hand"] = {{"at", 1}};
+  writeFile(m_path, QByteArray::fromStdString(expected.dump(2)));
+  first->setValue(QStringLiteral("kivo.shortcuts"), true);
+  first->finishSaves();
+  expected["kivo.shortcuts"] = true;
+  EXPECT_EQ(onDisk(), expected);
+}
+
+QByteArray nestedUnder(const QByteArray& key, int levels) {
+  return "{\"" + key + "\":" + QByteArray(levels, '[') + "1" + QByteArray(levels, ']') + ",\"kivo.backdrop\":\"plain\"}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CarriedKeys,
+    testing::Values(
+        CarriedCase{"KeysOfANewerVersion", R"({"kivo.accent":"2673ce","kivo.future":{"a":1},"user.note":"keep me"})"},
+        CarriedCase{"KeysWrittenByHand", R"({"theme":{"a":[1,{"b":null}],"c":""},"zoom":2.5,"kivo.backdrop":"dawn"})"},
+        // Known keys of another type are not used, and not lost either;
+        // the accent is one the second store changes.
+        CarriedCase{"KnownKeysOfAnotherType",
+                    R"({"kivo.shortcuts":"false","kivo.backdrop":["dawn"],"kivo.accent":true,"kivo.appearance":null})"},
+        // The innermost value at the depth limit.
+        CarriedCase{"NestedToTheDepthLimit", nestedUnder("deep", SettingsStore::kDepthLimit - 1)},
+        CarriedCase{"NumbersAtTheirLimits",
+                    R"({"big":18446744073709551615,"low":-9223372036854775808,"tenth":0.1,"huge":1e300,"none":null})"},
+        CarriedCase{"TextsBeyondAscii", R"({"not\u00e9":"ğüşiöç \ud83d\ude00","tab\tkey":"\u0000"})"}),
+    [](const testing::TestParamInfo<CarriedCase>& info) { return std::string(info.param.name); });
+
+// The file of a newer version, a choice made in this one, and the quit.
+TEST(CarriedKeysExample, AChoiceIsWrittenBesideEveryKeyItDoesNotKnow) {
+  const TemporaryFolder folder(QStringLiteral("kivo-settings-example-"));
+  const QString path = folder.filePath(QStringLiteral("preferences.json"));
+  writeFile(path, R"({"kivo.accent":"2673ce","kivo.future":{"a":1},"user.note":"keep me"})");
+  BrowserPreferences preferences(SettingsStore::openIn(folder.path(), QStringLiteral("preferences")));
+  preferences.setAppearance(BrowserAppearance::Dark);
+  ASSERT_TRUE(preferences.storage()->saveBeforeQuit(std::chrono::milliseconds(0)));
+  EXPECT_EQ(contents(path),
+            QByteArray(R"({"kivo.accent":"2673ce","kivo.appearance":"dark","kivo.future":{"a":1},"user.note":"keep me"})"));
+}
+
+// A change that would make the file too large with what it holds besides the
+// settings is refused, and the file stays whole; one that fits exactly is
+// saved.
+TEST(CarriedKeysExample, CountTowardsTheFileLimit) {
+  const TemporaryFolder folder(QStringLiteral("kivo-settings-limit-"));
+  const QString path = folder.filePath(QStringLiteral("preferences.json"));
+  const QByteArray added = R"(,"kivo.shortcuts":true)";
+  const QByteArray frame = R"({"note":""})";
+  const QByteArray full = R"({"note":")" + QByteArray(SettingsStore::kFileLimit - frame.size() - added.size(), 'a') + "\"}";
+  writeFile(path, full);
+  const auto store = SettingsStore::openIn(folder.path(), QStringLiteral("preferences"));
+  EXPECT_EQ(store->opened(), SettingsStore::Opened::Read);
+  EXPECT_FALSE(store->setValue(QStringLiteral("kivo.appearance"), "dark"));
+  ASSERT_TRUE(store->writeError());
+  EXPECT_EQ(store->writeError()->code, EFBIG);
+  EXPECT_TRUE(store->setValue(QStringLiteral("kivo.shortcuts"), true));
+  store->finishSaves();
+  EXPECT_FALSE(store->writeError());
+  EXPECT_EQ(contents(path).size(), SettingsStore::kFileLimit);
+}
+
+// Preferences kept in a dotfiles folder behind a symbolic link, as the
+// history and downloads lists may be: the link stays, saves reach the file
+// it leads to, and a damaged file there is kept aside as a private copy
+// beside the link.
+class LinkedPreferences : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(m_config));
+    ASSERT_TRUE(QDir().mkpath(m_dotfiles));
+    ASSERT_EQ(::symlink("../dotfiles/kivo.json", QFile::encodeName(m_link).constData()), 0);
+  }
+  void writeTarget(const QByteArray& bytes) const {
+    writeFile(m_target, bytes);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_target).constData(), 0644), 0);
+  }
+  std::shared_ptr<SettingsStore> open() const { return SettingsStore::openIn(m_config, QStringLiteral("preferences")); }
+  // The link is still the link it was.
+  void expectTheLink() const {
+    EXPECT_TRUE(S_ISLNK(statOf(m_link).st_mode));
+    EXPECT_EQ(QFile::symLinkTarget(m_link), QFileInfo(m_target).absoluteFilePath());
+    const struct stat target = statOf(m_target);
+    EXPECT_TRUE(S_ISREG(target.st_mode));
+    EXPECT_EQ(target.st_mode & 07777, 0644u);
+  }
+  QStringList copies() const {
+    QStringList found;
+    for (const QString& name : namesIn(m_config)) {
+      if (name.startsWith(QStringLiteral("preferences.json.bad-"))) found << m_config + QLatin1Char('/') + name;
+    }
+    return found;
+  }
+
+  TemporaryFolder m_root{QStringLiteral("kivo-settings-linked-")};
+  QString m_config = m_root.filePath(QStringLiteral("config/Kivo"));
+  QString m_dotfiles = m_root.filePath(QStringLiteral("config/dotfiles"));
+  QString m_link = m_config + QStringLiteral("/preferences.json");
+  QString m_target = m_dotfiles + QStringLiteral("/kivo.json");
+};
+
+TEST_F(LinkedPreferences, SavesReachTheFileTheLinkLeadsTo) {
+  writeTarget(R"({"kivo.backdrop":"forest","user.note":"keep me"})");
+  const auto store = open();
+  EXPECT_EQ(store->text(QStringLiteral("kivo.backdrop")), QStringLiteral("forest"));
+  store->setValue(QStringLiteral("kivo.appearance"), "dark");
+  store->finishSaves();
+  EXPECT_FALSE(store->writeError());
+  expectTheLink();
+  EXPECT_EQ(contents(m_target), QByteArray(R"({"kivo.appearance":"dark","kivo.backdrop":"forest","user.note":"keep me"})"));
+  EXPECT_EQ(namesIn(m_dotfiles), QStringList{QStringLiteral("kivo.json")});
+}
+
+// A damaged file behind the link, found on opening or by a save.
+class DamagedBehindALink : public LinkedPreferences, public testing::WithParamInterface<bool> {};
+
+TEST_P(DamagedBehindALink, IsCopiedAsideAndTheLinkStays) {
+  const bool onOpening = GetParam();
+  const QByteArray damaged = R"({"kivo.backdrop":"forest","kivo.acc)";
+  writeTarget(onOpening ? damaged : QByteArray(R"({"kivo.backdrop":"forest"})"));
+  const auto store = open();
+  EXPECT_EQ(store->opened(), onOpening ? SettingsStore::Opened::KeptAside : SettingsStore::Opened::Read);
+  if (!onOpening) writeTarget(damaged);
+  BrowserPreferences preferences(store);
+  preferences.setAppearance(BrowserAppearance::Dark);
+  store->finishSaves();
+
+  // The copy: a private regular file beside the link, holding what the
+  // damaged file held.
+  ASSERT_EQ(copies().size(), 1);
+  const QString copy = copies().front();
+  EXPECT_EQ(store->keptAside(), copy);
+  const struct stat info = statOf(copy);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(contents(copy), damaged);
+  ASSERT_TRUE(preferences.storageNotice());
+  EXPECT_TRUE(preferences.storageNotice()->contains(copy));
+
+  // The link stays and its file gets the settings: on opening the store
+  // starts empty; on a save it writes what it holds.
+  expectTheLink();
+  EXPECT_EQ(contents(m_target), onOpening ? QByteArray(R"({"kivo.appearance":"dark"})")
+                                          : QByteArray(R"({"kivo.appearance":"dark","kivo.backdrop":"forest"})"));
+  // And it goes on getting them, with no second copy of the same damage.
+  preferences.setShowShortcuts(false);
+  store->finishSaves();
+  expectTheLink();
+  EXPECT_EQ(nlohmann::json::parse(contents(m_target).toStdString())["kivo.shortcuts"], false);
+  EXPECT_EQ(copies().size(), 1);
+  EXPECT_EQ(namesIn(m_dotfiles), QStringList{QStringLiteral("kivo.json")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, DamagedBehindALink, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "OnOpening" : "ByASave"; });
+
+// What saves killed before their rename left goes at start: beside the link
+// and beside the file it leads to, where such saves write; nothing else.
+TEST_F(LinkedPreferences, LeftoverTemporariesGoBesideTheLinkAndItsFile) {
+  writeTarget(R"({"kivo.backdrop":"forest"})");
+  const QStringList leftovers = {m_dotfiles + QStringLiteral("/.kivo.json.9c0ffee.tmp"),
+                                 m_config + QStringLiteral("/.preferences.json.7f.tmp")};
+  const QStringList others = {m_dotfiles + QStringLiteral("/.kivo.json.9C.tmp"),  // never in capitals
+                              m_dotfiles + QStringLiteral("/.other.json.9c.tmp"),
+                              m_config + QStringLiteral("/.kivo.json.9c.tmp")};
+  for (const QString& path : leftovers + others) writeNewFile(path, "{}");
+  const auto store = open();
+  store->removeLeftoverTemporaries();
+  for (const QString& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+  for (const QString& path : others) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+  expectTheLink();
+}
+
+}  // namespace
