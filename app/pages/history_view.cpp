@@ -526,6 +526,9 @@ HistoryView::HistoryView(BrowserModel& model, HistoryStore& store, QWidget* pare
   // holds only this session's visits, and the page says where the file went.
   m_keptAsideLine = PageParts::errorLine(m_theme);
   column->addWidget(m_keptAsideLine);
+  // A clear that could not remove a copy of the visits names it.
+  m_clearFailureLine = PageParts::errorLine(m_theme);
+  column->addWidget(m_clearFailureLine);
   m_empty = PageParts::emptyState(QStringLiteral("Kayıt bulunamadı"), QStringLiteral("clock"), m_preferences);
   column->addWidget(m_empty);
   m_list = new HistoryList(m_preferences);
@@ -550,6 +553,7 @@ HistoryView::HistoryView(BrowserModel& model, HistoryStore& store, QWidget* pare
   connect(&store, &HistoryStore::persistenceErrorChanged, this, &HistoryView::refresh);
   // A clear that removed the kept-aside copy takes its line away.
   connect(&store, &HistoryStore::keptAsideChanged, this, &HistoryView::refresh);
+  connect(&store, &HistoryStore::clearFailureChanged, this, &HistoryView::refresh);
   const auto repaint = [this] { PageLayout::repaintTree(this); };
   connect(m_preferences.get(), &BrowserPreferences::appearanceChanged, this, repaint);
   connect(m_preferences.get(), &BrowserPreferences::previewAppearanceChanged, this, repaint);
@@ -563,6 +567,7 @@ void HistoryView::refresh() {
   PageParts::setLine(m_error, m_store->persistenceError());
   PageParts::setLine(m_keptAsideLine,
                      PageParts::keptAsideNotice(QStringLiteral("Geçmiş dosyası"), m_store->keptAside()));
+  PageParts::setLine(m_clearFailureLine, m_store->clearFailure());
   m_empty->setVisible(shown.isEmpty());
   m_list->setEntries(shown);
 }
@@ -590,11 +595,22 @@ QString message(const QString& title, HistoryStore::ClearReach reach) {
   return removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz.");
 }
 
-QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason) {
-  const QString kept =
+QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason,
+               const QList<HistoryStore::KeptCopy>& copiesLeft) {
+  QString kept =
       hours != 0 ? QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur.")
                  : QStringLiteral("Geri/ileri ve kapatılan sekme listeleri de temizlenir. Açık sayfalar kapanmaz; "
                                   "indirilen dosyalar silinmez.");
+  // A copy kept aside from the file is removed by a clear of a period only
+  // when every visit in it lies within the period.
+  for (const HistoryStore::KeptCopy& copy : copiesLeft) {
+    const QString why = copy.why == HistoryStore::CopyKept::OtherVisits
+                            ? QStringLiteral(" dosyası bu dönemden önceki ziyaretleri içerdiği için silinmez")
+                            : QStringLiteral(" dosyası tam okunamadığından içindeki ziyaretlerin tarihleri "
+                                             "bilinmiyor; bu yüzden silinmez");
+    kept += QStringLiteral(" Kenara alınan ") + copy.fileName + why +
+            QStringLiteral(", onu yalnızca “Tüm zamanlar” siler.");
+  }
   switch (reach) {
     case HistoryStore::ClearReach::OtherProcess:
       return QStringLiteral("Kayıtlı geçmiş buradan silinemez: ") +
@@ -637,9 +653,11 @@ void ask(BrowserModel& model, int hours, const QString& title) {
   };
   const HistoryStore& history = model.profile()->history();
   const HistoryStore::ClearReach reach = history.clearReach();
+  const QList<HistoryStore::KeptCopy> copiesLeft =
+      hours != 0 ? history.copiesLeftBy(ProfileValues::now() - double(hours) * 3600.0) : QList<HistoryStore::KeptCopy>();
   KivoDialog::show(window, PreferencesTheme::of(model.preferences()), QStringLiteral("Geçmiş silinsin mi?"),
-                   message(title, reach), detail(hours, reach, history.readOnlyReason()), confirmLabel(reach), true,
-                   QStringLiteral("Vazgeç"), action);
+                   message(title, reach), detail(hours, reach, history.readOnlyReason(), copiesLeft),
+                   confirmLabel(reach), true, QStringLiteral("Vazgeç"), action);
 }
 
 }  // namespace HistoryClearing

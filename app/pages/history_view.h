@@ -148,6 +148,9 @@ public:
   // The line that names a history file moved aside at the start; null in a
   // private window.
   PageText* keptAsideLine() const { return m_keptAsideLine; }
+  // The line that names the copies a clear could not remove
+  // (HistoryStore::clearFailure); null in a private window.
+  PageText* clearFailureLine() const { return m_clearFailureLine; }
   const QString& noteText() const { return m_note; }
 
 protected:
@@ -168,6 +171,7 @@ private:
   KivoActionButton* m_clear = nullptr;
   PageText* m_error = nullptr;
   PageText* m_keptAsideLine = nullptr;
+  PageText* m_clearFailureLine = nullptr;
   QWidget* m_empty = nullptr;
   HistoryList* m_list = nullptr;
 };
@@ -178,15 +182,19 @@ namespace HistoryClearing {
 // Asks, as a sheet of the model's window, before deleting its browsing
 // history: the whole history (hours 0) or the visits of the last `hours`
 // hours, counted back from the moment of confirmation. The texts say what the
-// clear can reach of the saved history (HistoryStore::clearReach). Shows
-// nothing when the model has no window.
+// clear can reach of the saved history (HistoryStore::clearReach), and which
+// files kept aside a clear of those hours leaves, and why
+// (HistoryStore::copiesLeftBy). Shows nothing when the model has no window.
 void ask(BrowserModel& model, int hours = 0, const QString& title = QStringLiteral("Tüm zamanlar"));
 
 // The texts of the question for the period `title` of `hours` hours, when the
 // clear reaches `reach`; `readOnlyReason` says why a ReadOnly history is not
-// saved (HistoryStore::readOnlyReason).
+// saved (HistoryStore::readOnlyReason), and `copiesLeft` are the files kept
+// aside that the clear leaves, each named with why and with the period that
+// removes it.
 QString message(const QString& title, HistoryStore::ClearReach reach);
-QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason = {});
+QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason = {},
+               const QList<HistoryStore::KeptCopy>& copiesLeft = {});
 // The confirming button's text.
 QString confirmLabel(HistoryStore::ClearReach reach);
 }  // namespace HistoryClearing

@@ -21,6 +21,7 @@
 #include "pages/keyboard_test_support.h"
 #include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"
+#include "platform/folder_entries.h"
 #include "platform/temporary_folder.h"
 #include "profile/profile_files.h"
 #include "profile/profile_values.h"
@@ -253,8 +254,10 @@ TEST(HistoryPageFilesTest, AFileSetAsideIsNamedOnThePage) {
     profile->history().record(QStringLiteral("https://b.com/"), QStringLiteral("B"), profile->history().revision());
     EXPECT_EQ(view.list()->entries().size(), c.shown + 1);
     EXPECT_EQ(view.keptAsideLine()->isHidden(), !c.keptAside);
-    // A clear of every period removes the copy, and the page stops naming it.
+    // A clear of every period removes the copy, and once it is gone the page
+    // stops naming it.
     profile->history().clear();
+    profile->history().flush();
     EXPECT_TRUE(view.keptAsideLine()->isHidden());
   }
 }
@@ -427,27 +430,29 @@ TEST_F(ClearHistoryTest, ASecondKivoSaysItClearsOnlyItsOwnWindows) {
 }
 
 // An owner whose history file cannot be read says it leaves the file as it
-// is, and still removes the copies beside it that may hold the cleared
-// period's visits.
+// is, and still removes the copies beside it whose visits all lie in the
+// cleared period; the question names the one it leaves.
 TEST_F(ClearHistoryTest, AnUnreadableHistoryIsLeftAsItIsAndThePeriodsCopiesGo) {
   QTemporaryDir unreadable;
   ASSERT_TRUE(unreadable.isValid());
   const QString path = unreadable.path() + QStringLiteral("/history.json");
   ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-  const auto copyMadeAgo = [&](qint64 seconds) {
-    return path + QStringLiteral(".bad-") +
-           QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-  };
-  const QString older = copyMadeAgo(2 * 3600);
-  const QString recent = copyMadeAgo(600);
+  // Both made today: only what they hold tells them apart.
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  const QString older = path + QStringLiteral(".bad-") + stamp;
+  const QString recent = path + QStringLiteral(".bad-") + stamp + QStringLiteral("-2");
+  const double now = ProfileValues::now();
   const auto owned = std::make_shared<BrowsingProfile>(false, unreadable.path());
   ASSERT_TRUE(owned->ownsFiles());
   auto ownedModel = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, owned);
   HistoryStore& history = owned->history();
   history.record(QStringLiteral("https://a.example/"), QStringLiteral("A"), history.revision());
-  for (const QString& copy : {older, recent, unreadable.path() + QStringLiteral("/.history.json.5eed.tmp")}) {
-    ProfileFiles::write("[{\"address\":\"https://gizli.example/\"}]", copy);
-  }
+  ProfileFiles::write(HistoryStore::encode({PagesTest::visit(QStringLiteral("https://gizli.example/"), now - 7200)}),
+                      older);
+  ProfileFiles::write(HistoryStore::encode({PagesTest::visit(QStringLiteral("https://gizli.example/"), now - 600)}),
+                      recent);
+  ProfileFiles::write("[{\"address\":\"https://gizli.example/\"}]",
+                      unreadable.path() + QStringLiteral("/.history.json.5eed.tmp"));
   FakeWindow fake(window.get());
   ownedModel->setBrowserWindow(&fake);
   HistoryClearing::ask(*ownedModel, 1, QStringLiteral("Son saat"));
@@ -455,7 +460,10 @@ TEST_F(ClearHistoryTest, AnUnreadableHistoryIsLeftAsItIsAndThePeriodsCopiesGo) {
   ASSERT_TRUE(panel);
   EXPECT_EQ(card(panel)->detail(), QStringLiteral("Geçmiş dosyası okunamadığı için olduğu gibi bırakılır; içindeki "
                                                   "ziyaretler silinmez. Diğer dönemlerdeki ziyaretler ve açık "
-                                                  "sayfalar korunur."));
+                                                  "sayfalar korunur. Kenara alınan ") +
+                                       QFileInfo(older).fileName() +
+                                       QStringLiteral(" dosyası bu dönemden önceki ziyaretleri içerdiği için "
+                                                      "silinmez, onu yalnızca “Tüm zamanlar” siler."));
   EXPECT_EQ(card(panel)->confirmButton()->text(), QStringLiteral("Dosyaya dokunmadan sil"));
   QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
   history.flush();
@@ -465,6 +473,98 @@ TEST_F(ClearHistoryTest, AnUnreadableHistoryIsLeftAsItIsAndThePeriodsCopiesGo) {
   EXPECT_FALSE(QFileInfo::exists(recent));
   EXPECT_FALSE(QFileInfo::exists(unreadable.path() + QStringLiteral("/.history.json.5eed.tmp")));
   ownedModel->setBrowserWindow(nullptr);
+}
+
+// A copy kept aside today can hold visits of any age. The question before a
+// clear of the last hour names each copy that the clear leaves, and why, and
+// that a clear of every period removes it; the clear then removes only the
+// copies whose visits all lie within the hour.
+TEST_F(ClearHistoryTest, TheQuestionNamesTheCopiesAPeriodsClearLeaves) {
+  const double now = ProfileValues::now();
+  const auto visits = [](std::initializer_list<double> dates) {
+    QList<HistoryEntry> entries;
+    for (const double date : dates) entries.append(PagesTest::visit(QStringLiteral("https://gizli.example/"), date));
+    return HistoryStore::encode(entries);
+  };
+  const QString others = QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur.");
+  const QString olderVisits =
+      QStringLiteral(" dosyası bu dönemden önceki ziyaretleri içerdiği için silinmez, onu yalnızca “Tüm zamanlar” siler.");
+  const QString unknownDates = QStringLiteral(" dosyası tam okunamadığından içindeki ziyaretlerin tarihleri "
+                                              "bilinmiyor; bu yüzden silinmez, onu yalnızca “Tüm zamanlar” siler.");
+  struct Case {
+    const char* name;
+    QByteArray text;
+    QString why;  // the end of the copy's sentence; empty: no sentence, the copy goes
+  };
+  const Case cases[] = {
+      {"only older visits", visits({now - 7200, now - 3 * 86400}), olderVisits},
+      {"older visits, cut short", visits({now - 7200, now - 3 * 86400}).chopped(30), olderVisits},
+      {"only newer visits", visits({now - 60, now - 600}), {}},
+      {"newer and older visits", visits({now - 60, now - 7200}), olderVisits},
+      {"newer visits, cut within one", visits({now - 60, now - 600}).chopped(30), unknownDates},
+      {"no list", "not json", unknownDates},
+  };
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  const QString copy = folder.path() + QStringLiteral("/history.json.bad-") + stamp;
+  FakeWindow fake(window.get());
+  model->setBrowserWindow(&fake);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileFiles::write(c.text, copy);
+    HistoryClearing::ask(*model, 1, QStringLiteral("Son saat"));
+    QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(card(panel)->detail(),
+              c.why.isEmpty() ? others
+                              : others + QStringLiteral(" Kenara alınan ") + QFileInfo(copy).fileName() + c.why);
+    QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
+    profile->history().flush();
+    EXPECT_EQ(QFileInfo::exists(copy), !c.why.isEmpty());
+    EXPECT_TRUE(profile->history().clearFailure() == std::nullopt);
+  }
+  // A clear of every period says nothing of copies, and removes them all.
+  ProfileFiles::write(visits({now - 7200}), copy);
+  HistoryClearing::ask(*model);
+  QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(card(panel)->detail().value_or(QString()).contains(QStringLiteral("Kenara alınan")));
+  QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
+  profile->history().flush();
+  EXPECT_FALSE(QFileInfo::exists(copy));
+  model->setBrowserWindow(nullptr);
+}
+
+// A copy that a clear could not remove stays named on the page, beside the
+// line that names the file kept aside, until a clear removes it.
+TEST(HistoryPageFilesTest, ACopyThatAClearCouldNotRemoveIsNamedOnThePage) {
+  auto preferences = PagesTest::preferences(QStringLiteral("pages-history-files-test"));
+  TemporaryFolder folder(QStringLiteral("kivo-history-page-test-"));
+  const QString file = folder.filePath(QStringLiteral("history.json"));
+  ProfileFiles::write("[{\"id\":", file);
+  auto profile = std::make_shared<BrowsingProfile>(false, folder.path());
+  BrowserModel model(preferences, nullptr, std::nullopt, profile);
+  model.setServices(PagesTest::offlineServices());
+  HistoryView view(model, profile->history());
+  HistoryStore& history = profile->history();
+  ASSERT_TRUE(history.keptAside());
+  const QString kept = *history.keptAside();
+  EXPECT_TRUE(view.clearFailureLine()->isHidden());
+  history.setFileRemover([&](const QString& path) { return path == kept ? EROFS : removeFile(path); });
+  history.clear();
+  history.flush();
+  EXPECT_FALSE(view.clearFailureLine()->isHidden());
+  EXPECT_EQ(view.clearFailureLine()->text(),
+            QStringLiteral("Geçmiş silindi; ancak silinen ziyaretleri içerebilen bir kopyası kaldırılamadı: klasör "
+                           "salt okunur (") +
+                kept + QStringLiteral(")."));
+  EXPECT_FALSE(view.keptAsideLine()->isHidden());
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  history.setFileRemover(&removeFile);
+  history.clear();
+  history.flush();
+  EXPECT_TRUE(view.clearFailureLine()->isHidden());
+  EXPECT_TRUE(view.keptAsideLine()->isHidden());
+  EXPECT_FALSE(QFileInfo::exists(kept));
 }
 
 }  // namespace

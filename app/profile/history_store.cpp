@@ -1,12 +1,20 @@
 #include "profile/history_store.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "base/decoding_error.h"
 #include "base/json_reader.h"
 #include "network/network_transport.h"
+#include "platform/file_failure_text.h"
+#include "platform/regular_file.h"
 #include "profile/json_text_writer.h"
 #include "profile/list_file.h"
 
@@ -126,10 +134,7 @@ void HistoryStore::clear(double since) {
     while (from < pending && !m_clearedSince->compare_exchange_weak(pending, from)) {
       // `pending` now holds what the save worker left.
     }
-    if (keptAside() && (all || ProfileFiles::mayBeMadeSince(*keptAside(), since))) {
-      m_list.forgetKeptAside();
-      Q_EMIT keptAsideChanged();
-    }
+    // The copy kept aside is forgotten only once the worker has removed it.
     if (!savesToFile()) removeCopies();
   }
   persist();
@@ -141,29 +146,150 @@ HistoryStore::ClearReach HistoryStore::clearReach() const {
   return savesToFile() ? ClearReach::SavedFile : ClearReach::UnreadableFile;
 }
 
+HistoryStore::CopyDates HistoryStore::readCopyDates(const QString& copy) {
+  CopyDates dates;
+  std::optional<QByteArray> text;
+  try {
+    text = readRegularFile(copy, kFileLimit + 1);
+  } catch (const SystemError&) {
+    return dates;
+  }
+  if (!text) return dates;
+  // Past the limit, only what lies within it is read, and the rest is unknown.
+  const bool cut = text->size() > kFileLimit;
+  if (cut) text->truncate(kFileLimit);
+  bool dated = true;
+  const bool whole = ProfileFiles::decodeReadableObjects(*text, [&](const nlohmann::json& visit) {
+    const auto date = visit.find("visitedAt");
+    if (date == visit.end() || !date->is_number()) {
+      dated = false;
+      return;
+    }
+    const double visitedAt = date->get<double>();
+    if (!dates.earliest || visitedAt < *dates.earliest) dates.earliest = visitedAt;
+  });
+  dates.whole = whole && dated && !cut;
+  return dates;
+}
+
+std::optional<HistoryStore::CopyKept> HistoryStore::judge(const CopyDates& dates, double since) {
+  if (dates.earliest && *dates.earliest < since) return CopyKept::OtherVisits;
+  if (!dates.whole) return CopyKept::Unknown;
+  return std::nullopt;
+}
+
+std::optional<HistoryStore::CopyKept> HistoryStore::leftBy(const QString& copy, double since) {
+  return judge(readCopyDates(copy), since);
+}
+
+QList<HistoryStore::KeptCopy> HistoryStore::copiesLeftBy(double since) const {
+  QList<KeptCopy> kept;
+  if (!m_list.ownsFile() || since <= ProfileValues::kDistantPast) return kept;
+  QHash<QString, ReadCopy> readNow;
+  for (const QString& copy : ProfileFiles::keptAsideFiles(file())) {
+    // A file kept aside never changes once it has its name; one read before
+    // is read again only when another file has taken the name.
+    struct stat info {};
+    const bool seen = ::stat(QFile::encodeName(copy).constData(), &info) == 0;
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    auto read = m_readCopies.constFind(copy);
+    if (!seen || read == m_readCopies.constEnd() || read->inode != info.st_ino || read->size != info.st_size ||
+        read->modified != modified) {
+      read = m_readCopies.insert(copy, ReadCopy{quint64(info.st_ino), qint64(info.st_size), modified,
+                                                readCopyDates(copy)});
+    }
+    readNow.insert(copy, *read);
+    if (const std::optional<CopyKept> why = judge(read->dates, since)) {
+      kept.append({QFileInfo(copy).fileName(), *why});
+    }
+  }
+  // Files gone are forgotten.
+  m_readCopies = std::move(readNow);
+  return kept;
+}
+
+void HistoryStore::removeClearedCopies(const QString& path, std::atomic<double>& clearedSince,
+                                       const ProfileFiles::Remover& remove, ClearRemoval& removal) {
+  const double since = clearedSince.exchange(kNoClear);
+  if (since == kNoClear) return;
+  ProfileFiles::Removal done =
+      since <= ProfileValues::kDistantPast
+          ? ProfileFiles::removeCopies(path, {}, remove)
+          : ProfileFiles::removeCopies(path, [since](const QString& copy) { return !leftBy(copy, since); }, remove);
+  const std::lock_guard lock(removal.mutex);
+  // What an earlier run did and the main thread has not taken yet still
+  // counts: what it removed is gone, and what it could not remove stays
+  // unless this run removed it.
+  if (removal.removal) {
+    const ProfileFiles::Removal& earlier = *removal.removal;
+    done.removed = earlier.removed + done.removed;
+    for (const ProfileFiles::Removal::Failure& failed : earlier.failures) {
+      const auto same = [&](const ProfileFiles::Removal::Failure& other) { return other.path == failed.path; };
+      if (!done.removed.contains(failed.path) && std::none_of(done.failures.cbegin(), done.failures.cend(), same)) {
+        done.failures.prepend(failed);
+      }
+    }
+  }
+  removal.removal = std::move(done);
+}
+
 void HistoryStore::persist() {
   if (!savesToFile()) return;
   // The worker gets its own copy of the list, the state to be saved.
-  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter, clearedSince = m_clearedSince]() {
+  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter, remove = m_fileRemover,
+                 clearedSince = m_clearedSince, removal = m_clearRemoval]() {
     std::optional<QString> outcome =
         list.save([&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write);
     // The copies go after the save, and also after a failed one: they hold
     // visits that the user asked to remove.
-    if (const double since = clearedSince->exchange(kNoClear); since != kNoClear) {
-      ProfileFiles::removeCopies(list.path(), since);
-    }
+    removeClearedCopies(list.path(), *clearedSince, remove, *removal);
     return outcome;
   });
 }
 
 void HistoryStore::removeCopies() {
   // The file is never saved, so the outcome stays the reason why.
-  m_writer.save([list = m_list, clearedSince = m_clearedSince, error = m_persistenceError]() {
-    if (const double since = clearedSince->exchange(kNoClear); since != kNoClear) {
-      ProfileFiles::removeCopies(list.path(), since);
-    }
+  m_writer.save([path = m_list.path(), remove = m_fileRemover, clearedSince = m_clearedSince,
+                 removal = m_clearRemoval, error = m_persistenceError]() {
+    removeClearedCopies(path, *clearedSince, remove, *removal);
     return error;
   });
+}
+
+void HistoryStore::takeOutcome(const std::optional<QString>& error) {
+  setPersistenceError(error);
+  std::optional<ProfileFiles::Removal> removal;
+  {
+    const std::lock_guard lock(m_clearRemoval->mutex);
+    removal.swap(m_clearRemoval->removal);
+  }
+  if (!removal) return;
+  if (keptAside()) {
+    const QString kept = QFileInfo(*keptAside()).absoluteFilePath();
+    const bool gone = std::any_of(removal->removed.cbegin(), removal->removed.cend(),
+                                  [&](const QString& path) { return QFileInfo(path).absoluteFilePath() == kept; });
+    if (gone) {
+      m_list.forgetKeptAside();
+      Q_EMIT keptAsideChanged();
+    }
+  }
+  // Each copy that stays with cleared visits in it is named, on the page and
+  // for whoever reads standard error.
+  std::optional<QString> failure;
+  for (const ProfileFiles::Removal::Failure& failed : removal->failures) {
+    const QString sentence = QStringLiteral("Geçmiş silindi; ancak silinen ziyaretleri içerebilen bir kopyası "
+                                            "kaldırılamadı: ") +
+                             fileFailureText(failed.code, failed.path) + QLatin1Char('.');
+    failure = failure ? *failure + QLatin1Char(' ') + sentence : sentence;
+  }
+  if (failure) {
+    const QByteArray line = QByteArrayLiteral("Kivo: ") + failure->toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+  }
+  if (failure == m_clearFailure) return;
+  m_clearFailure = failure;
+  Q_EMIT clearFailureChanged();
 }
 
 void HistoryStore::flush() {

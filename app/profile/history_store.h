@@ -2,7 +2,8 @@
 // first, mirrored after every change into "history.json" when the profile
 // stores files.
 //
-// Limits: the file is read only when it holds at most 8 MiB; at most 5,000
+// Limits: the file is read only when it holds at most 8 MiB (a larger one is
+// never read past that, nor copied when it is behind a link); at most 5,000
 // visits are kept; an address of more than 8,192 UTF-8 bytes is not recorded,
 // and a file that holds one is refused; titles are cut to 250 user-perceived
 // characters, when recorded and when read. The file written never
@@ -15,6 +16,7 @@
 // waits for its last save when it goes.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "profile/background_writer.h"
@@ -50,12 +53,13 @@ public:
 
   // Loads `file` (an empty path: memory only). Never fails. A missing file
   // gives an empty list; so does an oversized or undecodable one, which the
-  // owner keeps aside (ProfileFiles::keepAside). A file that is there but
-  // cannot be read is left alone: the list starts empty, persistenceError()
-  // says why, and nothing is saved for the rest of the store's life, so that
-  // no save replaces it. A ReadOnly store reads and nothing else: it keeps
-  // nothing aside and never saves; its persistenceError() says so, ending
-  // with `readOnlyReason` (by default: another process owns the profile).
+  // owner keeps aside (ListFile::load). A file that is there but cannot be
+  // read, or one past the size limit behind a link, is left alone: the list
+  // starts empty, persistenceError() says why, and nothing is saved for the
+  // rest of the store's life, so that no save replaces it. A ReadOnly store
+  // reads and nothing else: it keeps nothing aside and never saves; its
+  // persistenceError() says so, ending with `readOnlyReason` (by default:
+  // another process owns the profile).
   explicit HistoryStore(const QString& file = {}, ProfileFiles::Access access = ProfileFiles::Access::Owner,
                         const QString& readOnlyReason = {}, QObject* parent = nullptr);
 
@@ -67,7 +71,8 @@ public:
   qint64 revision() const { return m_revision; }
   // Where the refused file of this store's load was moved, or copied when it
   // is kept behind a link ("history.json.bad-<time>"); nothing when no file
-  // was kept aside or a clear has removed it.
+  // was kept aside or a clear has removed it (known once the save worker
+  // has removed it, never before).
   const std::optional<QString>& keptAside() const { return m_list.keptAside(); }
   // Where the list is saved; empty for a memory-only store.
   const QString& file() const { return m_list.path(); }
@@ -96,12 +101,39 @@ public:
   // Removes every visit at or after `since` (by default all), advances the
   // revision and saves. The owner of the file then also removes the other
   // copies of those visits, on the save worker, even when its file could not
-  // be read and is never saved: the temporary files of saves that never
-  // finished and the files kept aside that may have been made at or after
-  // `since`, all of them when clearing from the distant past
-  // (ProfileFiles::removeCopies); neither can hold back just the visits
-  // cleared.
+  // be read and is never saved (ProfileFiles::removeCopies): the temporary
+  // files of saves and copies that never finished, which hold nothing the
+  // list does not, and the files kept aside beside the file. Clearing from
+  // the distant past removes every one of those; a clear of a period removes
+  // only those whose visits all lie within it (leftBy()), so that no visit
+  // of another period goes. A copy that cannot be removed stays named in
+  // keptAside(), and clearFailure() and a line on standard error say so.
   void clear(double since = ProfileValues::kDistantPast);
+
+  // Why a clear of a period leaves a file kept aside.
+  enum class CopyKept {
+    OtherVisits,  // it holds a visit from before the period
+    Unknown,      // not every visit in it can be read with its date
+  };
+  // Why a clear of the visits at or after `since` (a period, not the distant
+  // past) leaves the file kept aside at `copy`, judged by the visits that can
+  // be read from it (ProfileFiles::decodeReadableObjects): nothing when each
+  // one of them lies within the period and nothing else is in the file. A
+  // file past the size limit is read only up to it. Any thread.
+  static std::optional<CopyKept> leftBy(const QString& copy, double since);
+  // A file kept aside beside the file, by name, and why a clear leaves it.
+  struct KeptCopy {
+    QString fileName;
+    CopyKept why;
+  };
+  // The files kept aside beside the file that a clear of the visits at or
+  // after `since` would leave, oldest first; none for a clear of the distant
+  // past, and none for a store that does not own its file. Reads each file
+  // once while it stays as it is.
+  QList<KeptCopy> copiesLeftBy(double since) const;
+  // What the last clear could not remove of the copies it meant to remove,
+  // naming each; nothing when it removed them all.
+  const std::optional<QString>& clearFailure() const { return m_clearFailure; }
 
   // Waits until the file holds the list as it is now (the save running and
   // the one waiting are done) and shows the outcome in persistenceError().
@@ -111,6 +143,8 @@ public:
   using FileWriter = ListFile::Writer;
   // Replaces how the list is written (by default ProfileFiles::write).
   void setFileWriter(FileWriter writer) { m_fileWriter = std::move(writer); }
+  // Replaces how a clear removes copies (by default removeFile).
+  void setFileRemover(ProfileFiles::Remover remover) { m_fileRemover = std::move(remover); }
 
   // The file text of `entries` as the store writes it, at most `limit` bytes:
   // the visits that validate() accepts, as many as fit, newest first.
@@ -135,8 +169,36 @@ Q_SIGNALS:
   void persistenceErrorChanged();
   // Emitted when keptAside() changes: a clear removed the copy it names.
   void keptAsideChanged();
+  // Emitted after every change of clearFailure().
+  void clearFailureChanged();
 
 private:
+  // What the save worker removed for the clears last taken, handed to the
+  // main thread with the save's outcome.
+  struct ClearRemoval {
+    std::mutex mutex;
+    std::optional<ProfileFiles::Removal> removal;
+  };
+  // What can be read of a file kept aside.
+  struct CopyDates {
+    std::optional<double> earliest;  // of the visits read
+    bool whole = false;              // every visit in it was read, with its date
+  };
+  // A file read for copiesLeftBy(), known by what changes with its content.
+  struct ReadCopy {
+    quint64 inode;
+    qint64 size;
+    qint64 modified;  // nanoseconds since 1970
+    CopyDates dates;
+  };
+
+  static CopyDates readCopyDates(const QString& copy);
+  static std::optional<CopyKept> judge(const CopyDates& dates, double since);
+  // Removes the copies of the clears taken from `clearedSince`, on the save
+  // worker, and leaves what it did in `removal`.
+  static void removeClearedCopies(const QString& path, std::atomic<double>& clearedSince,
+                                  const ProfileFiles::Remover& remove, ClearRemoval& removal);
+  void takeOutcome(const std::optional<QString>& error);
   void persist();
   // Has the save worker remove the copies of the clears made since it last
   // did, for an owner whose file is never saved.
@@ -151,10 +213,14 @@ private:
   ListFile m_list;
   qint64 m_revision = 0;
   FileWriter m_fileWriter = &ProfileFiles::write;
+  ProfileFiles::Remover m_fileRemover = &removeFile;
+  std::optional<QString> m_clearFailure;
+  std::shared_ptr<ClearRemoval> m_clearRemoval = std::make_shared<ClearRemoval>();
+  mutable QHash<QString, ReadCopy> m_readCopies;
   // The earliest start of the clears whose copies are still to be removed:
   // set by a clear, taken by the next save that runs, whichever save that is
   // (a waiting save may be replaced by a later one before it runs).
   std::shared_ptr<std::atomic<double>> m_clearedSince = std::make_shared<std::atomic<double>>(kNoClear);
   // Last, so that it goes first and its last save still finds the store.
-  BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { setPersistenceError(error); }};
+  BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { takeOutcome(error); }};
 };

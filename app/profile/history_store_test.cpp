@@ -4,21 +4,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <ostream>
 
 #include "base/decoding_error.h"
 #include "platform/file_failure_text.h"
+#include "platform/folder_entries.h"
+#include "platform/private_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/umask_scope.h"
 #include "profile/profile_files.h"
@@ -405,10 +411,12 @@ TEST_F(HistoryStoreTest, ClearRemovesVisitsAtOrAfterTheCutOff) {
   EXPECT_TRUE(QFile::exists(m_path));
 }
 
-// Clearing leaves no copy of the cleared visits in the profile folder: not
-// the file kept aside when this store started, not one an earlier start kept,
-// not a temporary file of a save that never finished. A store that does not
-// own the profile touches none of them.
+// Clearing everything leaves no copy of the cleared visits in the profile
+// folder: not the file kept aside when this store started, not one an earlier
+// start kept, not a temporary file of a save that never finished. A clear of
+// the last visits removes the temporary file, which holds nothing the list
+// does not, and leaves the copies whose visits' dates cannot be read. A store
+// that does not own the profile touches none of them.
 TEST_F(HistoryStoreTest, ClearingLeavesNoCopyOfTheVisitsBeside) {
   struct Case {
     const char* name;
@@ -418,7 +426,7 @@ TEST_F(HistoryStoreTest, ClearingLeavesNoCopyOfTheVisitsBeside) {
   };
   const Case cases[] = {
       {"everything", ProfileFiles::Access::Owner, ProfileValues::kDistantPast, true},
-      {"the last visits", ProfileFiles::Access::Owner, 1000, true},
+      {"the last visits", ProfileFiles::Access::Owner, 1000, false},
       {"another process's", ProfileFiles::Access::ReadOnly, ProfileValues::kDistantPast, false},
   };
   const QByteArray secret = "gizli.example";
@@ -444,13 +452,16 @@ TEST_F(HistoryStoreTest, ClearingLeavesNoCopyOfTheVisitsBeside) {
     store.flush();
 
     EXPECT_TRUE(store.entries().isEmpty());
-    if (!c.copiesGo) {
+    if (c.access == ProfileFiles::Access::ReadOnly) {
       EXPECT_EQ(namesIn(folder.path()), before);
       continue;
     }
-    EXPECT_FALSE(store.keptAside());
-    EXPECT_EQ(namesIn(folder.path()), QStringList{QStringLiteral("history.json")});
+    EXPECT_EQ(store.keptAside().has_value(), !c.copiesGo);
+    QStringList expected = QStringList{QStringLiteral("history.json")};
+    if (!c.copiesGo) expected += keptAside(path);
+    EXPECT_EQ(namesIn(folder.path()), expected);
     EXPECT_EQ(contents(path), QByteArray("[]"));
+    EXPECT_FALSE(store.clearFailure());
   }
 }
 
@@ -465,94 +476,145 @@ void makeUnreadable(const QString& path) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 }
 
-// A clear of the last hours removes the copies beside the file that may hold
-// a visit of those hours, and only those: a copy is named after the second
-// it was made in, and one made before the hours began holds none of their
-// visits. Every leftover temporary file goes; names the store never gives,
-// a link with a temporary file's name and another list's copies stay. An
-// owner whose file cannot be read removes them the same way and leaves the
-// file as it is.
-TEST_F(HistoryStoreTest, AClearRemovesTheCopiesThatMayHoldItsVisitsAndNoOthers) {
-  const QString before = QStringLiteral("history.json.bad-20261210T234500Z");
-  const QString during = QStringLiteral("history.json.bad-20261210T234501Z");
-  const QString duringToo = QStringLiteral("history.json.bad-20261210T234501Z-2");
-  const QString after = QStringLiteral("history.json.bad-20261210T234502Z");
+// A file of one visit for each of `dates`, in that order.
+QByteArray visitsOn(std::initializer_list<double> dates) {
+  QList<HistoryEntry> entries;
+  for (const double date : dates) {
+    entries.append(HistoryEntry{QUuid::createUuid(), QStringLiteral("https://gizli.example/"), QString(), date});
+  }
+  return HistoryStore::encode(entries);
+}
+
+// A clear of the last hours removes a file kept aside beside the history only
+// when every visit that can be read from it lies within those hours and
+// nothing else is in it: a copy made today can hold visits of any age, so the
+// time in its name proves nothing. A copy cut short is judged by the whole
+// visits before the cut, and one cut within a visit (whose date is then
+// unknown) stays unless those already hold an older visit. Every leftover
+// temporary file goes; names the store never gives, a link with a temporary
+// file's name and another list's copies stay. An owner whose file cannot be
+// read removes them the same way and leaves the file as it is.
+TEST_F(HistoryStoreTest, APeriodsClearRemovesOnlyTheCopiesWhoseVisitsAllLieWithinIt) {
+  const double since = moment(0);
+  const QByteArray newer = visitsOn({since + 20, since + 10, since});
+  const QByteArray older = visitsOn({since - 10, since - 3600, since - 7200});
+  using Kept = std::optional<HistoryStore::CopyKept>;
   struct Case {
     const char* name;
-    double since;
-    QStringList copiesKept;
+    QByteArray text;
+    Kept kept;  // why the clear leaves the copy; nothing: it goes
   };
   const Case cases[] = {
-      {"everything", ProfileValues::kDistantPast, {}},
-      {"from within the second before a copy", moment(0.5), {}},
-      {"from the start of a copy's second", moment(1), {before}},
-      {"from within a copy's second", moment(1.5), {before}},
-      {"from after every copy", moment(3), {before, during, duringToo, after}},
+      {"only newer visits", newer, std::nullopt},
+      {"an empty list", "[]", std::nullopt},
+      {"newer visits cut after a whole one", newer.left(newer.indexOf("},{") + 2), std::nullopt},
+      {"newer visits cut at the array's start", "[", std::nullopt},
+      {"only older visits", older, HistoryStore::CopyKept::OtherVisits},
+      {"older visits cut within one", older.chopped(30), HistoryStore::CopyKept::OtherVisits},
+      {"newer and older visits", visitsOn({since + 5, since - 5}), HistoryStore::CopyKept::OtherVisits},
+      {"newer visits cut within one", newer.chopped(30), HistoryStore::CopyKept::Unknown},
+      {"newer visits and damage after them", newer.chopped(1) + ",x]", HistoryStore::CopyKept::Unknown},
+      {"a visit without a date", "[{\"address\":\"https://gizli.example/\"}]", HistoryStore::CopyKept::Unknown},
+      {"no JSON", "not json", HistoryStore::CopyKept::Unknown},
+      {"newer visits past the size limit", newer + QByteArray(HistoryStore::kFileLimit, ' '),
+       HistoryStore::CopyKept::Unknown},
   };
   const QStringList others = {
-      QStringLiteral("history.json.bad-20261210T2345Z"),       // no such stamp
-      QStringLiteral("history.json.bad-20261210T234501Z-1"),   // never numbered 1
-      QStringLiteral(".history.json.1A2B.tmp"),                // never in capitals
-      QStringLiteral(".history.json.ab.tmp"),                  // a link, made below
-      QStringLiteral("downloads.json.bad-20261210T234502Z"),   // another list's
+      QStringLiteral("history.json.bad-20261210T2345Z"),      // no such stamp
+      QStringLiteral("history.json.bad-20261210T234501Z-1"),  // never numbered 1
+      QStringLiteral(".history.json.1A2B.tmp"),               // never in capitals
+      QStringLiteral(".history.json.ab.tmp"),                 // a link, made below
+      QStringLiteral("downloads.json.bad-20261210T234502Z"),  // another list's
   };
   for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "saved file" : "unreadable file");
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString path = folder.filePath(QStringLiteral("history.json"));
+    if (readable) {
+      ProfileFiles::write(visitsText(1), path);
+    } else {
+      makeUnreadable(path);
+    }
+    HistoryStore store(path);
+    // Made after the store started, whose start removes leftovers itself;
+    // each copy is named as if made today.
+    QStringList names;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (readable ? ", saved file" : ", unreadable file"));
-      TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
-      const QString path = folder.filePath(QStringLiteral("history.json"));
-      if (readable) {
-        ProfileFiles::write(visitsText(1), path);
+      names.append(QStringLiteral("history.json.bad-20991231T0000%1Z").arg(names.size(), 2, 10, QLatin1Char('0')));
+      ProfileFiles::write(c.text, folder.filePath(names.last()));
+    }
+    for (const QString& name : {QStringLiteral(".history.json.5eed.tmp"), QStringLiteral(".history.json.0.tmp")}) {
+      ProfileFiles::write("[]", folder.filePath(name));
+    }
+    for (const QString& name : others) {
+      if (name.contains(QStringLiteral(".ab."))) {
+        ASSERT_TRUE(QFile::link(path, folder.filePath(name)));
       } else {
-        makeUnreadable(path);
-      }
-      HistoryStore store(path);
-      ASSERT_EQ(store.clearReach(),
-                readable ? HistoryStore::ClearReach::SavedFile : HistoryStore::ClearReach::UnreadableFile);
-      // Made after the store started, whose start removes leftovers itself.
-      for (const QString& name : {before, during, duringToo, after}) {
-        ProfileFiles::write("[{\"address\":\"https://gizli.example/\"}]", folder.filePath(name));
-      }
-      for (const QString& name : {QStringLiteral(".history.json.5eed.tmp"), QStringLiteral(".history.json.0.tmp")}) {
-        ProfileFiles::write("[]", folder.filePath(name));
-      }
-      for (const QString& name : others) {
-        if (name.contains(QStringLiteral(".ab."))) {
-          ASSERT_TRUE(QFile::link(path, folder.filePath(name)));
-        } else {
-          ProfileFiles::write("x", folder.filePath(name));
-        }
-      }
-
-      store.clear(c.since);
-      store.flush();
-
-      QStringList expected = others + c.copiesKept + QStringList{QStringLiteral("history.json")};
-      expected.sort();
-      EXPECT_EQ(namesIn(folder.path()), expected);
-      if (!readable) {
-        struct stat info {};
-        EXPECT_TRUE(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
-        EXPECT_TRUE(store.persistenceError()->startsWith(kUnreadable));
+        ProfileFiles::write("x", folder.filePath(name));
       }
     }
+    // What the question before the clear is told: the copies left, and why.
+    QList<HistoryStore::KeptCopy> expectedLeft;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      const Case& c = cases[i];
+      EXPECT_EQ(HistoryStore::leftBy(folder.filePath(names[i]), since), c.kept) << c.name;
+      if (c.kept) expectedLeft.append({names[i], *c.kept});
+    }
+    const QList<HistoryStore::KeptCopy> left = store.copiesLeftBy(since);
+    ASSERT_EQ(left.size(), expectedLeft.size());
+    for (qsizetype i = 0; i < left.size(); ++i) {
+      EXPECT_EQ(left[i].fileName, expectedLeft[i].fileName);
+      EXPECT_EQ(left[i].why, expectedLeft[i].why) << left[i].fileName.toStdString();
+    }
+    EXPECT_TRUE(store.copiesLeftBy(ProfileValues::kDistantPast).isEmpty());
+
+    store.clear(since);
+    store.flush();
+
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(QFileInfo::exists(folder.filePath(names[i])), cases[i].kept.has_value()) << cases[i].name;
+    }
+    QStringList expected = others + QStringList{QStringLiteral("history.json")};
+    for (const HistoryStore::KeptCopy& copy : expectedLeft) expected.append(copy.fileName);
+    expected.sort();
+    EXPECT_EQ(namesIn(folder.path()), expected);
+    EXPECT_FALSE(store.clearFailure());
+    if (!readable) {
+      struct stat info {};
+      EXPECT_TRUE(::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+      EXPECT_TRUE(store.persistenceError()->startsWith(kUnreadable));
+    }
+    // A clear of everything removes every copy.
+    store.clear();
+    store.flush();
+    expected = others + QStringList{QStringLiteral("history.json")};
+    expected.sort();
+    EXPECT_EQ(namesIn(folder.path()), expected);
   }
 }
 
-// The page names the file kept aside at the start until a clear removes it.
+// The page names the file kept aside at the start until a clear removes it,
+// and only once the copy is gone.
 TEST_F(HistoryStoreTest, AClearForgetsTheFileKeptAsideOnlyWhenItRemovesIt) {
-  writeFile("not json");
+  // Refused for its last visit's address, which is too long; every date in
+  // it can be read.
+  const QByteArray text = visitsOn({2000, 1000}).chopped(1) + "," +
+                          visitWith(addressOf(HistoryStore::kAddressLimit + 1), "t").mid(1);
+  writeFile(text);
   HistoryStore store(m_path);
   ASSERT_TRUE(store.keptAside());
   const QString kept = *store.keptAside();
-  store.clear(ProfileValues::kEndOfDates - 1);
+  QSignalSpy changes(&store, &HistoryStore::keptAsideChanged);
+  store.clear(1500);
   store.flush();
   EXPECT_EQ(store.keptAside(), kept);
-  EXPECT_EQ(contents(kept), "not json");
-  store.clear(ProfileValues::kEarliestDate);
+  EXPECT_EQ(contents(kept), text);
+  EXPECT_EQ(changes.count(), 0);
+  store.clear(1);
   store.flush();
   EXPECT_FALSE(store.keptAside());
   EXPECT_FALSE(QFileInfo::exists(kept));
+  EXPECT_EQ(changes.count(), 1);
 }
 
 // What a clear can reach of the saved history, which the question before it
@@ -832,7 +894,7 @@ TEST_F(HistoryStoreTest, ADamagedLinkedHistoryIsCopiedAsideAndItsLinkStays) {
   };
   const Case cases[] = {
       {"undecodable", "[{\"address\":\"https://gizli.example/\""},
-      {"oversized", QByteArray(HistoryStore::kFileLimit + 1, ' ')},
+      {"undecodable, as large as the limit", QByteArray(HistoryStore::kFileLimit, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -875,6 +937,191 @@ TEST_F(HistoryStoreTest, ADamagedLinkedHistoryIsCopiedAsideAndItsLinkStays) {
     ASSERT_EQ(reopened.entries().size(), 1);
     EXPECT_EQ(reopened.entries().first().address, QStringLiteral("https://a.example/"));
     EXPECT_EQ(permissionBits(target), 0640u);
+  }
+}
+
+// A history file past the size limit is never read past it. A regular one in
+// the profile folder is moved aside, which costs nothing and keeps it whole;
+// one behind a link is neither copied nor ever replaced: the store keeps this
+// session's visits in memory and says why.
+TEST_F(HistoryStoreTest, AHistoryFilePastTheLimitIsNeitherCopiedNorWritten) {
+  struct Case {
+    const char* name;
+    qint64 size;
+    bool linked;
+  };
+  const Case cases[] = {
+      {"just past the limit, behind a link", HistoryStore::kFileLimit + 1, true},
+      {"far past the limit, behind a link", qint64(256) << 20, true},
+      {"far past the limit, in the profile folder", qint64(256) << 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString profile = folder.filePath(QStringLiteral("Profile"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    const QString path = profile + QStringLiteral("/history.json");
+    const QString file = c.linked ? folder.filePath(QStringLiteral("big.img")) : path;
+    // A sparse file: its size costs no room until something copies it.
+    ProfileFiles::write("[", file);
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), c.size), 0);
+    if (c.linked) {
+      ASSERT_TRUE(QFile::link(file, path));
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    HistoryStore store(path);
+    store.record(QStringLiteral("https://a.example/"), QString(), store.revision());
+    store.flush();
+
+    ASSERT_EQ(store.entries().size(), 1);
+    if (c.linked) {
+      EXPECT_EQ(store.persistenceError(),
+                QStringLiteral("Geçmiş dosyası kullanılamadı ve kenara alınamadı: dosya boyut sınırını aşıyor; olduğu "
+                               "gibi bırakıldı ve bu oturumdaki değişiklikler ona yazılmıyor (") +
+                    path + QStringLiteral(")."));
+      EXPECT_FALSE(store.savesToFile());
+      EXPECT_EQ(store.clearReach(), HistoryStore::ClearReach::UnreadableFile);
+      EXPECT_FALSE(store.keptAside());
+      EXPECT_EQ(namesIn(profile), QStringList{QStringLiteral("history.json")});
+      EXPECT_EQ(QFileInfo(path).symLinkTarget(), file);
+      struct stat after {};
+      ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_size, before.st_size);
+      EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+      EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+      // A clear removes the visits from memory, and the file still stays.
+      store.clear();
+      store.flush();
+      EXPECT_TRUE(store.entries().isEmpty());
+      EXPECT_EQ(QFileInfo(file).size(), c.size);
+    } else {
+      EXPECT_FALSE(store.persistenceError());
+      ASSERT_TRUE(store.keptAside());
+      struct stat kept {};
+      ASSERT_EQ(::stat(QFile::encodeName(*store.keptAside()).constData(), &kept), 0);
+      EXPECT_EQ(kept.st_ino, before.st_ino);
+      EXPECT_EQ(HistoryStore(path).entries().size(), 1);
+    }
+  }
+}
+
+// A copy of a history behind a link gets its final name only once it is
+// whole: a copy that the end of its process cuts short is left under a
+// temporary name, which the next start removes before it copies again.
+TEST_F(HistoryStoreTest, ACopyCutShortGetsNoFinalNameAndGoesAtTheNextStart) {
+  TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+  const QString profile = folder.filePath(QStringLiteral("Profile"));
+  const QString target = folder.filePath(QStringLiteral("dotfiles/history.json"));
+  const QString path = profile + QStringLiteral("/history.json");
+  const QByteArray damaged = "[{\"address\":\"https://gizli.example/" + QByteArray(256 << 10, 'a');
+  ProfileFiles::write(damaged, target);
+  ASSERT_TRUE(QDir().mkpath(profile));
+  ASSERT_TRUE(QFile::link(target, path));
+
+  // The copy's process ends once the copy holds 4 KiB: the file-size limit
+  // stops it with SIGXFSZ, as a kill would.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        struct rlimit small {};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const HistoryStore store(path);
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGXFSZ), "");
+  GTEST_FLAG_SET(death_test_style, style);
+
+  const QStringList left = namesIn(profile);
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_EQ(left[1], QStringLiteral("history.json"));
+  EXPECT_TRUE(isTemporaryNameOf(left[0], QStringLiteral("history.json"))) << left[0].toStdString();
+  EXPECT_EQ(contents(target), damaged);
+
+  const HistoryStore store(path);
+  ASSERT_TRUE(store.keptAside());
+  EXPECT_EQ(contents(*store.keptAside()), damaged);
+  EXPECT_EQ(namesIn(profile), (QStringList{QStringLiteral("history.json"), QFileInfo(*store.keptAside()).fileName()}));
+  EXPECT_TRUE(QFileInfo(path).isSymLink());
+  EXPECT_EQ(contents(target), "[]");
+}
+
+// A clear that cannot remove a copy holding cleared visits (a read-only
+// folder, a copy another user owns) does not pass for done: the copy stays
+// named as kept aside, and the store names it, for the page and on standard
+// error, until a clear removes it.
+TEST_F(HistoryStoreTest, ACopyThatAClearCannotRemoveStaysNamed) {
+  const QString earlier = QStringLiteral("history.json.bad-20200101T000000Z");
+  struct Case {
+    const char* name;
+    bool readable;  // the history file; an unreadable one is never saved
+    double since;
+    bool failsAtStartsCopy;  // else the earlier start's copy fails
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"everything, this start's copy", true, ProfileValues::kDistantPast, true, EROFS, "klasör salt okunur"},
+      {"a period, this start's copy", true, 1, true, EPERM, "erişim izni yok"},
+      {"everything, an earlier start's copy", true, ProfileValues::kDistantPast, false, EROFS, "klasör salt okunur"},
+      {"everything, an earlier copy beside an unreadable file", false, ProfileValues::kDistantPast, false, EACCES,
+       "erişim izni yok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString path = folder.filePath(QStringLiteral("history.json"));
+    ProfileFiles::write(visitsOn({500}), folder.filePath(earlier));
+    if (c.readable) {
+      // Cut short after its first visit: refused, and every date in it read.
+      const QByteArray visits = visitsOn({1000, 900});
+      ProfileFiles::write(visits.left(visits.indexOf("},{") + 2), path);
+    } else {
+      makeUnreadable(path);
+    }
+    HistoryStore store(path);
+    ASSERT_EQ(store.keptAside().has_value(), c.readable);
+    const std::optional<QString> startsCopy = store.keptAside();
+    const QString failing = c.failsAtStartsCopy ? *startsCopy : folder.filePath(earlier);
+    const QString removable = c.failsAtStartsCopy ? folder.filePath(earlier) : startsCopy.value_or(QString());
+    store.setFileRemover([&](const QString& file) { return file == failing ? c.code : removeFile(file); });
+    QSignalSpy failures(&store, &HistoryStore::clearFailureChanged);
+
+    testing::internal::CaptureStderr();
+    store.clear(c.since);
+    store.flush();
+    const QString printed = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    const QString sentence = QStringLiteral("Geçmiş silindi; ancak silinen ziyaretleri içerebilen bir kopyası "
+                                            "kaldırılamadı: ") +
+                             QString::fromUtf8(c.reason) + QStringLiteral(" (") + failing + QStringLiteral(").");
+    EXPECT_EQ(store.clearFailure(), sentence);
+    EXPECT_EQ(failures.count(), 1);
+    const QStringList lines = printed.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Kivo: ")));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Kivo: ") + sentence});
+    EXPECT_TRUE(QFileInfo::exists(failing));
+    if (!removable.isEmpty()) {
+      EXPECT_FALSE(QFileInfo::exists(removable));
+    }
+    // The copy kept aside at the start is named until it is gone.
+    EXPECT_EQ(store.keptAside(), c.failsAtStartsCopy ? startsCopy : std::nullopt);
+
+    // The next clear removes it, and nothing is named any longer.
+    store.setFileRemover(&removeFile);
+    testing::internal::CaptureStderr();
+    store.clear(c.since);
+    store.flush();
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()).indexOf(QStringLiteral("Kivo: ")), -1);
+    EXPECT_FALSE(store.clearFailure());
+    EXPECT_EQ(failures.count(), 2);
+    EXPECT_FALSE(QFileInfo::exists(failing));
+    EXPECT_FALSE(store.keptAside());
   }
 }
 

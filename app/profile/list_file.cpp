@@ -48,11 +48,19 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
   // A refused file is kept aside by its owner; when that fails, it is not
   // replaced either. A link in the file's place is the user's way of keeping
   // the list elsewhere, so it stays: the file it leads to is copied aside and
-  // starts over as an empty list.
+  // starts over as an empty list. A file past the limit behind a link is not
+  // copied at all (copying costs what the file's size does, and the copy
+  // would be past every limit too): it stays as it is, never replaced.
   if (refused && m_writable) {
     const bool linked = QFileInfo(m_path).isSymLink();
+    if (linked && read.kind == ProfileFiles::ReadResult::Kind::Oversized) {
+      m_writable = false;
+      return m_texts.unusable + QStringLiteral("dosya boyut sınırını aşıyor; olduğu gibi bırakıldı ve bu oturumdaki "
+                                               "değişiklikler ona yazılmıyor (") +
+             m_path + QStringLiteral(").");
+    }
     try {
-      m_keptAside = linked ? ProfileFiles::copyAside(m_path) : ProfileFiles::keepAside(m_path);
+      m_keptAside = linked ? ProfileFiles::copyAside(m_path, m_limit) : ProfileFiles::keepAside(m_path);
     } catch (const std::exception& error) {
       m_writable = false;
       return m_texts.unusable + fileFailureText(error, m_path, kConsoleContext) + QLatin1Char('.');

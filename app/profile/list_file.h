@@ -1,20 +1,24 @@
 // The file of one of the profile's lists ("history.json", "downloads.json")
 // as its store uses it: read once at the store's start, kept aside when it is
 // refused, and saved whole after changes, with the sentences the store shows
-// about it.
+// about it. Every list goes through here, so each is kept the same way.
 //
 // Reading: an Owner first removes the temporary files that its saves left
-// when the process ended before their rename, beside the file and beside the
-// file a link in its place leads to (ProfileFiles::removeUnfinishedSaves). A
-// missing file gives an empty list. A file that is there but cannot be read is
-// left alone: the list starts empty and the file is never replaced. An
-// oversized or undecodable file gives an empty list too; an Owner keeps it
-// aside (ProfileFiles::keepAside), and when that fails it is not replaced
-// either. A list kept elsewhere behind a symbolic link stays there: its file
-// is copied aside into the link's folder (ProfileFiles::copyAside) and then
-// replaced through the link by an empty list. A ReadOnly list only reads.
-// Saving writes the list's file text, cut to the read limit, in one atomic
-// replace (ProfileFiles::write).
+// when the process ended before their rename, and the copies that a keeping
+// aside left unfinished, beside the file and beside the file a link in its
+// place leads to (ProfileFiles::removeUnfinishedSaves). A missing file gives
+// an empty list. A file that is there but cannot be read is left alone: the
+// list starts empty and the file is never replaced. An oversized or
+// undecodable file gives an empty list too; an Owner moves it aside
+// (ProfileFiles::keepAside), and when that fails it is not replaced either.
+// A list kept elsewhere behind a symbolic link stays there: its file, when it
+// holds at most the read limit, is copied aside into the link's folder
+// (ProfileFiles::copyAside, complete before it gets its final name) and then
+// replaced through the link by an empty list; one past the limit is neither
+// read whole nor copied nor ever replaced, and the load says so, so the list
+// lives in memory for the session. A ReadOnly list only reads. Saving writes
+// the list's file text, cut to the read limit, in one atomic replace
+// (ProfileFiles::write).
 #pragma once
 
 #include <QByteArray>
@@ -59,7 +63,8 @@ public:
   // error; empty for an Owner's list.
   const QString& readOnlyReason() const { return m_readOnlyReason; }
   // Where the refused file of the load was moved or copied
-  // ("<file>.bad-<time>"); nothing when no file was kept aside.
+  // ("<file>.bad-<time>"); nothing when no file was kept aside, or once it
+  // is known to be gone.
   const std::optional<QString>& keptAside() const { return m_keptAside; }
   // Forgets where the refused file went, once it is gone.
   void forgetKeptAside() { m_keptAside.reset(); }
@@ -67,9 +72,10 @@ public:
   // Reads the file and hands its text to `decode`, which takes the list from
   // it or throws DecodingError for a text it refuses (an oversized file is
   // refused without it). Returns the persistence error the load leaves: why
-  // the file could not be read or kept aside, or, for a ReadOnly list, that
-  // it saves nothing, ending with `readOnlyReason` (by default: another
-  // process owns the profile).
+  // the file could not be read or kept aside (also that one past the limit
+  // behind a link is left as it is), or, for a ReadOnly list, that it saves
+  // nothing, ending with `readOnlyReason` (by default: another process owns
+  // the profile).
   std::optional<QString> load(const std::function<void(const QByteArray& text)>& decode,
                               const QString& readOnlyReason);
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,13 +98,13 @@ std::optional<AsideName> parseAsideName(const QString& fileName, const QString& 
 }
 
 // Renames `from` to `to` unless something is already at `to`; returns false
-// in that case.
-bool moveWithoutReplacing(const QString& from, const QString& to) {
+// in that case. A failure names `file`, the file being kept aside.
+bool moveWithoutReplacing(const QString& from, const QString& to, const QString& file) {
   // Only this process's owner writes the profile folder, so the fallback of a
   // file system without the no-replace rename is sound here.
   const int code = renameWithoutReplacing(from, to);
   if (code == EEXIST) return false;
-  if (code != 0) throw SystemError(code, describe("keep aside", from));
+  if (code != 0) throw SystemError(code, describe("keep aside", file));
   return true;
 }
 
@@ -143,20 +145,25 @@ QString takeAsideName(const QString& path, const QDateTime& now, const std::func
   throw SystemError(EEXIST, describe("keep aside", path));
 }
 
-// Copies what `source` reads to the new file at `copyPath` and flushes it;
-// removes the copy and throws SystemError naming `path` on failure.
-void copyInto(int source, FileDescriptor copy, const QString& copyPath, const QString& path) {
+// Copies what `source` reads, at most `limit` bytes when there is a limit,
+// to the new file at `copyPath` and flushes it; removes the copy and throws
+// SystemError naming `path` on failure (EFBIG past the limit).
+void copyInto(int source, FileDescriptor copy, const QString& copyPath, const QString& path,
+              std::optional<qint64> limit) {
   const auto failure = [&](int code) {
     copy.reset();
     removeFile(copyPath);
     return SystemError(code, describe("keep aside", path));
   };
   char buffer[65536];
+  qint64 copied = 0;
   for (;;) {
     const ssize_t count = ::read(source, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw failure(errno);
     if (count == 0) break;
+    copied += count;
+    if (limit && copied > *limit) throw failure(EFBIG);
     if (const int code = copy.writeAll(QByteArrayView(buffer, count)); code != 0) throw failure(code);
   }
   if (const int code = copy.sync(); code != 0) throw failure(code);
@@ -164,78 +171,143 @@ void copyInto(int source, FileDescriptor copy, const QString& copyPath, const QS
   if (const int code = copy.close(); code != 0) throw failure(code);
 }
 
-// True when the kept-aside file `name`, made in the second its stamp gives,
-// may have been made at or after `since`.
-bool madeSince(const AsideName& name, double since) {
-  const QDateTime made(QDate::fromString(name.stamp.left(8), QStringLiteral("yyyyMMdd")),
-                       QTime::fromString(name.stamp.mid(9, 6), QStringLiteral("HHmmss")), Qt::UTC);
-  // A stamp that names no real moment proves nothing about what it holds.
-  if (!made.isValid()) return true;
-  return ProfileValues::fromDateTime(made) + 1.0 > since;
+// A new private file for the copy of the file at `path`, beside `path`, under
+// a name of the form a save's temporary file has, so that whatever stops the
+// copy halfway leaves nothing but a leftover that the owner's next start
+// sweeps. Returns its path and sets `file`; throws SystemError naming `path`.
+QString createCopyFile(const QString& path, FileDescriptor& file) {
+  const QFileInfo info(path);
+  const QString start = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+  constexpr int kAttempts = 8;
+  for (int attempt = 0;; ++attempt) {
+    const QString candidate =
+        start + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
+    file = createPrivateFile(candidate);
+    if (file.isOpen()) return candidate;
+    if (errno != EEXIST || attempt + 1 == kAttempts) throw SystemError(errno, describe("keep aside", path));
+  }
 }
 
-}  // namespace
-
-QString keepAside(const QString& path, const QDateTime& now) {
-  const QString from = QFileInfo(path).absoluteFilePath();
-  return takeAsideName(path, now, [&](const QString& to) { return moveWithoutReplacing(from, to); });
-}
-
-QString copyAside(const QString& path, const QDateTime& now) {
+// copyAside() with or without a limit.
+QString copyAsideWithin(const QString& path, std::optional<qint64> limit, const QDateTime& now) {
   // The file the link leads to is read, never blocking on a FIFO or a device.
   FileDescriptor source = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (!source.isOpen()) throw SystemError(errno, describe("keep aside", path));
   struct stat info {};
   if (::fstat(source.get(), &info) != 0) throw SystemError(errno, describe("keep aside", path));
   if (!S_ISREG(info.st_mode)) throw SystemError(kNotARegularFile, describe("keep aside", path));
-  return takeAsideName(path, now, [&](const QString& copyPath) {
-    FileDescriptor copy = createPrivateFile(copyPath);
-    if (!copy.isOpen()) {
-      if (errno == EEXIST) return false;
-      throw SystemError(errno, describe("keep aside", path));
-    }
-    copyInto(source.get(), std::move(copy), copyPath, path);
-    // The copy's name must survive a power loss before the file it holds is
-    // replaced.
-    FileDescriptor folder = FileDescriptor::open(QFileInfo(copyPath).absolutePath(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.isOpen()) (void)folder.sync();
-    return true;
-  });
+  // A file past the limit is not read at all.
+  if (limit && info.st_size > *limit) throw SystemError(EFBIG, describe("keep aside", path));
+  // 1. Copy into a temporary file and flush it.
+  FileDescriptor copy;
+  const QString temporary = createCopyFile(path, copy);
+  copyInto(source.get(), std::move(copy), temporary, path, limit);
+  // 2. Give the whole copy its final name, never replacing a file.
+  QString made;
+  try {
+    made = takeAsideName(path, now, [&](const QString& to) { return moveWithoutReplacing(temporary, to, path); });
+  } catch (const SystemError&) {
+    removeFile(temporary);
+    throw;
+  }
+  // 3. The copy's name must survive a power loss before the file it holds is
+  // replaced.
+  FileDescriptor folder = FileDescriptor::open(QFileInfo(made).absolutePath(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.isOpen()) (void)folder.sync();
+  return made;
 }
 
-bool mayBeMadeSince(const QString& copy, double since) {
-  const QString fileName = QFileInfo(copy).fileName();
-  const qsizetype marker = fileName.lastIndexOf(QStringLiteral(".bad-"));
-  if (marker < 0) return true;
-  const std::optional<AsideName> name = parseAsideName(fileName, fileName.left(marker + 5));
-  return !name || madeSince(*name, since);
+// The regular files beside `file` named as the temporary files of its saves
+// (isTemporaryNameOf): a link with such a name is not one of them.
+QStringList temporariesBeside(const QString& file) {
+  const QFileInfo info(file);
+  const QString folder = info.absolutePath();
+  const QString name = info.fileName();
+  QStringList found;
+  const QStringList candidates = QDir(folder).entryList({QStringLiteral(".") + name + QStringLiteral(".*.tmp")},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& candidate : candidates) {
+    if (!isTemporaryNameOf(candidate, name)) continue;
+    const QString leftover = folder + QLatin1Char('/') + candidate;
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(leftover).constData(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
+    found.append(leftover);
+  }
+  return found;
 }
 
-void removeUnfinishedSaves(const QString& path) {
-  removeLeftoverTemporaries(path);
+// The leftovers of unfinished saves and copies of the file at `path`: beside
+// it, and beside the file a link in its place leads to.
+QStringList unfinishedSaves(const QString& path) {
+  QStringList found = temporariesBeside(path);
   // A list kept elsewhere behind a link is saved in its own folder, and so
   // are the temporary files of its saves.
   try {
     const QString target = replacedFile(path);
-    if (target != QFileInfo(path).absoluteFilePath()) removeLeftoverTemporaries(target);
+    if (target != QFileInfo(path).absoluteFilePath()) found += temporariesBeside(target);
   } catch (const SystemError&) {
     // A link that cannot be followed leads to no folder that saves reached.
   }
+  return found;
 }
 
-void removeCopies(const QString& path, double since) {
-  removeUnfinishedSaves(path);
-  const bool all = since <= ProfileValues::kDistantPast;
+}  // namespace
+
+QString keepAside(const QString& path, const QDateTime& now) {
+  const QString from = QFileInfo(path).absoluteFilePath();
+  return takeAsideName(path, now, [&](const QString& to) { return moveWithoutReplacing(from, to, path); });
+}
+
+QString copyAside(const QString& path, const QDateTime& now) {
+  return copyAsideWithin(path, std::nullopt, now);
+}
+
+QString copyAside(const QString& path, qint64 limit, const QDateTime& now) {
+  return copyAsideWithin(path, limit, now);
+}
+
+QStringList keptAsideFiles(const QString& path) {
   const QFileInfo info(path);
   const QString prefix = info.fileName() + QStringLiteral(".bad-");
+  std::vector<AsideName> kept;
   const QStringList names = QDir(info.absolutePath())
                                 .entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                             QDir::NoDotAndDotDot);
   for (const QString& fileName : names) {
-    // A copy made before the cleared time began cannot hold any of its entries.
-    const std::optional<AsideName> name = parseAsideName(fileName, prefix);
-    if (name && (all || madeSince(*name, since))) removeFile(info.absolutePath() + QLatin1Char('/') + fileName);
+    if (std::optional<AsideName> name = parseAsideName(fileName, prefix)) kept.push_back(std::move(*name));
   }
+  std::sort(kept.begin(), kept.end(), [](const AsideName& a, const AsideName& b) {
+    return a.stamp != b.stamp ? a.stamp < b.stamp : a.number < b.number;
+  });
+  QStringList paths;
+  for (const AsideName& name : kept) paths.append(info.absolutePath() + QLatin1Char('/') + name.fileName);
+  return paths;
+}
+
+void removeUnfinishedSaves(const QString& path) {
+  for (const QString& leftover : unfinishedSaves(path)) removeFile(leftover);
+}
+
+Removal removeCopies(const QString& path, const std::function<bool(const QString& copy)>& mayGo,
+                     const Remover& remove) {
+  Removal removal;
+  const auto take = [&](const QString& file) {
+    const int code = remove(file);
+    if (code == 0 || code == ENOENT) {
+      removal.removed.append(file);
+    } else {
+      removal.failures.append({file, code});
+    }
+  };
+  for (const QString& leftover : unfinishedSaves(path)) take(leftover);
+  for (const QString& copy : keptAsideFiles(path)) {
+    if (!mayGo || mayGo(copy)) {
+      take(copy);
+    } else {
+      removal.left.append(copy);
+    }
+  }
+  return removal;
 }
 
 void decodeObjectArray(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element) {
@@ -263,6 +335,43 @@ void decodeObjectArray(const QByteArray& text, const std::function<void(const nl
     throw DecodingError(std::string("The data is not valid JSON: ") + error.what());
   }
   if (!root.is_array()) throw DecodingError("Expected an array at the top level.");
+}
+
+bool decodeReadableObjects(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element) {
+  using Event = nlohmann::json::parse_event_t;
+  // Thrown to stop at something that is neither an object element nor the
+  // array holding them.
+  struct Unreadable {};
+  bool topLevelArray = false;
+  bool inElement = false;
+  const auto callback = [&](int depth, Event event, nlohmann::json& parsed) -> bool {
+    if (depth > kMaximumDepth) throw Unreadable{};
+    if (depth == 0 && event == Event::array_start) topLevelArray = true;
+    if (depth == 0 && event == Event::object_start) throw Unreadable{};
+    if (depth == 1 && topLevelArray) {
+      if (event == Event::value || event == Event::array_start) throw Unreadable{};
+      if (event == Event::object_start) inElement = true;
+      if (event == Event::object_end) {
+        inElement = false;
+        element(parsed);
+        return false;
+      }
+    }
+    return true;
+  };
+  nlohmann::json root;
+  try {
+    root = nlohmann::json::parse(text.constBegin(), text.constEnd(), callback);
+  } catch (const Unreadable&) {
+    return false;
+  } catch (const nlohmann::json::parse_error& error) {
+    // The parser counts the end of the text as one more character read: a
+    // failure there, between elements, is a text cut short after whole ones.
+    return topLevelArray && !inElement && error.byte > static_cast<std::size_t>(text.size());
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+  return root.is_array();
 }
 
 }  // namespace ProfileFiles

@@ -1,5 +1,5 @@
 // The one writer and reader of profile files ("history.json",
-// "downloads.json").
+// "downloads.json", "preferences.json").
 //
 // Writing: the missing folders are created 0700; the bytes go to a new
 // temporary file (0600, in the same folder, never following a link), are
@@ -12,24 +12,32 @@
 // Reading: only "no such file" counts as missing. Any other failure (no
 // permission, an I/O error, a FIFO, a device or a folder in the file's place)
 // is reported as unreadable, so that a store never replaces what it could not
-// read. A regular file is read through its size limit. A file that is too
-// large or cannot be decoded is kept aside under a name of its own with the
-// time in it ("<file>.bad-20261210T234501Z"), moved there or, for a file
-// behind a symbolic link, copied there; the three newest of those are kept,
-// so that neither the next save nor the next bad file destroys what an
-// earlier one held.
+// read. A regular file is read through its size limit, and never further.
+//
+// Keeping aside: a file that a store refuses is kept under a name of its own
+// with the time in it ("<file>.bad-20261210T234501Z") in the folder where the
+// profile names it: moved there (keepAside) or, for a file behind a symbolic
+// link, copied there (copyAside), the link staying a link. A copy is written
+// under a temporary name of the same strict form as a save's temporary file
+// (".<file>.<hex>.tmp"), flushed, and only then given its final name, so a
+// file of that final name is always complete; a copy cut short by the end of
+// its process is swept with the saves' leftovers (removeUnfinishedSaves). The
+// three newest of those files are kept, so that neither the next save nor the
+// next bad file destroys what an earlier one held.
 #pragma once
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
 
-#include "profile/profile_values.h"
+#include "platform/folder_entries.h"
 
 namespace ProfileFiles {
 
@@ -81,31 +89,52 @@ QString keepAside(const QString& path, const QDateTime& now = QDateTime::current
 
 // Copies the file that the symbolic link at `path` leads to aside, to a new
 // private (0600) file in the link's own folder named as keepAside() names it,
-// flushed to storage, and then prunes the older ones as keepAside() does. The
-// link and the file it leads to stay as they are. Returns the new path.
-// Throws SystemError when the file cannot be read or the copy cannot be made;
-// no copy is left then.
+// and then prunes the older ones as keepAside() does. The copy is written
+// under a temporary name (".<file>.<hex>.tmp" beside the link), flushed, and
+// renamed to its final name without replacing anything, after which the
+// folder is flushed. The link and the file it leads to stay as they are.
+// Returns the new path. Throws SystemError when the file cannot be read or
+// the copy cannot be made; no copy and no temporary file are left then.
 QString copyAside(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
+// The same for a file that may hold at most `limit` bytes: a larger one is
+// neither read nor copied, and throws SystemError EFBIG; so does one that
+// grows past the limit while it is copied.
+QString copyAside(const QString& path, qint64 limit, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// True when the file at `copy`, made by keepAside() or copyAside(), may have
-// been made at or after `since` (seconds since 2001-01-01 UTC): its name
-// gives the second it was made in.
-bool mayBeMadeSince(const QString& copy, double since);
+// The files kept aside from the file at `path` (the names keepAside() and
+// copyAside() give, beside `path`), as absolute paths, oldest first.
+QStringList keptAsideFiles(const QString& path);
 
 // Removes the temporary files that the owner's saves of the file at `path`
-// left when their process ended before the rename: beside `path`, and, when
-// `path` is a symbolic link, beside the file it leads to, where the saves
-// write them (removeLeftoverTemporaries). Failures are ignored. Only the
-// profile's owner may call it.
+// left when their process ended before the rename, and the copies that
+// copyAside() left unfinished: beside `path`, and, when `path` is a symbolic
+// link, beside the file it leads to, where the saves write them. Only regular
+// files named as those are (isTemporaryNameOf) go, nothing else. Failures
+// are ignored. Only the profile's owner may call it.
 void removeUnfinishedSaves(const QString& path);
 
-// Removes what the owner's writing left of the file at `path` that may hold
-// entries dated at or after `since` (seconds since 2001-01-01 UTC): the
-// temporary files of saves that never finished (removeUnfinishedSaves) and
-// the files kept aside from it that mayBeMadeSince() `since`; from the
-// distant past, every file kept aside. Failures are ignored. Only the
-// profile's owner may call it.
-void removeCopies(const QString& path, double since = ProfileValues::kDistantPast);
+// Removes a name and returns 0 or the errno value of the failure, as
+// removeFile() does; a store may put another one in its place.
+using Remover = std::function<int(const QString& path)>;
+
+// What removeCopies() did.
+struct Removal {
+  struct Failure {
+    QString path;
+    int code;  // the errno value of the failed removal
+  };
+  QStringList removed;      // gone, also those that had gone already
+  QStringList left;         // files kept aside that `mayGo` kept
+  QList<Failure> failures;  // what could not be removed
+};
+
+// Removes what the owner's writing left of the file at `path` besides the
+// file itself: the leftovers of removeUnfinishedSaves(), and the files kept
+// aside (keptAsideFiles()) for which `mayGo` holds; every one when `mayGo` is
+// empty. Each name goes through `remove`; a failure is reported, never
+// ignored. Only the profile's owner may call it.
+Removal removeCopies(const QString& path, const std::function<bool(const QString& copy)>& mayGo = {},
+                     const Remover& remove = &removeFile);
 
 // Decodes `text` as one JSON array whose elements are objects, handing every
 // element to `element` as soon as it has been read, so that a long list never
@@ -113,5 +142,14 @@ void removeCopies(const QString& path, double since = ProfileValues::kDistantPas
 // not UTF-8), for a top level that is not an array, for an element that is not
 // an object, for nesting deeper than 32 levels, and whatever `element` throws.
 void decodeObjectArray(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element);
+
+// Reads what can be read of a list file's text that decodeObjectArray()
+// refuses: the objects of its top-level array, handed to `element` in order,
+// up to the first thing that cannot be read. Returns true when nothing else
+// is in the text: the array is whole, or the text ends (cut short) just after
+// an element, a comma or the array's opening. Returns false when anything
+// more is there, also the start of an element cut short, whose content is
+// then unknown; and for text that is no array at all.
+bool decodeReadableObjects(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element);
 
 }  // namespace ProfileFiles

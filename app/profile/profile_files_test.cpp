@@ -239,4 +239,85 @@ TEST(ProfileFilesTest, DecodeObjectArrayRefusesEverythingButAnArrayOfObjects) {
   }
 }
 
+// A damaged list is read as far as it can be: the whole objects before the
+// first thing that cannot be read. The text holds nothing more only when it
+// ends between elements; an element cut short, damage before the end and
+// anything but an array of objects leave something unread.
+TEST(ProfileFilesTest, DecodeReadableObjectsReadsUpToTheDamageAndSaysWhetherAnythingIsLeft) {
+  struct Case {
+    const char* name;
+    QByteArray text;
+    int elements;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"whole array", R"([{"a":1},{"b":{"c":[1,2]}}])", 2, true},
+      {"empty array", "[]", 0, true},
+      {"cut after an element", R"([{"a":1},{"b":2})", 2, true},
+      {"cut after a comma", "[{\"a\":1},\n", 1, true},
+      {"cut at the start", "[", 0, true},
+      {"cut within an element", R"([{"a":1},{"b":2,"c)", 1, false},
+      {"cut within a number", R"([{"a":1},{"b":12)", 1, false},
+      {"cut within a nested object", R"([{"a":1},{"b":{"c":1})", 1, false},
+      {"damage between elements", R"([{"a":1} x {"b":2}])", 1, false},
+      {"damage within an element", R"([{"a":1},{"b":x},{"c":3}])", 1, false},
+      {"text after the array", "[{}] x", 1, false},
+      {"a number element", "[{},5,{}]", 1, false},
+      {"an array element", "[{},[],{}]", 1, false},
+      {"top-level object", R"({"a":1})", 0, false},
+      {"empty text", "", 0, false},
+      {"deep nesting", "[{},{\"a\":" + QByteArray(40, '[') + QByteArray(40, ']') + "}]", 1, false},
+  };
+  for (const Case& c : cases) {
+    int seen = 0;
+    const bool whole = ProfileFiles::decodeReadableObjects(c.text, [&](const nlohmann::json& value) {
+      EXPECT_TRUE(value.is_object()) << c.name;
+      ++seen;
+    });
+    EXPECT_EQ(seen, c.elements) << c.name;
+    EXPECT_EQ(whole, c.whole) << c.name;
+  }
+}
+
+// A copy with a limit reads no file past it: a sparse file far larger costs
+// nothing and leaves nothing behind.
+TEST(ProfileFilesTest, CopyingAsideWithALimitRefusesALargerFile) {
+  constexpr qint64 kLimit = 1000;
+  struct Case {
+    const char* name;
+    qint64 size;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"as large as the limit", kLimit, true},
+      {"one byte more", kLimit + 1, false},
+      {"far larger, sparse", qint64(8) << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-profile-files-"));
+    const QString target = folder.filePath(QStringLiteral("elsewhere/big.img"));
+    ProfileFiles::write("x", target);
+    ASSERT_EQ(::truncate(QFile::encodeName(target).constData(), c.size), 0);
+    const QString profile = folder.filePath(QStringLiteral("Profile"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    const QString link = profile + QStringLiteral("/history.json");
+    ASSERT_TRUE(QFile::link(target, link));
+    if (c.copied) {
+      const QString copy = ProfileFiles::copyAside(link, kLimit);
+      EXPECT_EQ(QFileInfo(copy).size(), c.size);
+      EXPECT_EQ(folderEntries(profile), (QStringList{QStringLiteral("history.json"), QFileInfo(copy).fileName()}));
+    } else {
+      try {
+        ProfileFiles::copyAside(link, kLimit);
+        ADD_FAILURE() << "the copy must be refused";
+      } catch (const SystemError& error) {
+        EXPECT_EQ(error.code(), EFBIG);
+      }
+      EXPECT_EQ(folderEntries(profile), QStringList{QStringLiteral("history.json")});
+    }
+    EXPECT_EQ(QFileInfo(target).size(), c.size);
+  }
+}
+
 }  // namespace
