@@ -83,6 +83,16 @@ Look read(const QString& path) {
                       std::nullopt};
       return look;
     case ProfileFiles::ReadResult::Kind::Oversized:
+      // A regular file is moved aside, which costs nothing; a file behind a
+      // link could only be copied, whole, and then replaced: it is left as
+      // it is and never written, as the profile's lists leave theirs.
+      if (QFileInfo(path).isSymLink()) {
+        look.found = Look::Found::Unreadable;
+        look.failure = {EFBIG,
+                        QStringLiteral("read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))),
+                        std::nullopt};
+        return look;
+      }
       look.found = Look::Found::Damaged;
       return look;
     case ProfileFiles::ReadResult::Kind::Read:
@@ -138,7 +148,7 @@ std::optional<std::string> encode(const nlohmann::json& object) {
 QString keepAside(const QString& path) {
   // A link is the user's way of keeping the settings elsewhere (a dotfiles
   // folder): it stays, and what its file held is copied into Kivo's folder.
-  if (QFileInfo(path).isSymLink()) return ProfileFiles::copyAside(path);
+  if (QFileInfo(path).isSymLink()) return ProfileFiles::copyAside(path, kFileLimit);
   return ProfileFiles::keepAside(path);
 }
 

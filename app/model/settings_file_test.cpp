@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -250,6 +251,26 @@ TEST_P(DamagedBehindALink, IsCopiedAsideAndTheLinkStays) {
 
 INSTANTIATE_TEST_SUITE_P(Found, DamagedBehindALink, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "OnOpening" : "ByASave"; });
+
+// A file past the limit behind a link is neither copied nor replaced: it
+// stays as it is, the settings change in memory, and the store says why.
+TEST_F(LinkedPreferences, AFilePastTheLimitIsLeftAsItIs) {
+  writeTarget("{}");
+  const qint64 size = SettingsStore::kFileLimit * 64;
+  ASSERT_EQ(::truncate(QFile::encodeName(m_target).constData(), size), 0);
+  const auto store = open();
+  EXPECT_EQ(store->opened(), SettingsStore::Opened::Unreadable);
+  BrowserPreferences preferences(store);
+  preferences.setAppearance(BrowserAppearance::Dark);
+  store->finishSaves();
+  EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
+  EXPECT_TRUE(copies().isEmpty());
+  expectTheLink();
+  EXPECT_EQ(statOf(m_target).st_size, size);
+  ASSERT_TRUE(store->unreadable());
+  EXPECT_EQ(store->unreadable()->code, EFBIG);
+  EXPECT_EQ(namesIn(m_dotfiles), QStringList{QStringLiteral("kivo.json")});
+}
 
 // What saves killed before their rename left goes at start: beside the link
 // and beside the file it leads to, where such saves write; nothing else.

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,7 @@
 
 #include "platform/file_failure_text.h"
 #include "platform/file_lock.h"
+#include "platform/user_folders.h"
 #include "profile/background_writer.h"
 #include "profile/profile_files.h"
 
@@ -138,7 +138,7 @@ private:
 }  // namespace
 
 std::shared_ptr<SettingsStore> SettingsStore::open(const QString& name) {
-  return openIn(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation), name);
+  return openIn(UserFolders::applicationConfigFolder(), name);
 }
 
 std::shared_ptr<SettingsStore> SettingsStore::openIn(const QString& folder, const QString& name) {

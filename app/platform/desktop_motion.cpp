@@ -1,11 +1,11 @@
 #include "platform/desktop_motion.h"
 
-#include <QDir>
 #include <QList>
 
 #include <exception>
 
 #include "platform/regular_file.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ std::optional<bool> gtkEnableAnimations(const QByteArray& settings) {
 }
 
 QString gtkSettingsPath() {
-  const QByteArray base = qgetenv("XDG_CONFIG_HOME");
-  const QString folder = base.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : QString::fromLocal8Bit(base);
-  return folder + QStringLiteral("/gtk-3.0/settings.ini");
+  const QString folder = UserFolders::configHome();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("/gtk-3.0/settings.ini");
 }
 
 bool desktopReducesMotion(const QString& settingsPath) {

@@ -1,5 +1,6 @@
 #include "platform/file_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,38 +40,161 @@ QString programOfProcess(qint64 pid) {
   return QString::fromUtf8(readProcFile(QStringLiteral("/proc/%1/comm").arg(pid), 256)).trimmed();
 }
 
-}  // namespace
-
-bool FileLock::Holder::isKivo() const {
-  return program == QLatin1String("Kivo") || pid == static_cast<qint64>(::getpid());
+QByteArray processFile(qint64 pid, const char* name) {
+  return "/proc/" + QByteArray::number(pid) + '/' + name;
 }
 
-std::optional<FileLock::Holder> FileLock::holderIn(const QByteArray& locks, quint64 device, quint64 inode,
-                                                   const std::function<QString(qint64 pid)>& programOf) {
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The names of the entries of a folder of /proc; empty when it cannot be read.
+QList<QByteArray> entriesOf(const QByteArray& folder) {
+  QList<QByteArray> names;
+  DIR* listing = ::opendir(folder.constData());
+  if (!listing) return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] != '.') names.append(QByteArray(entry->d_name));
+  }
+  ::closedir(listing);
+  return names;
+}
+
+// True when process `pid` has the file `file` open with an flock on it: the
+// kernel lists the locks of an open file under "lock:" in the fdinfo of each
+// descriptor that shares it, also in a child that inherited it.
+bool holdsFlock(qint64 pid, const struct stat& file) {
+  const QByteArray descriptors = processFile(pid, "fd");
+  for (const QByteArray& name : entriesOf(descriptors)) {
+    struct stat opened {};
+    if (::stat((descriptors + '/' + name).constData(), &opened) != 0 || !sameFile(opened, file)) continue;
+    const QByteArray info = readProcFile(QString::fromLatin1(processFile(pid, "fdinfo") + '/' + name), 65536);
+    for (const QByteArray& line : info.split('\n')) {
+      if (line.startsWith("lock:") && line.contains(" FLOCK ")) return true;
+    }
+  }
+  return false;
+}
+
+// The process ids /proc lists, in its order.
+QList<qint64> processIds() {
+  QList<qint64> ids;
+  for (const QByteArray& name : entriesOf("/proc")) {
+    bool ok = false;
+    const qint64 pid = name.toLongLong(&ok);
+    if (ok && pid > 0) ids.append(pid);
+  }
+  return ids;
+}
+
+// The time the process started, in clock ticks after boot (the 22nd field of
+// /proc/PID/stat, counted after the command name, which may hold anything).
+QByteArray startTimeOf(qint64 pid) {
+  const QByteArray stat = readProcFile(QString::fromLatin1(processFile(pid, "stat")), 4096);
+  const qsizetype name = stat.lastIndexOf(')');
+  if (name < 0) return {};
+  const QList<QByteArray> fields = stat.mid(name + 1).simplified().split(' ');
+  // The fields after the name start with the 3rd, the state.
+  constexpr qsizetype kStartTime = 22 - 3;
+  return fields.size() > kStartTime ? fields.at(kStartTime) : QByteArray();
+}
+
+// True when the process runs the same program file as this one.
+bool runsThisProgram(qint64 pid) {
+  struct stat theirs {};
+  struct stat ours {};
+  return ::stat(processFile(pid, "exe").constData(), &theirs) == 0 && ::stat("/proc/self/exe", &ours) == 0 &&
+         sameFile(theirs, ours);
+}
+
+// True when the lock file at `path` holds the record of process `pid`.
+bool keepsRecordIn(qint64 pid, const QByteArray& path) {
+  const QByteArray record = FileLock::holderRecord(pid);
+  if (record.isEmpty()) return false;
+  const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  QByteArray start(static_cast<qsizetype>(record.size()), '\0');
+  struct stat info {};
+  const bool read = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                    ::pread(descriptor, start.data(), static_cast<size_t>(start.size()), 0) == start.size();
+  ::close(descriptor);
+  return read && start == record;
+}
+
+// Writes this process's record at the start of the locked file, when that
+// is a regular file. A record that cannot be written only leaves the holder
+// unnamed.
+void keepRecord(int descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const QByteArray record = FileLock::holderRecord(::getpid());
+  if (record.isEmpty()) return;
+  // Written over the old record first and cut after, so that a reader never
+  // finds the file empty when the holder changes.
+  if (::pwrite(descriptor, record.constData(), static_cast<size_t>(record.size()), 0) == record.size()) {
+    [[maybe_unused]] const int cut = ::ftruncate(descriptor, record.size());
+  }
+}
+
+}  // namespace
+
+QList<qint64> FileLock::lockersIn(const QByteArray& locks, quint64 device, quint64 inode) {
   // A line reads "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF", with
   // "->" after the number for a lock that waits; the file is named by its
   // device (major:minor, in hexadecimal) and inode (in decimal).
   const QByteArray wanted = QByteArray::number(static_cast<qulonglong>(::major(device)), 16).rightJustified(2, '0') +
                             ':' +
-                            QByteArray::number(static_cast<qulonglong>(::minor(device)), 16).rightJustified(2, '0') +
-                            ':' + QByteArray::number(static_cast<qulonglong>(inode));
+                            QByteArray::number(static_cast<qulonglong>(::minor(device)), 16).rightJustified(2, '0');
+  QList<qint64> onDevice;
+  QList<qint64> elsewhere;
   for (const QByteArray& line : locks.split('\n')) {
     const QList<QByteArray> fields = line.simplified().split(' ');
-    if (fields.size() < 6 || fields.at(1) == "->") continue;
-    if (fields.at(1) != "FLOCK" || fields.at(5) != wanted) continue;
+    if (fields.size() < 6 || fields.at(1) != "FLOCK") continue;
+    const QList<QByteArray> file = fields.at(5).split(':');
+    if (file.size() != 3 || file.at(2) != QByteArray::number(static_cast<qulonglong>(inode))) continue;
     bool ok = false;
     const qint64 pid = fields.at(4).toLongLong(&ok);
     if (!ok || pid <= 0) continue;
-    return Holder{pid, programOf(pid)};
+    QList<qint64>& list = file.at(0) + ':' + file.at(1) == wanted ? onDevice : elsewhere;
+    if (!list.contains(pid)) list.append(pid);
   }
-  return std::nullopt;
+  for (const qint64 pid : elsewhere) {
+    if (!onDevice.contains(pid)) onDevice.append(pid);
+  }
+  return onDevice;
+}
+
+QByteArray FileLock::holderRecord(qint64 pid) {
+  const QByteArray started = startTimeOf(pid);
+  if (started.isEmpty()) return {};
+  return "Kivo lock holder " + QByteArray::number(pid) + " started " + started + '\n';
 }
 
 std::optional<FileLock::Holder> FileLock::holderOf(const QString& path) {
-  struct stat info {};
-  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-  return holderIn(readProcFile(QStringLiteral("/proc/locks"), kLocksLimit), info.st_dev, info.st_ino,
-                  programOfProcess);
+  const QByteArray native = QFile::encodeName(path);
+  struct stat file {};
+  if (::stat(native.constData(), &file) != 0) return std::nullopt;
+  const QList<qint64> suggested = lockersIn(readProcFile(QStringLiteral("/proc/locks"), kLocksLimit), file.st_dev,
+                                            file.st_ino);
+  std::optional<qint64> holder;
+  for (const qint64 pid : suggested) {
+    if (holdsFlock(pid, file)) {
+      holder = pid;
+      break;
+    }
+  }
+  if (!holder) {
+    for (const qint64 pid : processIds()) {
+      if (!suggested.contains(pid) && holdsFlock(pid, file)) {
+        holder = pid;
+        break;
+      }
+    }
+  }
+  if (!holder) return std::nullopt;
+  const bool kivo = *holder == static_cast<qint64>(::getpid()) || runsThisProgram(*holder) ||
+                    keepsRecordIn(*holder, native);
+  return Holder{*holder, programOfProcess(*holder), kivo};
 }
 
 int lockExclusivelyWithoutWaiting(int descriptor) {
@@ -96,6 +220,9 @@ FileLock FileLock::take(const QString& path, std::chrono::milliseconds patience,
     code = tryLock(file.get());
   }
   taken.m_error = code;
-  if (code == 0) taken.m_file = std::move(file);
+  if (code == 0) {
+    keepRecord(file.get());
+    taken.m_file = std::move(file);
+  }
   return taken;
 }

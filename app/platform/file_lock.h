@@ -3,9 +3,11 @@
 // The kernel drops the lock when its holder closes the file or ends, also by
 // a crash, so a lock is never left behind. Every FileLock opens the file
 // anew, so two of them on one path exclude each other also within one
-// process. The descriptor is not inherited by child processes.
+// process. The descriptor is not inherited by child processes. The holder
+// keeps a record of itself in the lock file, so that others can name it.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -32,26 +34,39 @@ public:
   // never followed, and a FIFO there never blocks) and takes its exclusive
   // lock with `lock`, trying again for up to `patience` while another holder
   // has it. Never fails: a lock that could not be had reports why in error().
+  // Once it holds the lock, it writes its holderRecord() into a regular file,
+  // so the file must serve as the lock only.
   static FileLock take(const QString& path, std::chrono::milliseconds patience = std::chrono::milliseconds(0),
                        const LockCall& lock = {});
 
-  // Who holds the lock on the file at `path` now, as the kernel lists it
-  // (/proc/locks): the holder's process id and program name. Nothing when
-  // nobody holds it or the holder cannot be told (a lock taken by a process
-  // in another namespace, a file system that does not list its locks).
+  // Who holds the lock on the file at `path` now: a living process that has
+  // the file open with the lock on it, found through /proc. The kernel's list
+  // of locks (/proc/locks) suggests the process, but it keeps the id of the
+  // process that took the lock, also after that one ended and left the lock
+  // to a child, and on btrfs and overlayfs it names the file by another
+  // device than stat() gives; so every suggestion is checked against the
+  // process's open files and, when none holds, every process this user may
+  // look into is. Nothing when nobody holds the lock or the holder cannot be
+  // seen (a process of another user or in another namespace).
   struct Holder {
     qint64 pid = 0;
-    QString program;  // the holder's command name ("Kivo", "flock", ...)
-    // True when the holder is a Kivo process: one whose command is "Kivo",
-    // or this very process.
-    bool isKivo() const;
+    QString program;  // the holder's command name ("kivo", "flock", ...)
+    // A Kivo process: this very process, one that runs the same program
+    // file as this one (whatever its command is called), or one that keeps
+    // its record in the lock file (holderRecord), as every FileLock does.
+    bool kivo = false;
+    bool isKivo() const { return kivo; }
     bool operator==(const Holder&) const = default;
   };
   static std::optional<Holder> holderOf(const QString& path);
-  // The same, read from a text in the form of /proc/locks and the command
-  // name of a process id; for tests.
-  static std::optional<Holder> holderIn(const QByteArray& locks, quint64 device, quint64 inode,
-                                        const std::function<QString(qint64 pid)>& programOf);
+  // The processes that `locks`, a text in the form of /proc/locks, lists as
+  // holding an flock on `inode`: first those listed on `device`, then those
+  // listed on another device (which btrfs and overlayfs show), each once.
+  static QList<qint64> lockersIn(const QByteArray& locks, quint64 device, quint64 inode);
+  // The record the holder of a lock keeps at the start of the lock file: the
+  // holder's process id and start time, by which another process tells that
+  // a living Kivo holds the lock. Empty when the process does not exist.
+  static QByteArray holderRecord(qint64 pid);
 
   bool held() const { return m_file.isOpen(); }
   // The errno value of the step that failed: EWOULDBLOCK while another holder

@@ -1,9 +1,10 @@
 #include "profile/browsing_profile.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <utility>
+
+#include "platform/user_folders.h"
 
 BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
                                  const ProfileLock::LockCall& lock)
@@ -70,7 +71,8 @@ std::optional<QString> BrowsingProfile::takeNotice() {
 }
 
 QString BrowsingProfile::directory() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Kivo/Profile");
+  const QString data = UserFolders::kivoDataHome();
+  return data.isEmpty() ? QString() : data + QStringLiteral("/Kivo/Profile");
 }
 
 void BrowsingProfile::endPrivateSession() {

@@ -6,8 +6,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -16,6 +19,7 @@
 #include "network/test_http_server.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/scoped_variable.h"
 #include "platform/umask_scope.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
@@ -266,8 +270,9 @@ TEST_F(ProfileNetworkTest, AFolderThatCannotBeLockedIsOnlyRead) {
 // its input is closed.
 class HolderProcess {
 public:
-  explicit HolderProcess(const QString& folder) {
-    m_process.setProgram(QStringLiteral(KIVO_PROFILE_HOLDER));
+  // `program`: the holder itself, or a link to it.
+  explicit HolderProcess(const QString& folder, const QString& program = QStringLiteral(KIVO_PROFILE_HOLDER)) {
+    m_process.setProgram(program);
     m_process.setArguments({folder});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
@@ -298,6 +303,7 @@ public:
     return m_process.waitForFinished(watchdog) && m_process.exitStatus() == QProcess::NormalExit &&
            m_process.exitCode() == 0;
   }
+  qint64 pid() const { return m_process.processId(); }
 
 private:
   QProcess m_process;
@@ -403,6 +409,68 @@ TEST_F(ProfileNetworkTest, SharedCacheIsKept) {
   EXPECT_EQ(first.cache(), cache);
   EXPECT_EQ(second.cache(), cache);
   EXPECT_NE(first.network(), second.network());
+}
+
+// The package starts Kivo through a link named `kivo`, which the kernel
+// lists as the command's name: that process is still another Kivo.
+TEST_F(ProfileNetworkTest, AnotherKivoIsNamedSoWhateverItsCommandIsCalled) {
+  const QString directory = m_folder.filePath(QStringLiteral("Profile"));
+  const QString link = m_folder.filePath(QStringLiteral("kivo"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(KIVO_PROFILE_HOLDER), link));
+  HolderProcess other(directory, link);
+  ASSERT_EQ(other.firstLine(), QStringLiteral("owner"));
+  QFile command(QStringLiteral("/proc/%1/comm").arg(other.pid()));
+  ASSERT_TRUE(command.open(QIODevice::ReadOnly));
+  EXPECT_EQ(command.readAll(), QByteArray("kivo\n"));
+  BrowsingProfile profile(false, directory);
+  EXPECT_FALSE(profile.ownsFiles());
+  EXPECT_EQ(profile.takeNotice(), kLockedOut);
+  ASSERT_TRUE(other.finish());
+}
+
+// The names in a folder, as the bytes the file system holds.
+QList<QByteArray> namesIn(const QString& folder) {
+  QList<QByteArray> names;
+  DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+  if (!listing) return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const QByteArray name(entry->d_name);
+    if (name != "." && name != "..") names.append(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
+// A home folder whose name is not UTF-8 holds the profile itself; no
+// look-alike folder with U+FFFD in its name appears beside it.
+TEST_F(ProfileNetworkTest, TheFolderIsInAHomeNamedInOtherBytes) {
+  const TemporaryFolder root(QStringLiteral("kivo-home-"));
+  const QByteArray home = QFile::encodeName(root.path()) + "/h\xff";
+  ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+  const ScopedVariable variable("HOME", home);
+  {
+    BrowsingProfile profile(false, BrowsingProfile::directory());
+    EXPECT_TRUE(profile.ownsFiles());
+    profile.history().record(QStringLiteral("https://a.com/"), QStringLiteral("A"), 0);
+    profile.history().flush();
+    EXPECT_FALSE(profile.history().persistenceError());
+  }
+  struct stat info {};
+  // Qt's test mode puts the user's data folder at ~/.qttest/share.
+  const QByteArray profile = home + "/.qttest/share/Kivo/Profile";
+  EXPECT_EQ(::stat((profile + "/kivo.lock").constData(), &info), 0);
+  EXPECT_EQ(::stat((profile + "/history.json").constData(), &info), 0);
+  EXPECT_EQ(namesIn(root.path()), QList<QByteArray>{"h\xff"});
+}
+
+// Without HOME, the user's account entry names the home folder, never the
+// root of the file system.
+TEST_F(ProfileNetworkTest, WithoutHomeTheFolderIsInTheAccountsHome) {
+  const passwd* account = ::getpwuid(::getuid());
+  if (!account) GTEST_SKIP() << "this user has no account entry";
+  const ScopedVariable variable("HOME", std::nullopt);
+  const QString home = QFile::decodeName(account->pw_dir);
+  EXPECT_EQ(BrowsingProfile::directory(), home + QStringLiteral("/.qttest/share/Kivo/Profile"));
 }
 
 TEST_F(ProfileNetworkTest, DirectoryIsUnderTheDataFolder) {

@@ -37,7 +37,8 @@ public:
   ProfileLock& operator=(const ProfileLock&) = delete;
 
   State state() const { return m_state; }
-  // For HeldElsewhere: who holds the lock, when the kernel names it.
+  // For HeldElsewhere: who holds the lock, when that can be seen
+  // (FileLock::holderOf).
   const std::optional<FileLock::Holder>& holder() const { return m_holder; }
   // Why the lock was unavailable, in Turkish with the file it concerns
   // (fileFailureText); empty otherwise.

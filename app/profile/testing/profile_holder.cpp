@@ -1,19 +1,15 @@
 // A second Kivo process for the tests of the one-owner rule of a profile
 // folder: it opens the normal profile in the folder given as its argument,
 // prints "owner" or "locked-out", and holds the profile until its standard
-// input ends. Test code only.
+// input ends. Whatever its command is called, the record it keeps in the
+// lock file tells that it is a Kivo process. Test code only.
 #include <QCoreApplication>
-
-#include <sys/prctl.h>
 
 #include <cstdio>
 
 #include "profile/browsing_profile.h"
 
 int main(int argc, char** argv) {
-  // The kernel lists the holder of the profile's lock under this name, as it
-  // lists the program itself.
-  ::prctl(PR_SET_NAME, "Kivo", 0, 0, 0);
   QCoreApplication application(argc, argv);
   if (argc != 2) {
     std::fputs("usage: kivo-profile-holder FOLDER\n", stderr);
