@@ -1,8 +1,11 @@
 #include "chrome/address_field.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -26,6 +29,63 @@ const BrowserTab* selectedTab(const BrowserModel& model) {
   return model.tabs().isEmpty() ? nullptr : &model.tabs().first();
 }
 
+// The field's text box. As in the desktop's other browsers, the click that
+// brings the focus into the field selects the whole address, so that typing
+// replaces it; a click into the focused field places the caret, and a drag
+// selects what it covers, whether it began in the focused field or not.
+// Focus from the keyboard (Tab, the focus shortcuts) selects as the line
+// edit itself does.
+class AddressLineEdit : public QLineEdit {
+public:
+  using QLineEdit::QLineEdit;
+
+protected:
+  void focusInEvent(QFocusEvent* event) override {
+    // The application gives a clicked widget the focus right before it
+    // passes on the press.
+    if (event->reason() == Qt::MouseFocusReason) m_focusedByPress = true;
+    QLineEdit::focusInEvent(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    m_focusedByPress = false;
+    m_selectOnRelease = false;
+    QLineEdit::focusOutEvent(event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    // A press into a window that is not active gets the focus only once the
+    // window does: the field is unfocused yet.
+    m_selectOnRelease = event->button() == Qt::LeftButton && (m_focusedByPress || !hasFocus());
+    m_focusedByPress = false;
+    m_pressPoint = event->position().toPoint();
+    QLineEdit::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (m_selectOnRelease &&
+        (event->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+      m_selectOnRelease = false;
+    }
+    QLineEdit::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLineEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && m_selectOnRelease) {
+      m_selectOnRelease = false;
+      selectAll();
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    m_selectOnRelease = false;
+    QLineEdit::mouseDoubleClickEvent(event);
+  }
+
+private:
+  // The focus came with the press that is on its way.
+  bool m_focusedByPress = false;
+  // The press that brought the focus has neither moved far nor ended yet.
+  bool m_selectOnRelease = false;
+  QPoint m_pressPoint;
+};
+
 }  // namespace
 
 AddressField::AddressField(BrowserModel& model, std::shared_ptr<KitTheme> theme, QWidget* parent)
@@ -38,7 +98,7 @@ AddressField::AddressField(BrowserModel& model, std::shared_ptr<KitTheme> theme,
   const std::shared_ptr<KitTheme> colors = m_theme;
   m_icon = new PageSymbol(QStringLiteral("doc.text"), 11, [colors] { return Palette::colors(colors.get()).muted; });
   row->addWidget(m_icon, 0, Qt::AlignVCenter);
-  m_edit = new QLineEdit(this);
+  m_edit = new AddressLineEdit(this);
   m_edit->setFrame(false);
   m_edit->setFont(KitFonts::system(12));
   m_edit->setPlaceholderText(QStringLiteral("Adres yaz veya Kivo'da ara"));

@@ -8,7 +8,10 @@
 // since the current navigation started, a write of the model (a redirect's
 // final address, say) leaves the user's text alone. A new navigation or
 // another tab ends that and shows the model's draft again. Return navigates
-// to the typed text and gives up the focus. Main thread.
+// to the typed text and gives up the focus. The click that brings the focus
+// into the field selects its whole text, so that typing replaces the
+// address; a click into the focused field places the caret, and a drag
+// selects what it covers. Main thread.
 #pragma once
 
 #include <QString>

@@ -1,7 +1,7 @@
 // The desktop's wish for less motion. Linux has no single switch, so the one
 // read is GTK's own setting "gtk-enable-animations" in
-// $XDG_CONFIG_HOME/gtk-3.0/settings.ini ($HOME/.config when the variable is
-// unset), which GNOME and most GTK desktops write when animations are turned
+// gtk-3.0/settings.ini in the user's config folder (UserFolders::configHome:
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config), which GNOME and most GTK desktops write when animations are turned
 // off.
 #pragma once
 

@@ -4,14 +4,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #ifdef KIVO_HAVE_XCB
@@ -40,6 +45,48 @@ xcb_connection_t* heldConnection = nullptr;
 void holdConnection(xcb_connection_t* connection) {
   if (heldConnection) xcb_disconnect(heldConnection);
   heldConnection = connection;
+}
+
+// A connection being made on a thread of its own: libxcb waits for the
+// server's answer without a time limit, so the probe waits for the thread
+// with one. The probe that gives up leaves the connection to the thread,
+// which closes it once libxcb returns (the server answered after all, or
+// went away).
+struct PendingConnection {
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  xcb_connection_t* connection = nullptr;
+};
+
+// The connection to `display`, or none when it was not made within `bound`.
+std::optional<xcb_connection_t*> connectWithin(const std::string& display, std::chrono::milliseconds bound) {
+  const auto pending = std::make_shared<PendingConnection>();
+  std::thread([pending, display] {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    std::unique_lock lock(pending->lock);
+    if (pending->abandoned) {
+      lock.unlock();
+      xcb_disconnect(connection);
+      return;
+    }
+    pending->connection = connection;
+    pending->done = true;
+    pending->finished.notify_one();
+  }).detach();
+  std::unique_lock lock(pending->lock);
+  if (!pending->finished.wait_for(lock, bound, [&pending] { return pending->done; })) {
+    pending->abandoned = true;
+    return std::nullopt;
+  }
+  return pending->connection;
+}
+
+// "5 s", or "250 ms" for a bound that is no whole number of seconds.
+std::string duration(std::chrono::milliseconds bound) {
+  if (bound.count() % 1000 == 0) return std::to_string(bound.count() / 1000) + " s";
+  return std::to_string(bound.count()) + " ms";
 }
 #endif
 
@@ -144,9 +191,11 @@ Environment Environment::current() {
   return {variable("QT_QPA_PLATFORM"), variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("XDG_RUNTIME_DIR")};
 }
 
-std::optional<std::string> probeX11(const std::string& display) {
+std::optional<std::string> probeX11(const std::string& display, std::chrono::milliseconds answerBound) {
 #ifdef KIVO_HAVE_XCB
-  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  const std::optional<xcb_connection_t*> made = connectWithin(display, answerBound);
+  if (!made) return "the X server did not answer within " + duration(answerBound);
+  xcb_connection_t* connection = *made;
   const int error = xcb_connection_has_error(connection);
   if (error == 0) {
     holdConnection(connection);
@@ -170,6 +219,7 @@ std::optional<std::string> probeX11(const std::string& display) {
 #else
   // Without the X client library there is nothing to ask; Qt will tell.
   (void)display;
+  (void)answerBound;
   return std::nullopt;
 #endif
 }
@@ -187,7 +237,9 @@ std::optional<std::string> probeWayland(const std::string& socketPath) {
   return std::nullopt;
 }
 
-Probes systemProbes() { return {probeX11, probeWayland}; }
+Probes systemProbes(std::chrono::milliseconds answerBound) {
+  return {[answerBound](const std::string& display) { return probeX11(display, answerBound); }, probeWayland};
+}
 
 void closeProbeConnection() {
 #ifdef KIVO_HAVE_XCB
@@ -233,7 +285,13 @@ Start::Start(const char* program, Need need, const std::string& offscreen) {
     std::fprintf(stderr, "%s: %s\n", program, choice.failure.c_str());
     return;
   }
-  if (!choice.platform.empty()) ::setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+  // The platform is set for the application object only: end() gives the
+  // variable back, so that the programs this one starts choose their own.
+  if (!choice.platform.empty()) {
+    if (const char* value = std::getenv("QT_QPA_PLATFORM")) m_startedPlatform = value;
+    m_platformSet = true;
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(choice.platform));
+  }
   m_started = true;
   m_holding = true;
   const std::lock_guard lock(heldLock);
@@ -247,6 +305,13 @@ void Start::end() {
   closeProbeConnection();
   if (!m_holding) return;
   m_holding = false;
+  // Qt read the variable in the application object's constructor; Qt's own
+  // functions change it under the lock under which its threads read it.
+  if (m_platformSet) {
+    m_platformSet = false;
+    if (m_startedPlatform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*m_startedPlatform));
+    else qunsetenv("QT_QPA_PLATFORM");
+  }
   // The held messages go out under the lock, so that one logged meanwhile on
   // another thread follows them instead of cutting in.
   const std::lock_guard lock(heldLock);

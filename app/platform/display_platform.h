@@ -13,9 +13,12 @@
 // Wayland one. Without DISPLAY a program that can do without a display draws
 // offscreen, and one that shows windows cannot start, whether WAYLAND_DISPLAY
 // is set or not. A platform the user named is kept, and its display checked
-// when it is xcb or wayland. Main thread, before the application object.
+// when it is xcb or wayland. The choice is the program's own: the programs it
+// starts later (a file manager, say) get the environment it was started with.
+// Main thread, before the application object.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,13 +48,21 @@ struct Probes {
   std::function<std::optional<std::string>(const std::string& socketPath)> wayland;
 };
 
+// How long the X probe waits for the server's answer: a server that takes
+// the connection and never answers (a stopped one, say) would otherwise hold
+// the start for good.
+inline constexpr std::chrono::milliseconds kAnswerBound{5000};
+
 // The probes that ask the system: an X connection (xcb_connect), and a
 // connection to the Wayland compositor's socket. An X connection that
 // succeeds stays open until the start ends (or closeProbeConnection()), so
 // that the probe never leaves a server without clients (which makes it reset
-// under the next connection).
-Probes systemProbes();
-std::optional<std::string> probeX11(const std::string& display);
+// under the next connection). An X connection without an answer within
+// `answerBound` is a failure; the connection is left to end by itself (it
+// closes once the server answers or goes away).
+Probes systemProbes(std::chrono::milliseconds answerBound = kAnswerBound);
+std::optional<std::string> probeX11(const std::string& display,
+                                    std::chrono::milliseconds answerBound = kAnswerBound);
 std::optional<std::string> probeWayland(const std::string& socketPath);
 
 // Closes the connection that the last X probe that answered kept open.
@@ -77,11 +88,12 @@ Choice decide(const Environment& environment, Need need, const std::string& offs
 // One start holds at a time.
 class Start {
 public:
-  // decide() for this process: sets QT_QPA_PLATFORM and holds, or writes
-  // "<program>: <failure>" as one line on standard error and does not (the
-  // caller ends with status 1). While it holds, a fatal message of Qt (its
-  // platform plugin failing in the application object's constructor) also
-  // becomes one line and status 1 instead of Qt's abort.
+  // decide() for this process: sets QT_QPA_PLATFORM for the application
+  // object and holds, or writes "<program>: <failure>" as one line on
+  // standard error and does not (the caller ends with status 1). While it
+  // holds, a fatal message of Qt (its platform plugin failing in the
+  // application object's constructor) also becomes one line and status 1
+  // instead of Qt's abort.
   explicit Start(const char* program, Need need, const std::string& offscreen = "offscreen");
   // Ends the start if end() has not.
   ~Start();
@@ -92,13 +104,19 @@ public:
   // True when the program may make its application object.
   explicit operator bool() const { return m_started; }
 
-  // Closes the probe's connection, gives Qt's fatal messages back to Qt and
-  // passes on the messages held meanwhile; later calls do nothing.
+  // Closes the probe's connection, gives QT_QPA_PLATFORM back the value the
+  // program was started with (or unsets it again), gives Qt's fatal messages
+  // back to Qt and passes on the messages held meanwhile; later calls do
+  // nothing.
   void end();
 
 private:
   bool m_started = false;
   bool m_holding = false;
+  // Whether the start set QT_QPA_PLATFORM, and the value it had before
+  // (none when it was unset).
+  bool m_platformSet = false;
+  std::optional<std::string> m_startedPlatform;
 };
 
 }  // namespace DisplayPlatform

@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,9 +29,14 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "platform/child_process.h"
+
 namespace {
 
 using DisplayPlatform::Need;
+
+// Far beyond what a child needs; only a fault of the case reaches it.
+constexpr std::chrono::milliseconds kWatchdog{120'000};
 
 // Probes that answer for ":0" and "wayland-0" in /run/user/1000 only, and
 // remember what they were asked.
@@ -176,6 +185,61 @@ TEST(DisplayPlatformStart, HoldsMessagesFromSeveralThreadsAtOnce) {
   EXPECT_EQ(texts, expected);
 }
 
+// QT_QPA_PLATFORM as this process has it now, or none when unset.
+std::optional<std::string> platformVariable() {
+  const char* value = std::getenv("QT_QPA_PLATFORM");
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void setPlatformVariable(const std::optional<std::string>& value) {
+  if (value) ::setenv("QT_QPA_PLATFORM", value->c_str(), 1);
+  else ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// QT_QPA_PLATFORM as a child started now sees it, "(unset)" when it has none.
+std::string childsPlatform() {
+  ChildProcess child("/bin/sh", {"-c", "printf %s \"${QT_QPA_PLATFORM-(unset)}\""}, ChildProcess::ErrorStream::Discard);
+  std::string output;
+  const ChildProcess::Exit exit =
+      child.run(ChildProcess::Clock::now() + kWatchdog, [&output](std::string_view chunk) { output.append(chunk); });
+  EXPECT_TRUE(exit.succeeded());
+  return output;
+}
+
+// The platform a start chooses is for the application object only: a program
+// started afterwards (the file manager that shows a download) must choose its
+// own, as it would have without Kivo in between.
+TEST(DisplayPlatformStart, ProgramsStartedLaterGetThePlatformVariableAsTheProgramGotIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> given;  // none: unset
+    std::string child;
+  };
+  const std::vector<Case> cases = {
+      {"unset", std::nullopt, "(unset)"},
+      {"set but empty", std::string(), ""},
+      {"the user's offscreen", std::string("offscreen"), "offscreen"},
+  };
+  const std::optional<std::string> own = platformVariable();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setPlatformVariable(c.given);
+    for (const bool ended : {true, false}) {
+      SCOPED_TRACE(ended ? "ended by end()" : "ended by its scope");
+      {
+        DisplayPlatform::Start start("display_platform_test", Need::Offscreen);
+        ASSERT_TRUE(start);
+        // What Qt reads in the application object's constructor.
+        EXPECT_EQ(platformVariable(), std::optional<std::string>("offscreen"));
+        if (ended) start.end();
+      }
+      EXPECT_EQ(platformVariable(), c.given);
+      EXPECT_EQ(childsPlatform(), c.child);
+    }
+  }
+  setPlatformVariable(own);
+}
+
 TEST(DisplayPlatformProbes, AWaylandSocketAnswersOnlyWhileSomethingListens) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -199,6 +263,56 @@ TEST(DisplayPlatformProbes, AWaylandSocketAnswersOnlyWhileSomethingListens) {
 TEST(DisplayPlatformProbes, AnXDisplayWhereNothingListensOrABadNameDoesNotAnswer) {
   EXPECT_EQ(DisplayPlatform::probeX11(":65011"), "no X server answers there, or it refused the connection");
   EXPECT_EQ(DisplayPlatform::probeX11("no display"), "not a display name");
+}
+
+// A local X display of the test's own whose "server" takes connections and
+// never answers, as a stopped X server does: a listening socket in the
+// abstract namespace where libxcb looks first for display ":N", with a number
+// no one else holds.
+class SilentServer {
+ public:
+  SilentServer() {
+    for (int number = 64100; number < 64200 && m_display.empty(); ++number) {
+      const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (listener < 0) return;
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + 1, name.data(), name.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) == 0 && ::listen(listener, 4) == 0) {
+        m_listener = listener;
+        m_display = std::to_string(number).insert(0, 1, ':');
+      } else {
+        ::close(listener);
+      }
+    }
+  }
+  // The connections never taken end with the listener, and the probes that
+  // gave up on them with them.
+  ~SilentServer() {
+    if (m_listener >= 0) ::close(m_listener);
+  }
+  const std::string& display() const { return m_display; }
+
+ private:
+  int m_listener = -1;
+  std::string m_display;
+};
+
+// A server that never answers ends the start with one line once the bound
+// has passed, as a missing one does at once; the bound here is short so that
+// the case does not wait.
+TEST(DisplayPlatformProbes, AnXServerThatNeverAnswersEndsTheStartWithOneLine) {
+  SilentServer server;
+  ASSERT_FALSE(server.display().empty()) << "no free display number for the silent server";
+  const DisplayPlatform::Environment environment{"", server.display(), "", "/run/user/1000"};
+  for (const Need need : {Need::Display, Need::DisplayOrOffscreen}) {
+    const DisplayPlatform::Choice choice = DisplayPlatform::decide(
+        environment, need, "offscreen", DisplayPlatform::systemProbes(std::chrono::milliseconds(50)));
+    EXPECT_EQ(choice.platform, "");
+    EXPECT_EQ(choice.failure, "cannot open display " + server.display() + " (the X server did not answer within 50 ms)");
+  }
 }
 
 // An Xvfb of the test's own with the server's default behaviour: it resets

@@ -52,8 +52,10 @@ public:
   const std::shared_ptr<NetworkTransport>& network() const { return m_network; }
   const std::shared_ptr<DocumentCache>& cache() const { return m_cache; }
 
-  // The normal profile's folder: "Kivo/Profile" in the user's data folder.
-  // Reading it creates nothing.
+  // The normal profile's folder: "Kivo/Profile" in the user's data folder
+  // (UserFolders::kivoDataHome); empty when there is none. Reading it
+  // creates nothing but, for a home folder named in bytes that are not
+  // UTF-8, that folder, which is then reached through a descriptor held open.
   static QString directory();
 
   // For a private profile: cancels every download, clears the history, and
