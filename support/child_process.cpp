@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/check.h"
 #include "support/spin_read.h"
 
 extern char** environ;
@@ -148,8 +147,7 @@ void check(int error, const char* what) {
 // every build rather than report a run that never happened.
 void checkNotReaped(bool reaped) {
   if (!reaped) return;
-  std::fprintf(stderr, "internal invariant violated: ChildProcess::run() after the child was reaped\n");
-  std::abort();
+  kivo_support::failInvariant("ChildProcess::run() after the child was reaped");
 }
 
 }  // namespace

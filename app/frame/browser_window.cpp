@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "frame/window_geometry.h"
+#include "kit/open_panel.h"
 #include "kit/palette.h"
 #include "kit/pointer_hover.h"
 #include "platform/window_compositing.h"
@@ -219,6 +220,10 @@ void BrowserWindow::setFullScreenRequest(FullScreenRequest request) {
 
 void BrowserWindow::performClose() {
   close();
+}
+
+void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen) {
+  OpenPanel::begin(std::move(chosen));
 }
 
 void BrowserWindow::toggleFullScreen() {

@@ -114,6 +114,7 @@ public:
   void performClose() override;
   QWidget* dialogParent() override { return this; }
   void toggleFullScreen() override;
+  void chooseFileToOpen(std::function<void(const QString& path)> chosen) override;
 
 Q_SIGNALS:
   // The window became the active window.

@@ -27,7 +27,10 @@ public:
     std::lock_guard lock(m_mutex);
     if (m_finishing) return;
     m_jobs.push_back(std::move(job));
-    if (m_idle == 0 && m_threads.size() < kThreadLimit) {
+    // A waiting thread takes one job when it wakes, and counts as waiting
+    // until then, so every queued job beyond the waiting threads needs a
+    // thread of its own: one that was only notified is not free for it.
+    if (m_jobs.size() > m_idle && m_threads.size() < kThreadLimit) {
       m_threads.emplace_back([this] { work(); });
     } else {
       m_wake.notify_one();

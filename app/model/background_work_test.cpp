@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -22,6 +25,64 @@ TEST(BackgroundWorkDeathTest, FinishFromOneOfThePoolsJobsIsRefused) {
         returned.get_future().wait();
       },
       "finish\\(\\) called from one of the pool's own jobs");
+}
+
+// Jobs given together all run at once while the pool has threads to spare:
+// each job waits until every one of them has started, which only happens when
+// none of them waits in the queue behind another. The wait is bounded only so
+// that a job stuck in the queue fails the test instead of hanging it.
+TEST(BackgroundWorkTest, JobsGivenTogetherRunAtOnceUpToTheThreadLimit) {
+  struct Case {
+    const char* name;
+    int jobs;
+  };
+  const Case cases[] = {
+      {"two jobs beside an idle thread", 2},
+      {"as many jobs as the pool has threads", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 5; ++round) {
+      // A pool with one idle thread: the jobs arrive while it waits.
+      BackgroundWork::finish();
+      std::promise<void> warmedUp;
+      BackgroundWork::run([&warmedUp] { warmedUp.set_value(); });
+      warmedUp.get_future().wait();
+
+      std::mutex mutex;
+      std::condition_variable allStarted;
+      int started = 0;
+      int sawAll = 0;
+      bool gaveUp = false;
+      int finished = 0;
+      std::condition_variable allFinished;
+      for (int i = 0; i < c.jobs; ++i) {
+        BackgroundWork::run([&] {
+          std::unique_lock lock(mutex);
+          ++started;
+          allStarted.notify_all();
+          if (allStarted.wait_for(lock, std::chrono::seconds(30), [&] { return started == c.jobs || gaveUp; }) &&
+              !gaveUp) {
+            ++sawAll;
+          } else {
+            // The jobs behind this one need not wait as long.
+            gaveUp = true;
+            allStarted.notify_all();
+          }
+          ++finished;
+          allFinished.notify_all();
+        });
+      }
+      {
+        std::unique_lock lock(mutex);
+        allFinished.wait(lock, [&] { return finished == c.jobs; });
+      }
+      // Joins the threads before the jobs' state goes.
+      BackgroundWork::finish();
+      EXPECT_EQ(sawAll, c.jobs) << "round " << round;
+      if (sawAll != c.jobs) break;
+    }
+  }
 }
 
 }  // namespace

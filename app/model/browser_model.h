@@ -169,7 +169,8 @@ public:
   void followLink(const QString& link);
   void clearHistory();
 
-  // Opens the local-file dialog and navigates to the chosen file.
+  // Asks the window for a local file and navigates to the one chosen;
+  // nothing without a window.
   void openFile();
   // Offers the current http(s) address as a download.
   void downloadCurrent();
@@ -210,6 +211,7 @@ private:
 
   // Loads the address of the tab at `index` (the one entry of every load).
   void load(qsizetype index, bool preserveDocument, bool bypassCache);
+  // The loads themselves, from here to remoteFailed() (browser_model_loads.cpp).
   void startLocal(const QUrl& file, qsizetype index, const QUuid& generation, bool preserveDocument,
                   bool bypassCache);
   void startRemote(const WebAddress& address, qsizetype index, const QUuid& generation, bool preserveDocument,

@@ -526,6 +526,37 @@ TEST_F(ModelTest, LocalFailureBecomesAMessageAndAnErrorLine) {
   EXPECT_EQ(model->current().console[0].level, QStringLiteral("error"));
 }
 
+// The model builds no panel: it asks its window for a file and opens the one
+// chosen. Without a window nobody is asked, and a choice that comes after the
+// model has gone is dropped.
+TEST_F(ModelTest, OpeningAFileAsksTheWindowAndOpensTheChosenFile) {
+  struct Window : WindowServices {
+    void performClose() override {}
+    QWidget* dialogParent() override { return nullptr; }
+    void chooseFileToOpen(std::function<void(const QString& path)> chosen) override {
+      requests.push_back(std::move(chosen));
+    }
+    std::vector<std::function<void(const QString& path)>> requests;
+  } window;
+  auto model = makeModel();
+  model->openFile();
+  model->setBrowserWindow(&window);
+  model->openFile();
+  ASSERT_EQ(window.requests.size(), 1U);
+
+  const QString address = writeFile(QStringLiteral("açılan.html"), "Açılan belge");
+  window.requests[0](m_folder.filePath(QStringLiteral("açılan.html")));
+  runAll();
+  EXPECT_EQ(model->current().address(), address);
+  EXPECT_EQ(title(*model), QStringLiteral("Açılan belge"));
+
+  model->openFile();
+  ASSERT_EQ(window.requests.size(), 2U);
+  model.reset();
+  window.requests[1](m_folder.filePath(QStringLiteral("açılan.html")));
+  EXPECT_TRUE(m_jobs.empty());
+}
+
 // A file that is not there is told in the user's language with its path;
 // the console keeps the step and the system's own words.
 TEST_F(ModelTest, AMissingLocalFileIsToldInTurkish) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUuid>
+
+#include <functional>
 
 class BrowserModel;
 class QWidget;
@@ -40,4 +43,8 @@ public:
   virtual QWidget* dialogParent() = 0;
   // Enters full screen, or leaves it.
   virtual void toggleFullScreen() {}
+  // Asks the user for a local file to open and returns at once; `chosen`
+  // later runs on the main thread with the file's path, or never when the
+  // user cancels.
+  virtual void chooseFileToOpen(std::function<void(const QString& path)> chosen) { (void)chosen; }
 };

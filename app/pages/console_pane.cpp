@@ -10,10 +10,10 @@
 #include "kit/kit_label.h"
 #include "kit/kit_symbols.h"
 #include "kit/kivo_button.h"
-#include "kit/overlay_scroll_bar.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
 #include "pages/devtools_divider.h"
+#include "pages/devtools_scroll_area.h"
 
 namespace {
 
@@ -93,16 +93,9 @@ ConsolePane::ConsolePane(BrowserModel* model, QWidget* parent) : QWidget(parent)
   column->addWidget(new DevToolsDivider(model->preferences(), 1.0, this));
 
   // 3. The entries.
-  m_scroll = new QScrollArea(this);
-  // Not a Tab stop: it would show nothing; its rows and texts are what the
-  // keyboard reaches.
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
+  m_scroll = DevToolsScrollArea::make(PreferencesTheme::of(model->preferences()), DevToolsScrollArea::Sideways::Never,
+                                      this);
   column->addWidget(m_scroll, 1);
-  new OverlayScrollBars(m_scroll, PreferencesTheme::of(model->preferences()));
 }
 
 void ConsolePane::refresh() {

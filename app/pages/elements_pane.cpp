@@ -23,6 +23,7 @@
 #include "kit/preferences_theme.h"
 #include "model/builtin_pages.h"
 #include "pages/devtools_divider.h"
+#include "pages/devtools_scroll_area.h"
 #include "pages/devtools_text.h"
 
 namespace {
@@ -469,16 +470,9 @@ ElementsDetail::ElementsDetail(BrowserModel* model, QWidget* parent) : QWidget(p
   setMinimumWidth(270);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_scroll = new QScrollArea(this);
-  // Not a Tab stop: it would show nothing; its rows and texts are what the
-  // keyboard reaches.
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
+  m_scroll = DevToolsScrollArea::make(PreferencesTheme::of(model->preferences()), DevToolsScrollArea::Sideways::Never,
+                                      this);
   layout->addWidget(m_scroll);
-  new OverlayScrollBars(m_scroll, PreferencesTheme::of(model->preferences()));
 }
 
 void ElementsDetail::refresh() {

@@ -5,22 +5,18 @@
 
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
-#include "kit/overlay_scroll_bar.h"
 #include "kit/preferences_theme.h"
+#include "pages/devtools_scroll_area.h"
 #include "pages/devtools_text.h"
 
 NetworkPane::NetworkPane(BrowserModel* model, QWidget* parent) : QWidget(parent), m_model(model) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_scroll = new QScrollArea(this);
-  // Not a Tab stop: it would show nothing; its rows and texts are what the
-  // keyboard reaches.
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->viewport()->setAutoFillBackground(false);
+  // A line with no place to wrap (a long address or header) scrolls
+  // sideways.
+  m_scroll = DevToolsScrollArea::make(PreferencesTheme::of(model->preferences()),
+                                      DevToolsScrollArea::Sideways::AsNeeded, this);
   layout->addWidget(m_scroll);
-  new OverlayScrollBars(m_scroll, PreferencesTheme::of(model->preferences()));
 }
 
 void NetworkPane::refresh() {

@@ -1,20 +1,12 @@
-// Aborts in every build when an impossible state is reached: such a state must
-// never be reported as success, and an assert that vanishes in Release would.
+// The application's invariant check: KIVO_CHECK and failInvariant, which
+// abort in every build, defined once for the application and the renderer
+// (support/check.h).
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
+#include "support/check.h"
 
 namespace kivo_platform {
 
-[[noreturn]] inline void failInvariant(const char* what, const char* file, int line) {
-  std::fprintf(stderr, "internal invariant violated at %s:%d: %s\n", file, line, what);
-  std::abort();
-}
+using ::kivo_support::failInvariant;
 
 }  // namespace kivo_platform
-
-#define KIVO_CHECK(cond)                                                     \
-  do {                                                                       \
-    if (!(cond)) ::kivo_platform::failInvariant(#cond, __FILE__, __LINE__); \
-  } while (false)

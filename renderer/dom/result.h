@@ -3,25 +3,23 @@
 // run into its one error line.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+// KIVO_CHECK, shared with the application.
+#include "support/check.h"
+
 namespace kivo_dom {
 
-// Aborts in every build: an impossible state must never be reported as success.
-[[noreturn]] inline void fail_invariant(const char* what) {
-  std::fprintf(stderr, "internal invariant violated: %s\n", what);
-  std::abort();
+// Aborts in every build (support/check.h): an impossible state must never be
+// reported as success.
+[[noreturn]] inline void fail_invariant(const char* what,
+                                        const std::source_location where = std::source_location::current()) {
+  ::kivo_support::failInvariant(what, where);
 }
-
-#define KIVO_CHECK(cond)                                \
-  do {                                                  \
-    if (!(cond)) ::kivo_dom::fail_invariant(#cond);     \
-  } while (false)
 
 // Returns early from the enclosing function with the error of a failed
 // result; the function's own Result takes that error type. The expression is

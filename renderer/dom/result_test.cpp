@@ -56,5 +56,14 @@ TEST(ResultTryTest, ReturnsTheFirstErrorAndStopsThere) {
   }
 }
 
+// The renderer's own name for a failed invariant writes the application's
+// line, at the place it is called from.
+TEST(ResultDeathTest, FailInvariantNamesItsCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const int line = __LINE__ + 1;
+  const auto fail = [] { fail_invariant("probe"); };
+  EXPECT_DEATH(fail(), "internal invariant violated at [^\n]*result_test\\.cpp:" + std::to_string(line) + ": probe\n");
+}
+
 }  // namespace
 }  // namespace kivo_dom

@@ -1,0 +1,21 @@
+// The panel that asks which local file a tab opens: Qt's own file dialog, as
+// the save panel is (profile/save_panel.h), so that with Qt's Turkish
+// catalogue installed it speaks Turkish whatever the desktop's language or
+// platform theme. It starts in the user's home folder and shows HTML
+// documents first; any file may still be chosen.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QFileDialog;
+
+namespace OpenPanel {
+
+// Shows the panel free-standing, not as a sheet of a window, and returns it
+// at once; it deletes itself when it closes. `chosen` runs with the chosen
+// file's path when the user opens one, and not at all when they cancel.
+QFileDialog* begin(std::function<void(const QString& path)> chosen);
+
+}  // namespace OpenPanel
