@@ -23,6 +23,8 @@
 #include "platform/child_process.h"
 #include "platform/display_platform.h"
 #include "platform/qt_translations.h"
+#include "platform/quit_signals.h"
+#include "platform/user_folders.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
 #include "selftests/home_feature_tests.h"
@@ -110,8 +112,20 @@ int main(int argc, char** argv) {
     std::fputs(text->toLocal8Bit().constData(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // The user's folders are settled before anything reads them: without a
+  // home folder there is nowhere to keep the profile.
+  if (const std::optional<std::string> problem = UserFolders::settleEnvironment()) {
+    const std::string line = "Kivo: " + *problem + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return 1;
+  }
   // A renderer that dies mid-answer must never take the application with it.
   ChildProcess::ignoreBrokenPipe();
+  // A log-out, `kill` or a closed terminal quits as Ctrl+Q does, also when it
+  // comes while the display, the application or the profile is still being
+  // opened: the request waits until the first window can quit. The suites
+  // without a window keep the signals' default action.
+  if (!asksForWindowlessSuite(argc, argv)) QuitSignals::installHandlers();
   // A windowless suite needs no display; any other start does. A display
   // that is missing or does not answer ends the start with one line.
   const DisplayPlatform::Need need = asksForWindowlessSuite(argc, argv) ? DisplayPlatform::Need::DisplayOrOffscreen
@@ -172,7 +186,8 @@ int main(int argc, char** argv) {
   // and the snapshot.
   AppDelegate delegate(plan);
   delegate.startNormal();
-  // A log-out, `kill` or a closed terminal quits as Ctrl+Q does.
+  // From here a session signal, also one that came during the start, quits
+  // as Ctrl+Q does.
   delegate.quitOnSessionSignals();
   // An in-window suite drives the first window; its end ends the process.
   const auto runSuite = [&delegate](SuiteTask suite, const char* successLine, const char* failurePrefix) {

@@ -105,6 +105,10 @@ void AppDelegate::quitApplication() {
           QCoreApplication::quit();
         });
     m_quitNoticeShown = !m_quitNotice.isNull();
+    // The notice's going is noticed at once, not at the next try.
+    if (m_quitNotice) {
+      connect(m_quitNotice, &QObject::destroyed, this, [this] { pollSettingsBeforeQuit(); }, Qt::QueuedConnection);
+    }
   }
   pollSettingsBeforeQuit();
 }
@@ -116,10 +120,16 @@ void AppDelegate::pollSettingsBeforeQuit() {
   if (m_quitNoticeShown && m_quitNotice.isNull()) {
     m_quitWaits.invalidate();
     m_quitNoticeShown = false;
+    // No quit is under way any more: the next session signal quits in
+    // order again, as the first one would have.
+    QuitSignals::quitCancelled();
+    Q_EMIT quitCancelled();
     return;
   }
   const std::shared_ptr<SettingsStore> storage = m_workspace->preferences()->storage();
   if (storage->saveBeforeQuit(std::chrono::milliseconds(0)) || settingsPatienceLeft().count() == 0) {
+    // The notice goes because the quit goes on, not because the user stays.
+    m_quitNoticeShown = false;
     if (m_quitNotice) m_quitNotice->close();
     QCoreApplication::quit();
     return;
@@ -135,6 +145,8 @@ std::chrono::milliseconds AppDelegate::settingsPatienceLeft() const {
 }
 
 void AppDelegate::quitOnSessionSignals() {
+  // The handlers are usually in place since the start of main; a signal that
+  // came meanwhile waits in their pipe and quits once the event loop runs.
   QuitSignals* signals = QuitSignals::install();
   if (!signals) {
     std::fputs("Kivo: oturum sinyalleri yakalanamadı; SIGTERM, SIGINT ve SIGHUP Kivo'yu hemen sonlandırır.\n", stderr);
@@ -257,10 +269,11 @@ void AppDelegate::shutDownProfiles() {
   if (const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences()) {
     saveSettingsBeforeQuit(*preferences, settingsPatienceLeft());
   }
-  m_workspace->profile()->downloads().shutdown();
-  m_workspace->profile()->history().flush();
-  for (BrowserWindowController* controller : m_workspace->controllers()) {
-    controller->model().profile()->downloads().shutdown();
-    controller->model().profile()->history().flush();
+  // Every profile, the private ones too: the quit closes their windows
+  // before this runs, and the jobs their closing cancelled would otherwise
+  // leave their staging files, with no event loop left to remove them.
+  for (const std::shared_ptr<BrowsingProfile>& profile : m_workspace->profiles()) {
+    profile->downloads().shutdown();
+    profile->history().flush();
   }
 }

@@ -72,8 +72,9 @@ public:
   // kSettingsPatience, or at once when the user asks (or cancels it).
   void quitApplication() override;
 
-  // Makes SIGTERM, SIGINT and SIGHUP start the orderly quit; a second one
-  // ends the process at once.
+  // Makes SIGTERM, SIGINT and SIGHUP start the orderly quit, also one that
+  // came during the start; a second one while the quit is under way ends the
+  // process at once. Call once the first window can quit.
   void quitOnSessionSignals();
 
   // The preferences' last save at quit: waits up to `patience` for another
@@ -81,6 +82,11 @@ public:
   // standard error and returns that text.
   static std::optional<QString> saveSettingsBeforeQuit(BrowserPreferences& preferences,
                                                        std::chrono::milliseconds patience);
+
+Q_SIGNALS:
+  // The quit that waited for the preferences' lock was cancelled: the user
+  // stays, and the next quit, by a signal too, starts over.
+  void quitCancelled();
 
 private:
   void snapshotAfterDelay();

@@ -1,6 +1,7 @@
 #include "chrome/app_delegate.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,6 +10,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "platform/event_wait.h"
@@ -24,17 +26,33 @@ QByteArray contents(const QString& path) {
   return file.readAll();
 }
 
-// The session's signals: each starts the quit that Ctrl+Q starts, while a
-// save is held open by a slowed writer and a download runs; a second one
-// ends the process at once.
+// How the session runs up to the quit.
+enum class Before {
+  Running,          // it runs, with a save held open and two downloads
+  Starting,         // the signal comes before the profile has opened
+  ACancelledQuit,   // a quit waited for the preferences' lock and the user stayed
+};
+
+// The quits of a session: each signal, Ctrl+Q and the last window's close
+// start the orderly quit while a save is held open by a slowed writer and a
+// download runs in the normal profile and one in a private window; a second
+// signal during that quit ends the process at once.
 struct SignalCase {
   const char* name;
+  // The signal sent; 0 sends `command` instead: "q" quits as Ctrl+Q does,
+  // "w" closes every window.
   int signal;
-  bool twice;
+  bool twice = false;
   // A signal the child starts with ignored (nohup), sent first: it must stay
   // ignored, so that `signal` alone starts the quit.
   int ignoredAtStart = 0;
+  Before before = Before::Running;
+  const char* command = "q";
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class QuitOnSignals : public testing::TestWithParam<SignalCase> {};
 
@@ -52,61 +70,106 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
     const int ignored = c.ignoredAtStart;
     child.setChildProcessModifier([ignored] { ::signal(ignored, SIG_IGN); });
   }
-  child.start(QStringLiteral(KIVO_QUIT_SIGNAL_CHILD), {downloads.path()});
+  QStringList arguments = {downloads.path()};
+  if (c.before == Before::Starting) arguments.append(QStringLiteral("slow-start"));
+  if (c.before == Before::ACancelledQuit) arguments.append(QStringLiteral("held-settings"));
+  child.start(QStringLiteral(KIVO_QUIT_SIGNAL_CHILD), arguments);
   ASSERT_TRUE(child.waitForStarted());
+  const auto pid = static_cast<pid_t>(child.processId());
 
   // Reads the child's lines until `wanted` is among them.
   QByteArray said;
   const auto waitFor = [&](const QByteArray& wanted) {
-    return runEventsUntil(
+    runEventsUntil(
         [&] {
           said += child.readAllStandardOutput();
           return said.contains(wanted + '\n') || child.state() != QProcess::Running;
         },
         kWatchdog);
+    return said.contains(wanted + '\n');
   };
-  ASSERT_TRUE(waitFor("saving") && waitFor("downloading")) << said.constData();
-  ASSERT_TRUE(said.contains("saving\n") && said.contains("downloading\n"))
-      << said.constData() << child.readAllStandardError().constData();
-
+  const auto errors = [&] { return said + child.readAllStandardError(); };
   const QByteArray signalled = "signalled " + QByteArray::number(c.signal);
-  if (c.ignoredAtStart) {
-    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), c.ignoredAtStart), 0);
-  }
-  ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), c.signal), 0);
-  if (c.twice) {
-    ASSERT_TRUE(waitFor(signalled)) << said.constData();
-    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), c.signal), 0);
+
+  if (c.before == Before::Starting) {
+    ASSERT_TRUE(waitFor("starting")) << errors().constData();
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    // The start goes on, and the held save may end whenever it comes.
+    child.write("sg");
   } else {
-    // The slowed save may end now.
-    child.write("g");
+    ASSERT_TRUE(waitFor("saving") && waitFor("downloading file.bin") && waitFor("downloading private.bin"))
+        << errors().constData();
+  }
+  if (c.before == Before::ACancelledQuit) {
+    // The quit waits for the lock with its sheet, and the user stays.
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    ASSERT_TRUE(waitFor(signalled)) << errors().constData();
+    child.write("c");
+    ASSERT_TRUE(waitFor("stayed")) << errors().constData();
+    child.write("u");
+    ASSERT_TRUE(waitFor("unlocked")) << errors().constData();
+  }
+  if (c.before != Before::Starting) {
+    if (c.ignoredAtStart) {
+      ASSERT_EQ(::kill(pid, c.ignoredAtStart), 0);
+    }
+    if (c.signal) {
+      ASSERT_EQ(::kill(pid, c.signal), 0);
+    } else {
+      child.write(c.command);
+    }
+    if (c.twice) {
+      ASSERT_TRUE(waitFor(signalled)) << errors().constData();
+      ASSERT_EQ(::kill(pid, c.signal), 0);
+    } else {
+      // The slowed save may end now.
+      child.write("g");
+    }
   }
   ASSERT_TRUE(child.waitForFinished(static_cast<int>(kWatchdog.count())));
-  const QByteArray errors = child.readAllStandardError();
+  said += child.readAllStandardOutput();
+  const QByteArray errorText = child.readAllStandardError();
   if (c.twice) {
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << errors.constData();
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << errorText.constData();
     return;
   }
-  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.constData();
-  EXPECT_EQ(child.exitCode(), 0) << errors.constData();
-  said += child.readAllStandardOutput();
-  EXPECT_TRUE(said.contains(signalled + '\n')) << said.constData();
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << errorText.constData();
+  EXPECT_EQ(child.exitCode(), 0) << errorText.constData();
+  // Every quit a signal started said so: the cancelled one and the last.
+  EXPECT_EQ(said.count(signalled + '\n'), !c.signal ? 0 : c.before == Before::ACancelledQuit ? 2 : 1)
+      << said.constData();
 
   const QDir profile(home.filePath(QStringLiteral(".qttest/share/Kivo/Profile")));
   EXPECT_TRUE(contents(profile.filePath(QStringLiteral("history.json"))).contains(R"(https:\/\/example.com\/visited)"));
   const QByteArray list = contents(profile.filePath(QStringLiteral("downloads.json")));
   EXPECT_TRUE(list.contains("\"state\":\"interrupted\"")) << list.constData();
-  EXPECT_TRUE(list.contains("\"received\":450000")) << list.constData();
-  // Neither a staging file nor a save's temporary file stays.
-  EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-  EXPECT_EQ(profile.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+  // A quit during the start may come before any byte.
+  if (c.before != Before::Starting) {
+    EXPECT_TRUE(list.contains("\"received\":450000")) << list.constData();
+  }
+  // Neither a staging file, the private window's included, nor a save's
+  // temporary file stays.
+  const auto names = [](const QStringList& entries) { return entries.join(QLatin1Char(' ')).toStdString(); };
+  EXPECT_EQ(names(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden)), "");
+  EXPECT_EQ(names(profile.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)), "");
+  // The choice that waited for the lock was saved once the lock went.
+  if (c.before == Before::ACancelledQuit) {
+    EXPECT_FALSE(errorText.contains("Kivo: ")) << errorText.constData();
+    QDirIterator settings(home.path(), {QStringLiteral("preferences.json")}, QDir::Files | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+    ASSERT_TRUE(settings.hasNext());
+    EXPECT_TRUE(contents(settings.next()).contains(R"("kivo.appearance":"dark")"));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitOnSignals,
-                         testing::Values(SignalCase{"Term", SIGTERM, false}, SignalCase{"Interrupt", SIGINT, false},
-                                         SignalCase{"HangUp", SIGHUP, false},
-                                         SignalCase{"TermTwice", SIGTERM, true},
-                                         SignalCase{"TermAfterAnIgnoredHangUp", SIGTERM, false, SIGHUP}),
-                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, QuitOnSignals,
+    testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Interrupt", SIGINT}, SignalCase{"HangUp", SIGHUP},
+                    SignalCase{"ControlQ", 0}, SignalCase{"LastWindowClosed", 0, false, 0, Before::Running, "w"},
+                    SignalCase{"TermTwice", SIGTERM, true},
+                    SignalCase{"TermAfterAnIgnoredHangUp", SIGTERM, false, SIGHUP},
+                    SignalCase{"TermDuringTheStart", SIGTERM, false, 0, Before::Starting},
+                    SignalCase{"TermAfterACancelledQuit", SIGTERM, false, 0, Before::ACancelledQuit}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

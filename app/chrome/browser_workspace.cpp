@@ -174,6 +174,14 @@ BrowserWorkspace::~BrowserWorkspace() {
   }
 }
 
+QList<std::shared_ptr<BrowsingProfile>> BrowserWorkspace::profiles() const {
+  QList<std::shared_ptr<BrowsingProfile>> alive = {m_profile};
+  for (const std::weak_ptr<BrowsingProfile>& kept : m_privateProfiles) {
+    if (std::shared_ptr<BrowsingProfile> profile = kept.lock()) alive.append(std::move(profile));
+  }
+  return alive;
+}
+
 QList<BrowserWindowController*> BrowserWorkspace::windowsFrontToBack() const {
   QList<BrowserWindowController*> order;
   for (const QPointer<BrowserWindowController>& controller : m_order) {
@@ -197,6 +205,12 @@ BrowserWindowController* BrowserWorkspace::newWindow(std::shared_ptr<BrowserMode
         privateMode ? std::make_shared<BrowsingProfile>(true, QString(), std::make_shared<DocumentCache>())
                     : m_profile;
     model = std::make_shared<BrowserModel>(m_preferences, nullptr, std::nullopt, profile);
+  }
+  if (const std::shared_ptr<BrowsingProfile>& profile = model->profile(); profile && profile->isPrivate()) {
+    std::erase_if(m_privateProfiles, [](const std::weak_ptr<BrowsingProfile>& kept) { return kept.expired(); });
+    const bool known = std::any_of(m_privateProfiles.begin(), m_privateProfiles.end(),
+                                   [&](const std::weak_ptr<BrowsingProfile>& kept) { return kept.lock() == profile; });
+    if (!known) m_privateProfiles.push_back(profile);
   }
   auto* controller = new BrowserWindowController(std::move(model), this);
   m_controllers.append(controller);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "chrome/tab_strip.h"
 #include "model/window_services.h"
@@ -99,6 +100,10 @@ public:
   const std::shared_ptr<BrowserPreferences>& preferences() const { return m_preferences; }
   const std::shared_ptr<DocumentCache>& cache() const { return m_cache; }
   const std::shared_ptr<BrowsingProfile>& profile() const { return m_profile; }
+  // Every profile still alive: the normal one first, then each private one
+  // that a window of this workspace showed, also once its windows have
+  // closed, for as long as anything holds it (the quit ends their downloads).
+  QList<std::shared_ptr<BrowsingProfile>> profiles() const;
 
   // Every open window, in order of opening.
   const QList<BrowserWindowController*>& controllers() const { return m_controllers; }
@@ -190,6 +195,7 @@ private:
   std::shared_ptr<BrowserPreferences> m_preferences;
   std::shared_ptr<DocumentCache> m_cache;
   std::shared_ptr<BrowsingProfile> m_profile;
+  std::vector<std::weak_ptr<BrowsingProfile>> m_privateProfiles;
   QList<BrowserWindowController*> m_controllers;
   QList<QPointer<BrowserWindowController>> m_order;  // front to back
   QPointer<BrowserWindowController> m_lastActive;

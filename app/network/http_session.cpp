@@ -248,6 +248,9 @@ private:
         return false;
       }
     }
+    // An answer that arrives once the exchange is stopped reaches no sink:
+    // a download's file must not be made after its canceller removed it.
+    if (stopRequested()) return false;
     if (!m_sink.head(head)) {
       sinkStopped = true;
       return false;

@@ -6,8 +6,8 @@
 //
 // Thread-safe: any number of threads may run exchanges at once; each blocks
 // its own thread. A transfer stops at once when its stop token or close() asks
-// (the waiting transfer is woken at once, and the body stops before its next
-// piece).
+// (the waiting transfer is woken at once, a head that arrives afterwards never
+// reaches the sink, and the body stops before its next piece).
 //
 // Limits: at most 16 redirects per exchange; a response head of at most
 // 256 KiB and 1,000 fields, and no longer lines than the transfer library

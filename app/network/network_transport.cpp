@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <stop_token>
 
 #include "base/bridge_error.h"
 #include "network/http_session.h"
@@ -139,10 +141,16 @@ public:
 };
 
 // Streams a download into its file in blocks, hashing on the way.
+//
+// The file is never made once the download is stopped: the test of the stop
+// and the creation happen under one lock, and a stop request takes that lock
+// too (its callback runs inside request_stop()). So when request_stop()
+// returns, the file either exists already, for the canceller to remove, or
+// will never be made.
 class NetworkTransport::DownloadSink : public HttpSink {
 public:
-  DownloadSink(const QString& destination, const Progress& progress)
-      : m_destination(destination), m_progress(progress) {}
+  DownloadSink(const QString& destination, const Progress& progress, std::stop_token stop)
+      : m_destination(destination), m_progress(progress), m_stop(stop), m_onStop(stop, AwaitCreation{&m_creating}) {}
 
   bool head(const HttpHead& head) override {
     // Only allowed addresses with a 2xx status.
@@ -151,6 +159,8 @@ public:
     // A declared length above 4 GiB fails before the file exists.
     m_declared = head.declaredLength();
     if (m_declared > downloadLimit) throw BridgeError(kDownloadDeclaredTooLarge);
+    const std::lock_guard creation(m_creating);
+    if (m_stop.stop_requested()) throw NetworkError::cancellation();
     // A new, empty, private file; an existing file (or a link) there is
     //      replaced, and the creation itself never follows a link.
     if (const int code = removeFile(m_destination); code != 0 && code != ENOENT) throw BridgeError(kDownloadFileFailed);
@@ -222,8 +232,17 @@ private:
     if (m_progress) m_progress(m_received, m_declared);
   }
 
+  // Run by a stop request: returns once no creation of the file is under way.
+  struct AwaitCreation {
+    std::mutex* creating;
+    void operator()() const { const std::lock_guard wait(*creating); }
+  };
+
   QString m_destination;
   const Progress& m_progress;
+  std::stop_token m_stop;
+  std::mutex m_creating;
+  std::stop_callback<AwaitCreation> m_onStop;
   QUrl m_url;
   qint64 m_declared = -1;
   qint64 m_received = 0;
@@ -424,7 +443,7 @@ QUrl NetworkTransport::download(const QUrl& url, const QString& destination,
   // bounds it, never the page's whole-transfer time.
   built.idleTimeout = m_timing.pageIdle;
   // Stream the body into the file.
-  DownloadSink sink(destination, progress);
+  DownloadSink sink(destination, progress, stop);
   try {
     exchange(*m_session, built, sink, stop);
     // Finish, verify, flush and report.

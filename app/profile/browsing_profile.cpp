@@ -30,7 +30,8 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
       m_ownsFiles = false;
       access = ProfileFiles::Access::ReadOnly;
       if (m_lock->state() == ProfileLock::State::HeldElsewhere) {
-        // Another Kivo is named only when the kernel says the holder is one.
+        // Another Kivo is named only when the holder is one: a living process
+        // that runs Kivo's program file or left Kivo's record in the lock.
         const std::optional<FileLock::Holder>& holder = m_lock->holder();
         if (holder && holder->isKivo()) {
           readOnlyReason = ProfileFiles::heldElsewhereReason();

@@ -108,27 +108,36 @@ DownloadStore::~DownloadStore() {
 
 void DownloadStore::load(const QString& readOnlyReason) {
   // Every element is decoded (and so checked); the first 500 are kept, and
-  // the staging files of all running ones are collected.
+  // the staging files of all running and interrupted ones are collected: an
+  // interrupted job's staging file can outlive the process that recorded the
+  // interruption (it ended before the job's worker did).
   QStringList stagingFiles;
+  bool running = false;
   setPersistenceError(m_list.load(
       [&](const QByteArray& text) {
-        QStringList running;
+        QStringList unfinished;
+        bool anyRunning = false;
         m_entries = ListFile::decode<DownloadEntry>(text, kEntryLimit, [&](const nlohmann::json& value) {
           DownloadEntry entry = DownloadEntry::decode(value);
-          if (entry.state == DownloadEntry::State::Running) running.append(stagingPath(entry.destination, entry.id));
+          if (entry.state == DownloadEntry::State::Running || entry.state == DownloadEntry::State::Interrupted) {
+            unfinished.append(stagingPath(entry.destination, entry.id));
+          }
+          anyRunning = anyRunning || entry.state == DownloadEntry::State::Running;
           return entry;
         });
-        stagingFiles = std::move(running);
+        stagingFiles = std::move(unfinished);
+        running = anyRunning;
       },
       readOnlyReason));
   // A download that was running when the application ended was interrupted.
   // A store that does not own the profile sees another process's running
   // jobs here, and leaves them and their staging files alone.
-  if (!savesToFile() || stagingFiles.isEmpty()) return;
+  if (!savesToFile()) return;
+  for (const QString& staging : stagingFiles) removeStaging(staging);
+  if (!running) return;
   for (DownloadEntry& entry : m_entries) {
     if (entry.state == DownloadEntry::State::Running) entry.state = DownloadEntry::State::Interrupted;
   }
-  for (const QString& staging : stagingFiles) removeStaging(staging);
   // The file says so at once: another process that reads it meanwhile must
   // not show those downloads as still running.
   persist();
@@ -258,6 +267,11 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
       outcome.error = failureText(error, destination);
       NetworkError::logDetail("Kivo download failed", error);
     }
+    // A job stopped before its transfer ended (a cancel, the shutdown, the
+    // store's end) leaves no staging file, whatever the transfer made: at a
+    // quit the main thread runs no more events, and the shutdown has removed
+    // what was there when it began.
+    if (stop.stop_requested()) removeStaging(staging);
     // Publishing the file and recording the end run on the main thread, where
     // cancellation is decided.
     QCoreApplication* application = QCoreApplication::instance();

@@ -60,7 +60,8 @@ public:
 
   // Loads `file` (an empty path: memory only); entries still running when the
   // application last ended become interrupted and lose their staging files,
-  // and the list is saved at once when there were any.
+  // and the list is saved at once when there were any. Interrupted entries
+  // lose theirs too, should one have outlived the interruption.
   // Never fails. A missing file gives an empty list; so does an oversized or
   // undecodable one, which the owner keeps aside (ProfileFiles::keepAside). A
   // file that is there but cannot be read is left alone: the list starts
@@ -117,7 +118,9 @@ public:
   // At termination: cancels every job, records each running entry of this
   // store's jobs as interrupted with the bytes that had arrived, saves the
   // list at once (before the process can end), and removes those entries'
-  // staging files. Jobs that end afterwards change nothing more.
+  // staging files. Jobs that end afterwards change nothing more, and leave
+  // no staging file either: the transport makes none once its job is
+  // stopped, and a worker removes what its transfer left.
   void shutdown();
 
   // The staging file of the download `id` to `destination`.

@@ -79,7 +79,13 @@ struct FakeTransfer {
   std::optional<QString> error;  // thrown as BridgeError after the body is written
   std::optional<int> systemError;  // thrown as writing the staging file failed, after the body
   bool waitForStop = false;
+  // The answer comes only once the job is stopped (a head that arrives
+  // late): the transfer waits for the stop and its release, then makes the
+  // staging file.
+  bool answerAfterStop = false;
   std::atomic<int> started{0};
+  ProfileTestSupport::Signal waiting;      // raised once a late answer waits for the stop
+  ProfileTestSupport::Signal answeredLate;  // raised once the late answer made the staging file
   ProfileTestSupport::Signal workerEnded;  // raised when the worker of the last transfer has ended
   ProfileTestSupport::Signal reported;     // raised once a transfer has told its progress
 
@@ -97,6 +103,15 @@ struct FakeTransfer {
                   const DownloadStore::ProgressFunction& progress, std::stop_token stop) -> QUrl {
       ++started;
       thread_local ThreadEnd end{&workerEnded};
+      if (answerAfterStop) {
+        std::unique_lock lock(m_mutex);
+        waiting.raise();
+        m_changed.wait(lock, stop, [] { return false; });
+        m_changed.wait(lock, [this] { return m_released; });
+        writeBytes(staging, body);
+        answeredLate.raise();
+        throw NetworkError::cancellation();
+      }
       QFile file(staging);
       if (!file.open(QIODevice::WriteOnly)) throw BridgeError(QStringLiteral("İndirme geçici dosyası oluşturulamadı."));
       file.write(body);
@@ -730,6 +745,59 @@ TEST_F(DownloadStoreTest, ShutdownRecordsTheInterruptionWithItsBytesAndRemovesSt
   EXPECT_EQ(next.entries()[0].state, State::Interrupted);
   EXPECT_EQ(next.entries()[0].received, 450'000);
   EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("file.bin"))));
+}
+
+// A job whose transfer makes its staging file only after the shutdown (its
+// head arrived late) leaves none once its worker has ended, although no
+// event of the main thread runs after a quit to remove it.
+TEST_F(DownloadStoreTest, AStagingFileMadeAfterTheShutdownDoesNotOutliveItsJob) {
+  FakeTransfer fake;
+  fake.answerAfterStop = true;
+  {
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    store.start(QUrl(QStringLiteral("https://example.com/file")), destination(QStringLiteral("file.bin")));
+    ASSERT_TRUE(fake.waiting.wait());
+    store.shutdown();
+    fake.release();
+    ASSERT_TRUE(fake.workerEnded.wait());
+    ASSERT_TRUE(fake.answeredLate.raised());
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    EXPECT_EQ(store.entries()[0].state, State::Interrupted);
+  }
+  EXPECT_TRUE(stagingFiles().isEmpty());
+}
+
+// The staging file of an interrupted entry, left by a job that ended after
+// its process recorded the interruption, goes at the next start of the
+// profile's owner; a list of another process keeps it.
+TEST_F(DownloadStoreTest, OpeningRemovesTheStagingFilesOfInterruptedEntriesItOwns) {
+  struct Case {
+    const char* name;
+    ProfileFiles::Access access;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"owner", ProfileFiles::Access::Owner, true},
+      {"another process's list", ProfileFiles::Access::ReadOnly, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadEntry interrupted = entry(State::Interrupted);
+    interrupted.destination = destination(QStringLiteral("interrupted.bin"));
+    interrupted.received = 7;
+    const QByteArray text = DownloadStore::encode({interrupted, entry(State::Complete)});
+    ProfileFiles::write(text, m_list);
+    const QString staging = DownloadStore::stagingPath(interrupted.destination, interrupted.id);
+    writeBytes(staging, "partial");
+    DownloadStore store(m_network, m_list, c.access);
+    EXPECT_EQ(QFile::exists(staging), !c.removed);
+    ASSERT_EQ(store.entries().size(), 2);
+    EXPECT_EQ(store.entries()[0].state, State::Interrupted);
+    // Nothing in the list changed, so the file is not rewritten.
+    EXPECT_EQ(contents(m_list), text);
+    QFile::remove(staging);
+  }
 }
 
 struct RecordingPanel : SavePanel {
