@@ -168,10 +168,11 @@ bool isTemporaryNameOf(const QString& candidate, const QString& name) {
                      [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
-void removeLeftoverTemporaries(const QString& path) {
+QStringList leftoverTemporaries(const QString& path) {
   const QFileInfo info(path);
   const QString folder = info.absolutePath();
   const QString name = info.fileName();
+  QStringList found;
   const QStringList candidates = QDir(folder).entryList({QStringLiteral(".") + name + QStringLiteral(".*.tmp")},
                                                        QDir::Files | QDir::Hidden | QDir::System);
   for (const QString& candidate : candidates) {
@@ -180,6 +181,11 @@ void removeLeftoverTemporaries(const QString& path) {
     // Only a regular file is one of them: a link with such a name is not.
     struct stat entry {};
     if (::lstat(QFile::encodeName(leftover).constData(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
-    removeFile(leftover);
+    found.append(leftover);
   }
+  return found;
+}
+
+void removeLeftoverTemporaries(const QString& path) {
+  for (const QString& leftover : leftoverTemporaries(path)) removeFile(leftover);
 }

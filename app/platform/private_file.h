@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "platform/file_descriptor.h"
 
@@ -39,6 +40,11 @@ QString replacedFile(const QString& path);
 // True when `candidate` is a name that replaceFileAtomically() gives the
 // temporary files of a file named `name`.
 bool isTemporaryNameOf(const QString& candidate, const QString& name);
+
+// The temporary files of the file at `path` in the folder `path` names (a
+// link at `path` is not followed to another folder): the regular files named
+// by isTemporaryNameOf(), nothing else; a link with such a name is not one.
+QStringList leftoverTemporaries(const QString& path);
 
 // Removes the temporary files of the file at `path` that a replace left in
 // the same folder when its process ended before the rename: the regular

@@ -217,34 +217,15 @@ QString copyAsideWithin(const QString& path, std::optional<qint64> limit, const 
   return made;
 }
 
-// The regular files beside `file` named as the temporary files of its saves
-// (isTemporaryNameOf): a link with such a name is not one of them.
-QStringList temporariesBeside(const QString& file) {
-  const QFileInfo info(file);
-  const QString folder = info.absolutePath();
-  const QString name = info.fileName();
-  QStringList found;
-  const QStringList candidates = QDir(folder).entryList({QStringLiteral(".") + name + QStringLiteral(".*.tmp")},
-                                                       QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& candidate : candidates) {
-    if (!isTemporaryNameOf(candidate, name)) continue;
-    const QString leftover = folder + QLatin1Char('/') + candidate;
-    struct stat entry {};
-    if (::lstat(QFile::encodeName(leftover).constData(), &entry) != 0 || !S_ISREG(entry.st_mode)) continue;
-    found.append(leftover);
-  }
-  return found;
-}
-
 // The leftovers of unfinished saves and copies of the file at `path`: beside
 // it, and beside the file a link in its place leads to.
 QStringList unfinishedSaves(const QString& path) {
-  QStringList found = temporariesBeside(path);
+  QStringList found = leftoverTemporaries(path);
   // A list kept elsewhere behind a link is saved in its own folder, and so
   // are the temporary files of its saves.
   try {
     const QString target = replacedFile(path);
-    if (target != QFileInfo(path).absoluteFilePath()) found += temporariesBeside(target);
+    if (target != QFileInfo(path).absoluteFilePath()) found += leftoverTemporaries(target);
   } catch (const SystemError&) {
     // A link that cannot be followed leads to no folder that saves reached.
   }
