@@ -1,7 +1,7 @@
-// The program entry: the platform choice, the application object, then the
-// start-up dispatch over the command line. Suites that need no window run on a
-// worker thread (the smoke and home suites on the main thread) and end the
-// process with their result line.
+// The program entry: the command line, the platform choice, the application
+// object, then the start-up dispatch over the command line's plan. Suites
+// that need no window run on a worker thread (the smoke and home suites on
+// the main thread) and end the process with their result line.
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
@@ -10,11 +10,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "chrome/app_delegate.h"
@@ -37,21 +37,6 @@
 #include "support/kivo_version.h"
 
 namespace {
-
-// The suites that open no window. Without a display they run on the offscreen
-// platform, as CTest runs them; every other start needs a display.
-constexpr const char* kWindowlessFlags[] = {"--self-test", "--integration-test", "--home-test", "--network-test"};
-
-// True when any argument asks for a windowless suite. Read from argv because
-// the platform must be chosen before the application object exists.
-bool asksForWindowlessSuite(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    for (const char* flag : kWindowlessFlags) {
-      if (std::strcmp(argv[i], flag) == 0) return true;
-    }
-  }
-  return false;
-}
 
 // Ends the process at once with the suite's failure line; the ordinary quit
 // path does not run, so a check's worker thread cannot hold the exit up.
@@ -104,13 +89,21 @@ void startWindowlessSuite(std::function<void()> suite, const char* successLine, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --help and --version answer before anything starts: no display is needed,
-  // no window opens and no profile folder is made.
+  // The command line is read before anything starts, Qt's own options still
+  // among the arguments: --help and --version answer, and a line that cannot
+  // be followed is reported, with no display needed, no window opened and no
+  // profile folder made.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   if (const std::optional<QString> text = StartPlans::informationText(arguments)) {
     std::fputs(text->toLocal8Bit().constData(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  const StartPlan plan = StartPlans::decide(arguments);
+  if (plan.usageError) {
+    const QByteArray line = "Kivo: " + plan.usageError->toLocal8Bit() + "\n";
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    return 2;
   }
   // The user's folders are settled before anything reads them: without a
   // home folder there is nowhere to keep the profile.
@@ -125,12 +118,12 @@ int main(int argc, char** argv) {
   // comes while the display, the application or the profile is still being
   // opened: the request waits until the first window can quit. The suites
   // without a window keep the signals' default action.
-  if (!asksForWindowlessSuite(argc, argv)) QuitSignals::installHandlers();
+  if (!plan.windowless()) QuitSignals::installHandlers();
   // A windowless suite needs no display; any other start does. A display
   // that is missing or does not answer ends the start with one line.
-  const DisplayPlatform::Need need = asksForWindowlessSuite(argc, argv) ? DisplayPlatform::Need::DisplayOrOffscreen
-                                                                         : DisplayPlatform::Need::Display;
-  DisplayPlatform::Start start("Kivo", need);
+  const DisplayPlatform::Need need =
+      plan.windowless() ? DisplayPlatform::Need::DisplayOrOffscreen : DisplayPlatform::Need::Display;
+  DisplayPlatform::Start start("Kivo", need, "offscreen", std::vector<std::string>(argv + 1, argv + argc));
   if (!start) return 1;
   QApplication application(argc, argv);
   start.end();
@@ -138,7 +131,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Kivo"));
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(KIVO_APP_ID));
-  const StartPlan plan = StartPlans::decide(QCoreApplication::arguments());
 
   switch (plan.mode) {
     // The home feature suite runs on the main thread and prints its own
@@ -173,11 +165,6 @@ int main(int argc, char** argv) {
       startWindowlessSuite(runAsyncTests, "Kivo macOS: async navigation and resize checks passed.",
                            "Kivo integration test failed: ");
       return runUntilQuit(application);
-    // A network run that cannot start is a usage error, never a window that
-    // a script waits on.
-    case StartMode::NetworkTestUsage:
-      std::fputs("Kivo: --network-test needs an http or https base URL.\n", stderr);
-      return 2;
     case StartMode::Normal:
       break;
   }

@@ -7,20 +7,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <source_location>
 
 namespace kivo_support {
 
-// Writes "internal invariant violated at FILE:LINE: WHAT" and aborts.
-[[noreturn]] inline void failInvariant(const char* what, const char* file, int line) {
+// Writes "internal invariant violated at FILE:LINE: WHAT" and aborts; the
+// place is, unless given, the one it is called from. (The compilers' own
+// builtins rather than std::source_location, which the clang of the fuzz
+// build cannot give with this standard library.)
+[[noreturn]] inline void failInvariant(const char* what, const char* file = __builtin_FILE(),
+                                       int line = __builtin_LINE()) {
   std::fprintf(stderr, "internal invariant violated at %s:%d: %s\n", file, line, what);
   std::abort();
-}
-
-// The same, at the place it is called from.
-[[noreturn]] inline void failInvariant(const char* what,
-                                       const std::source_location where = std::source_location::current()) {
-  failInvariant(what, where.file_name(), static_cast<int>(where.line()));
 }
 
 }  // namespace kivo_support

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/event_wait.h"
+#include "platform/quit_signals.h"
 #include "platform/temporary_folder.h"
 
 namespace {
@@ -63,13 +64,20 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The child's window (and the quit's sheet) on the platform this run has:
+  // a real X server in the X11 entry, offscreen otherwise.
+  if (environment.value(QStringLiteral("QT_QPA_PLATFORM")) != QStringLiteral("xcb"))
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::SeparateChannels);
-  if (c.ignoredAtStart) {
-    const int ignored = c.ignoredAtStart;
-    child.setChildProcessModifier([ignored] { ::signal(ignored, SIG_IGN); });
-  }
+  // The child starts with the signals' default actions whatever this run
+  // inherited (a shell starts a background command with SIGINT ignored),
+  // but for the one a case ignores as nohup does.
+  const int ignored = c.ignoredAtStart;
+  child.setChildProcessModifier([ignored] {
+    for (const int signal : QuitSignals::kSignals) ::signal(signal, SIG_DFL);
+    if (ignored) ::signal(ignored, SIG_IGN);
+  });
   QStringList arguments = {downloads.path()};
   if (c.before == Before::Starting) arguments.append(QStringLiteral("slow-start"));
   if (c.before == Before::ACancelledQuit) arguments.append(QStringLiteral("held-settings"));
@@ -94,8 +102,8 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   if (c.before == Before::Starting) {
     ASSERT_TRUE(waitFor("starting")) << errors().constData();
     ASSERT_EQ(::kill(pid, c.signal), 0);
-    // The start goes on, and the held save may end whenever it comes.
-    child.write("sg");
+    // The start goes on.
+    child.write("s");
   } else {
     ASSERT_TRUE(waitFor("saving") && waitFor("downloading file.bin") && waitFor("downloading private.bin"))
         << errors().constData();
@@ -118,13 +126,17 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
     } else {
       child.write(c.command);
     }
-    if (c.twice) {
-      ASSERT_TRUE(waitFor(signalled)) << errors().constData();
-      ASSERT_EQ(::kill(pid, c.signal), 0);
-    } else {
-      // The slowed save may end now.
-      child.write("g");
-    }
+  }
+  // The quit has begun its ending while the save is held: the child waits
+  // for that save instead of ending without it.
+  ASSERT_TRUE(waitFor("quitting") && waitFor("saving")) << errors().constData();
+  if (c.twice) {
+    // A second signal while the quit waits ends the process at once.
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+  } else {
+    ASSERT_EQ(child.state(), QProcess::Running) << "the quit waits for the held save\n" << errors().constData();
+    // The slowed save may end now.
+    child.write("g");
   }
   ASSERT_TRUE(child.waitForFinished(static_cast<int>(kWatchdog.count())));
   said += child.readAllStandardOutput();
@@ -135,9 +147,11 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   }
   ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << errorText.constData();
   EXPECT_EQ(child.exitCode(), 0) << errorText.constData();
-  // Every quit a signal started said so: the cancelled one and the last.
+  // Every quit a signal started said so: the cancelled one and the last;
+  // only the last began the ending.
   EXPECT_EQ(said.count(signalled + '\n'), !c.signal ? 0 : c.before == Before::ACancelledQuit ? 2 : 1)
       << said.constData();
+  EXPECT_EQ(said.count("quitting\n"), 1) << said.constData();
 
   const QDir profile(home.filePath(QStringLiteral(".qttest/share/Kivo/Profile")));
   EXPECT_TRUE(contents(profile.filePath(QStringLiteral("history.json"))).contains(R"(https:\/\/example.com\/visited)"));

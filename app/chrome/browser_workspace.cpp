@@ -36,7 +36,9 @@ BrowserWindowController::BrowserWindowController(std::shared_ptr<BrowserModel> m
   m_model->setBrowserWindow(m_window);
   m_window->chromeState().browserWindow = m_window;
 
-  m_window->setWindowTitle(m_model->isPrivate() ? QStringLiteral("Kivo · Gizli pencere") : QStringLiteral("Kivo"));
+  showTabTitle();
+  connect(m_model.get(), &BrowserModel::tabsChanged, this, &BrowserWindowController::showTabTitle);
+  connect(m_model.get(), &BrowserModel::selectedIDChanged, this, &BrowserWindowController::showTabTitle);
   m_window->setMinimumSize(kMinimumWidth, kMinimumHeight);
   m_window->resize(kWidth, kHeight);
 
@@ -81,6 +83,23 @@ BrowserWindowController::~BrowserWindowController() {
   // keep pointing at a window that is going away.
   if (m_model->browserWindow() == m_window) m_model->setBrowserWindow(nullptr);
   delete m_window;
+}
+
+QString BrowserWindowController::windowTitle(const QString& tabTitle, bool privateWindow) {
+  const QString application = privateWindow ? QStringLiteral("Kivo · Gizli pencere") : QStringLiteral("Kivo");
+  const QString title = tabTitle.trimmed();
+  return title.isEmpty() ? application : title + QStringLiteral(" — ") + application;
+}
+
+void BrowserWindowController::showTabTitle() {
+  const QList<BrowserTab>& tabs = m_model->tabs();
+  const qsizetype selected = m_model->selectedIndex();
+  const QString tabTitle = selected < tabs.size() ? tabs.at(selected).title : QString();
+  // Qt reads "[*]" in a window title as the place of the unsaved-changes
+  // mark; a page's own "[*]" is written twice to stay as it is.
+  QString shown = windowTitle(tabTitle, m_model->isPrivate());
+  shown.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+  m_window->setWindowTitle(shown);
 }
 
 NativeTabStrip* BrowserWindowController::tabStrip() const {

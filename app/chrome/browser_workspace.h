@@ -49,6 +49,13 @@ public:
   BrowserWindowController(std::shared_ptr<BrowserModel> model, BrowserWorkspace* workspace);
   ~BrowserWindowController() override;
 
+  // The title of a window whose selected tab is titled `tabTitle`: the tab's
+  // title, then " — Kivo"; "Kivo" alone for a tab without a title. A private
+  // window says so after it ("… — Kivo · Gizli pencere"). The window shows
+  // it, following tab switches and loads, so that task bars, window lists
+  // and the window switcher tell windows apart.
+  static QString windowTitle(const QString& tabTitle, bool privateWindow);
+
   BrowserWindow& browserWindow() const { return *m_window; }
   BrowserModel& model() const { return *m_model; }
   const std::shared_ptr<BrowserModel>& sharedModel() const { return m_model; }
@@ -72,6 +79,9 @@ private:
   // The workspace while the model belongs to it (it leaves it when the
   // window closes or the workspace ends), else null.
   BrowserWorkspace* tearOffWorkspace() const;
+
+  // Gives the window the title of its selected tab.
+  void showTabTitle();
 
   void windowBecameActive();
   void windowWillClose();

@@ -1,11 +1,24 @@
 #include "chrome/browser_workspace.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#ifdef KIVO_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#endif
+
+#include <cstdlib>
+#include <memory>
 
 #include "frame/browser_window.h"
 #include "chrome/tab_drag_preview.h"
@@ -14,6 +27,7 @@
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
+#include "model/web_address.h"
 #include "profile/browsing_profile.h"
 
 namespace {
@@ -57,7 +71,7 @@ TEST_F(WorkspaceTest, ANewWindowCascadesFromTheActiveOneAndBecomesActive) {
   EXPECT_EQ(first->model().workspace(), workspace.get());
   EXPECT_EQ(first->model().browserWindow(), &first->browserWindow());
   EXPECT_EQ(first->browserWindow().minimumSize(), QSize(900, 600));
-  EXPECT_EQ(first->browserWindow().windowTitle(), QStringLiteral("Kivo"));
+  EXPECT_EQ(first->browserWindow().windowTitle(), QStringLiteral("Yeni sekme — Kivo"));
 
   // A window that became main is the active one, whatever the system says.
   workspace->becameMain(first);
@@ -69,7 +83,7 @@ TEST_F(WorkspaceTest, PrivateWindowsAreSeparateSessionsEndedWithTheirLastWindow)
   BrowserWindowController* normal = workspace->newWindow();
   BrowserWindowController* one = workspace->newWindow(nullptr, std::nullopt, true);
   BrowserWindowController* two = workspace->newWindow(nullptr, std::nullopt, true);
-  EXPECT_EQ(one->browserWindow().windowTitle(), QStringLiteral("Kivo · Gizli pencere"));
+  EXPECT_EQ(one->browserWindow().windowTitle(), QStringLiteral("Yeni sekme — Kivo · Gizli pencere"));
   ASSERT_TRUE(one->model().isPrivate());
   EXPECT_NE(one->model().profile(), two->model().profile());
   EXPECT_NE(one->model().profile(), normal->model().profile());
@@ -292,6 +306,135 @@ TEST(TabDragPreviewOrigin, FollowsThePointerInsideTheArea) {
   EXPECT_EQ(TabDragPreview::origin(QPoint(1900, 1070), area), QPoint(1920 - 280, 1080 - 70)) << "kept inside";
   EXPECT_EQ(TabDragPreview::origin(QPoint(-50, 0), area), QPoint(0, 30));
   EXPECT_EQ(TabDragPreview::origin(QPoint(-50, 0), std::nullopt), QPoint(-36, 14)) << "no screen: no clamp";
+}
+
+// The window's title, as task bars, window lists and the window switcher
+// read it, follows the selected tab: across loads, tab switches, and in a
+// private window. Pages are rendered by the real renderer. On a real X
+// server (the _x11 entry) the title is read back from the window's
+// _NET_WM_NAME property.
+class WindowTitleTest : public WorkspaceTest {
+protected:
+  static constexpr int kLoadLimitMs = 60'000;
+
+  void SetUp() override {
+    const QString renderer = QCoreApplication::applicationDirPath() + QStringLiteral("/kivo-document");
+    if (!QFileInfo(renderer).isExecutable()) GTEST_SKIP() << "kivo-document is not built beside the tests";
+    ASSERT_TRUE(folder.isValid());
+  }
+
+  // The address of a local page `name` holding `html`.
+  QString page(const QString& name, const QByteArray& html) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html);
+    return WebAddress::fromLocalPath(file.fileName()).text();
+  }
+
+  // Navigates the window's selected tab to `address` and waits until its load
+  // is over.
+  static bool load(BrowserWindowController& controller, const QString& address) {
+    BrowserModel& model = controller.model();
+    model.navigate(address);
+    return QTest::qWaitFor([&] { return model.currentDocument().has_value(); }, kLoadLimitMs);
+  }
+
+  // The title the window system holds for `window`: its _NET_WM_NAME on X11,
+  // else the title of its QWindow. As UTF-8, for readable reports.
+  static std::string shownTitle(const QWidget& window) {
+    QWindow* handle = window.windowHandle();
+    if (!handle) return "(no window)";
+#ifdef KIVO_HAVE_XCB
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return netWmName(handle->winId()).toStdString();
+#endif
+    return handle->title().toStdString();
+  }
+
+#ifdef KIVO_HAVE_XCB
+  static QString netWmName(WId window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return QStringLiteral("(no X connection)");
+    const auto atom = [connection](const QByteArray& name) -> xcb_atom_t {
+      const xcb_intern_atom_cookie_t cookie =
+          xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData());
+      std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+          xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+      return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    // Asked on Qt's own connection, so the answer comes after every title
+    // Qt has sent.
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection, 0, static_cast<xcb_window_t>(window), atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 4096);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->type == XCB_ATOM_NONE) return QStringLiteral("(no _NET_WM_NAME)");
+    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                             xcb_get_property_value_length(reply.get()));
+  }
+#endif
+
+  QTemporaryDir folder;
+};
+
+// A tab without a title (the renderer names every page, so none of the
+// pages above has none) leaves the application's name alone.
+TEST(WindowTitleText, ATabWithoutATitleLeavesKivoAlone) {
+  const auto title = [](const QString& tab, bool privateWindow) {
+    return BrowserWindowController::windowTitle(tab, privateWindow).toStdString();
+  };
+  EXPECT_EQ(title(QString(), false), "Kivo");
+  EXPECT_EQ(title(QStringLiteral(" \n"), false), "Kivo");
+  EXPECT_EQ(title(QString(), true), "Kivo · Gizli pencere");
+  EXPECT_EQ(title(QStringLiteral(" Sayfa "), true), "Sayfa — Kivo · Gizli pencere");
+}
+
+TEST_F(WindowTitleTest, FollowsTheSelectedTabAcrossLoadsAndTabSwitches) {
+  BrowserWindowController* controller = workspace->newWindow();
+  BrowserWindow& window = controller->browserWindow();
+  BrowserModel& model = controller->model();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  EXPECT_EQ(shownTitle(window), "Yeni sekme — Kivo");
+
+  QSignalSpy titles(window.windowHandle(), &QWindow::windowTitleChanged);
+  ASSERT_TRUE(load(*controller, page(QStringLiteral("first.html"), "<title>Birinci sayfa</title><p>Bir.</p>")));
+  EXPECT_EQ(shownTitle(window), "Birinci sayfa — Kivo");
+  QStringList seen;
+  for (const QList<QVariant>& change : titles) seen.append(change.first().toString());
+  EXPECT_EQ(seen.join(QStringLiteral(" | ")).toStdString(), "Açılıyor… — Kivo | Birinci sayfa — Kivo")
+      << "the load's placeholder, then the page's title";
+
+  const QUuid first = model.selectedID();
+  model.newTab();
+  EXPECT_EQ(shownTitle(window), "Yeni sekme — Kivo");
+  ASSERT_TRUE(load(*controller, page(QStringLiteral("untitled.html"), "<p>Başlıksız bir sayfa.</p>")));
+  EXPECT_EQ(shownTitle(window), "Yerel belge — Kivo") << "the renderer's name for a local page";
+  const QUuid second = model.selectedID();
+
+  model.select(first);
+  EXPECT_EQ(shownTitle(window), "Birinci sayfa — Kivo");
+  // Qt reads "[*]" in a window title as the place of its unsaved-changes
+  // mark; a page's own is shown as it is.
+  ASSERT_TRUE(load(*controller, page(QStringLiteral("draft.html"), "<title>Taslak [*]</title><p>Taslak.</p>")));
+  EXPECT_EQ(shownTitle(window), "Taslak [*] — Kivo");
+  model.select(second);
+  EXPECT_EQ(shownTitle(window), "Yerel belge — Kivo");
+  model.close(second);
+  EXPECT_EQ(shownTitle(window), "Taslak [*] — Kivo") << "the tab left selected";
+}
+
+TEST_F(WindowTitleTest, APrivateWindowKeepsSayingItIsPrivate) {
+  BrowserWindowController* normal = workspace->newWindow();
+  BrowserWindowController* secret = workspace->newWindow(nullptr, std::nullopt, true);
+  BrowserWindow& window = secret->browserWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  EXPECT_EQ(shownTitle(window), "Yeni sekme — Kivo · Gizli pencere");
+
+  ASSERT_TRUE(load(*secret, page(QStringLiteral("secret.html"), "<title>Gizli sayfa</title><p>Gizli.</p>")));
+  EXPECT_EQ(shownTitle(window), "Gizli sayfa — Kivo · Gizli pencere");
+  secret->model().newTab();
+  EXPECT_EQ(shownTitle(window), "Yeni sekme — Kivo · Gizli pencere");
+  EXPECT_EQ(shownTitle(normal->browserWindow()), "Yeni sekme — Kivo") << "each window its own";
 }
 
 }  // namespace

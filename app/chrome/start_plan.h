@@ -1,10 +1,20 @@
 // What a command line asks the program to do at start, decided once from the
-// arguments and in a fixed order: the windowless suites first (home, smoke,
-// network, integration), otherwise the normal start with its options, then
-// at most one in-window suite, and only without one the route and the
-// snapshot. Flags are whole, case-sensitive arguments; a flag's value is the
-// argument right after its first occurrence, used as it is, even when it
-// looks like another flag.
+// arguments, before any display is opened. The arguments are read from left
+// to right: an option that takes a value takes the argument right after it,
+// used as it is even when it looks like another option, and the first
+// occurrence of an option counts. Kivo's options are whole, case-sensitive
+// arguments; Qt's own (-platform, -style, -display and the others its
+// application object reads) are accepted with one dash or two and passed
+// over, their values with them. One argument that is no option and no
+// option's value is the address, read as --route reads it (--route holds
+// when both are given); after "--" every argument is such an argument.
+// An unknown option, an option without its value, a value the option does
+// not know and a second address make the line a usage error.
+//
+// The dispatch runs in a fixed order: the windowless suites first (home,
+// smoke, network, integration), otherwise the normal start with its options,
+// then at most one in-window suite, and only without one the route and the
+// snapshot.
 #pragma once
 
 #include <QString>
@@ -20,27 +30,27 @@ enum class StartMode {
   SelfTest,
   NetworkTest,
   IntegrationTest,
-  // A --network-test without a usable base URL where nothing else applies:
-  // status 2 instead of a window that a script would wait on forever.
-  NetworkTestUsage,
   Normal,
 };
 
 enum class InWindowSuite { None, WindowInteraction, TabInteraction, Interaction, QuitDuringRender };
 
 struct StartPlan {
+  // A command line that cannot be followed: what is wrong with it, as the
+  // line after "Kivo: " (English, naming the argument and pointing to
+  // --help). The rest of the plan is then unset.
+  std::optional<QString> usageError;
+
   StartMode mode = StartMode::Normal;
   // NetworkTest: the fixture server's base URL, and whether its TLS twin runs.
   QUrl networkBase;
   bool tlsFixture = false;
 
   // Normal start.
-  // --snapshot anywhere, with or without a value: a profile that writes no
-  // files. Suites get one too.
+  // --snapshot: a profile that writes no files. Suites get one too.
   bool fileLessProfile = false;
-  // --preview-appearance with a value: the appearance to preview, none for a
-  // word that names no appearance (the stored one applies).
-  std::optional<std::optional<BrowserAppearance>> previewAppearance;
+  // --preview-appearance: the appearance to preview (light, dark or system).
+  std::optional<BrowserAppearance> previewAppearance;
   bool devtools = false;
   InWindowSuite suite = InWindowSuite::None;
   // QuitDuringRender: the value of --quit-test, the page rendered while the
@@ -48,25 +58,26 @@ struct StartPlan {
   // of pressing Ctrl+Q.
   QString quitPage;
   bool quitByClosing = false;
+  // --route's value, else the address given alone.
   std::optional<QString> route;
   std::optional<QString> snapshotPath;
   bool exitAfterSnapshot = false;
+
+  // The suites that open no window: they run without a display too.
+  bool windowless() const { return mode != StartMode::Normal; }
 };
 
 namespace StartPlans {
 
-// The plan for `arguments` (the program path first, as Qt gives them).
+// The plan for `arguments` (the program path first, as main receives them,
+// Qt's options still among them).
 StartPlan decide(const QStringList& arguments);
 
-// What --help (or -h) and --version print, whichever comes first among the
-// arguments, or none. Read before anything else starts: these answers need
-// no display, open no window and touch no profile.
+// What --help (or -h) and --version print, whichever of them is read first
+// as an option (not as another option's value), or none; it answers whatever
+// else the line holds, a usage error included. Read before anything else
+// starts: these answers need no display, open no window and touch no
+// profile.
 std::optional<QString> informationText(const QStringList& arguments);
-
-// True when any argument equals `flag`.
-bool hasFlag(const QStringList& arguments, const QString& flag);
-
-// The argument after the first occurrence of `flag`, if there is one.
-std::optional<QString> flagValue(const QStringList& arguments, const QString& flag);
 
 }  // namespace StartPlans

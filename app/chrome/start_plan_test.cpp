@@ -1,5 +1,6 @@
 #include "chrome/start_plan.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "support/kivo_version.h"
@@ -25,6 +26,7 @@ class StartPlanDecide : public testing::TestWithParam<PlanCase> {};
 TEST_P(StartPlanDecide, FollowsTheDispatchOrder) {
   const PlanCase& c = GetParam();
   const StartPlan plan = StartPlans::decide(QStringList{QStringLiteral("/usr/bin/Kivo")} + c.arguments);
+  ASSERT_EQ(plan.usageError, std::nullopt);
   EXPECT_EQ(plan.mode, c.mode);
   EXPECT_EQ(plan.suite, c.suite);
   EXPECT_EQ(plan.route, c.route);
@@ -41,39 +43,44 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"nothing opens a window", {}, StartMode::Normal},
         PlanCase{"order of the dispatch not of the arguments", {"--self-test", "--home-test"}, StartMode::HomeTest},
         PlanCase{"network with a base", {"--network-test", kBase, "--integration-test"}, StartMode::NetworkTest},
-        PlanCase{"network flag last gives way to integration", {"--integration-test", "--network-test"},
-                 StartMode::IntegrationTest},
-        PlanCase{"network value not a base gives way", {"--network-test", "--integration-test"},
-                 StartMode::IntegrationTest},
-        PlanCase{"network without a base alone is a usage error", {"--network-test"}, StartMode::NetworkTestUsage},
-        PlanCase{"network ftp base is a usage error", {"--network-test", "ftp://host/"}, StartMode::NetworkTestUsage},
-        PlanCase{"network without a base gives way to a window suite",
-                 {"--network-test", "--interaction-test"},
-                 StartMode::Normal,
-                 InWindowSuite::Interaction,
-                 std::nullopt,
-                 std::nullopt,
-                 true},
-        PlanCase{"route value may look like a flag",
-                 {"--route", "--devtools"},
+        PlanCase{"a file alone is the address",
+                 {"/usr/share/doc/ninja-build/manual.html"},
                  StartMode::Normal,
                  InWindowSuite::None,
-                 QStringLiteral("--devtools"),
+                 QStringLiteral("/usr/share/doc/ninja-build/manual.html")},
+        PlanCase{"a web address alone after an option",
+                 {"--devtools", "https://example.com/a?b=c"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("https://example.com/a?b=c"),
                  std::nullopt,
                  false,
                  true},
+        PlanCase{"route holds over the address alone before it",
+                 {"https://example.com/", "--route", "kivo://engine"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine")},
+        PlanCase{"route holds over the address alone after it",
+                 {"--route", "kivo://engine", "https://example.com/"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine")},
+        PlanCase{"after a double dash an argument with a dash is the address",
+                 {"--", "-notes.html"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("-notes.html")},
+        PlanCase{"route value may look like a flag and is only a value",
+                 {"--route", "--devtools"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("--devtools")},
         PlanCase{"first route wins",
                  {"--route", "kivo://engine", "--route", "kivo://history"},
                  StartMode::Normal,
                  InWindowSuite::None,
                  QStringLiteral("kivo://engine")},
-        PlanCase{"snapshot last takes no picture but keeps files out",
-                 {"--route", "kivo://home", "--snapshot"},
-                 StartMode::Normal,
-                 InWindowSuite::None,
-                 QStringLiteral("kivo://home"),
-                 std::nullopt,
-                 true},
         PlanCase{"snapshot with a path",
                  {"--snapshot", "/tmp/a.png", "--exit-after-snapshot"},
                  StartMode::Normal,
@@ -81,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  QStringLiteral("/tmp/a.png"),
                  true},
-        PlanCase{"tab suite ignores route and snapshot",
-                 {"--tab-interaction-test", "--route", "kivo://engine", "--snapshot", "/tmp/a.png"},
+        PlanCase{"tab suite ignores route snapshot and the address alone",
+                 {"--tab-interaction-test", "--route", "kivo://engine", "--snapshot", "/tmp/a.png", "kivo://home"},
                  StartMode::Normal,
                  InWindowSuite::TabInteraction,
                  std::nullopt,
@@ -94,20 +101,98 @@ INSTANTIATE_TEST_SUITE_P(
                  InWindowSuite::WindowInteraction,
                  std::nullopt,
                  std::nullopt,
-                 true}),
+                 true},
+        // Qt's own options, with one dash or two, take their values with them.
+        PlanCase{"qt options with their values are passed over",
+                 {"-platform", "offscreen", "--style", "fusion", "-display", ":0", "-title", "Kivo", "-geometry",
+                  "800x600", "-name", "kivo", "-qwindowtitle", "Başlık", "--plugin", "evdevmouse", "kivo://history"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://history")},
+        PlanCase{"qt flags and joined values are passed over",
+                 {"-reverse", "--widgetcount", "-nograb", "-style=fusion", "--stylesheet=/tmp/a.qss", "kivo://engine"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine")},
+        PlanCase{"a qt option before a suite",
+                 {"-platform", "offscreen", "--self-test"},
+                 StartMode::SelfTest}),
     [](const testing::TestParamInfo<PlanCase>& info) { return kivo_testing::name_from_text(info.param.name); });
 
-TEST(StartPlanPreview, AWordThatNamesNoAppearanceLeavesTheStoredOne) {
-  const auto decide = [](QStringList arguments) {
-    arguments.prepend(QStringLiteral("Kivo"));
-    return StartPlans::decide(arguments).previewAppearance;
+TEST(StartPlanPreview, TheAppearanceNamedIsPreviewed) {
+  const auto decide = [](const QString& value) {
+    return StartPlans::decide({QStringLiteral("Kivo"), QStringLiteral("--preview-appearance"), value})
+        .previewAppearance;
   };
-  EXPECT_EQ(decide({QStringLiteral("--preview-appearance"), QStringLiteral("dark")}),
-            std::optional<std::optional<BrowserAppearance>>(BrowserAppearance::Dark));
-  const auto sepia = decide({QStringLiteral("--preview-appearance"), QStringLiteral("sepia")});
-  ASSERT_TRUE(sepia.has_value()) << "a value is given, so the preview is set";
-  EXPECT_FALSE(sepia->has_value()) << "to none: the stored appearance applies";
-  EXPECT_FALSE(decide({QStringLiteral("--preview-appearance")}).has_value()) << "without a value nothing is set";
+  EXPECT_EQ(decide(QStringLiteral("dark")), BrowserAppearance::Dark);
+  EXPECT_EQ(decide(QStringLiteral("light")), BrowserAppearance::Light);
+  EXPECT_EQ(decide(QStringLiteral("system")), BrowserAppearance::System) << "the desktop's scheme";
+  EXPECT_EQ(StartPlans::decide({QStringLiteral("Kivo")}).previewAppearance, std::nullopt);
+}
+
+// A command line Kivo cannot follow: the first problem, in the order of the
+// arguments, names the argument and points to --help.
+TEST(StartPlanUsage, AnUnknownOptionAMissingOrUnknownValueAndASecondAddressAreErrors) {
+  struct Case {
+    QStringList arguments;
+    QString error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option --bogus; see kivo --help"},
+      {{"-v"}, "unknown option -v; see kivo --help"},
+      {{"-"}, "unknown option -; see kivo --help"},
+      {{"--Route", "kivo://home"}, "unknown option --Route; see kivo --help"},
+      {{"-route", "kivo://home"}, "unknown option -route; see kivo --help"},
+      // Qt 6 no longer reads X11's -sync.
+      {{"-sync"}, "unknown option -sync; see kivo --help"},
+      {{"--self-test", "--bogus"}, "unknown option --bogus; see kivo --help"},
+      {{"kivo://home", "--route"}, "--route needs a value; see kivo --help"},
+      {{"--snapshot"}, "--snapshot needs a value; see kivo --help"},
+      {{"-platform"}, "-platform needs a value; see kivo --help"},
+      {{"--integration-test", "--network-test"}, "--network-test needs a value; see kivo --help"},
+      {{"--preview-appearance", "blue"}, "--preview-appearance takes light, dark or system, not blue; see kivo --help"},
+      {{"--preview-appearance", "dark", "--preview-appearance", "Dark"},
+       "--preview-appearance takes light, dark or system, not Dark; see kivo --help"},
+      {{"--network-test", "ftp://host/"},
+       "--network-test needs an http or https base URL, not ftp://host/; see kivo --help"},
+      {{"--network-test", "--integration-test"},
+       "--network-test needs an http or https base URL, not --integration-test; see kivo --help"},
+      {{"yerleşim", "motoru"}, "more than one address (yerleşim, motoru); quote the words of a search; see kivo --help"},
+      {{"--route", "kivo://engine", "a.html", "b.html"},
+       "more than one address (a.html, b.html); quote the words of a search; see kivo --help"},
+      {{"--", "--help", "--version"},
+       "more than one address (--help, --version); quote the words of a search; see kivo --help"},
+      // The first problem is the one reported.
+      {{"--bogus", "--route"}, "unknown option --bogus; see kivo --help"},
+      {{"--preview-appearance", "blue", "--bogus"},
+       "--preview-appearance takes light, dark or system, not blue; see kivo --help"},
+  };
+  for (const Case& c : cases) {
+    const StartPlan plan = StartPlans::decide(QStringList{QStringLiteral("Kivo")} + c.arguments);
+    EXPECT_EQ(plan.usageError, c.error) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(plan.route, std::nullopt);
+    EXPECT_EQ(plan.suite, InWindowSuite::None);
+  }
+}
+
+// Every option --help names is one Kivo reads: none is refused as unknown.
+TEST(StartPlanUsage, EveryOptionTheHelpNamesIsAccepted) {
+  const QString help = StartPlans::informationText({QStringLiteral("Kivo"), QStringLiteral("--help")}).value();
+  const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+  QStringList seen;
+  for (const QRegularExpressionMatch& match : option.globalMatch(help)) {
+    const QString name = match.captured();
+    if (seen.contains(name)) continue;
+    seen.append(name);
+    // A value that every option taking one accepts; one that takes none
+    // leaves it as the address.
+    const QString value = name == QLatin1String("--network-test")         ? kBase
+                          : name == QLatin1String("--preview-appearance") ? QStringLiteral("dark")
+                                                                          : QStringLiteral("/tmp/kivo-value");
+    const StartPlan plan = StartPlans::decide({QStringLiteral("Kivo"), name, value});
+    EXPECT_EQ(plan.usageError, std::nullopt) << name.toStdString();
+  }
+  EXPECT_GE(seen.size(), 20) << seen.join(' ').toStdString();
 }
 
 TEST(StartPlanNetwork, KeepsTheBaseAndTheTlsFlag) {
@@ -141,17 +226,22 @@ TEST(StartPlanInformation, HelpAndVersionAnswerWhereverTheyStandAndTheFirstWins)
     QString startsWith;  // empty: no answer
   };
   const Case cases[] = {
-      {{"Kivo", "--help"}, "Usage: kivo "},
-      {{"Kivo", "-h"}, "Usage: kivo "},
-      {{"Kivo", "--route", "kivo://home", "--help"}, "Usage: kivo "},
+      {{"Kivo", "--help"}, "Usage: kivo [OPTION...] [ADDRESS]\n"},
+      {{"Kivo", "-h"}, "Usage: kivo [OPTION...] [ADDRESS]\n"},
+      {{"Kivo", "--route", "kivo://home", "--help"}, "Usage: kivo [OPTION...] [ADDRESS]\n"},
       {{"Kivo", "--version"}, "Kivo " KIVO_VERSION "\n"},
       {{"Kivo", "--version", "--help"}, "Kivo " KIVO_VERSION "\n"},
-      {{"Kivo", "--help", "--version"}, "Usage: kivo "},
+      {{"Kivo", "--help", "--version"}, "Usage: kivo [OPTION...] [ADDRESS]\n"},
       {{"Kivo"}, ""},
       {{"Kivo", "--route", "kivo://home"}, ""},
       // The program's own path is never an option.
       {{"--help"}, ""},
       {{"Kivo", "--HELP", "-version"}, ""},
+      // A value is never read as an option; a problem elsewhere does not
+      // stop the help.
+      {{"Kivo", "--route", "--help"}, ""},
+      {{"Kivo", "--", "--version"}, ""},
+      {{"Kivo", "--bogus", "--preview-appearance", "blue", "-h"}, "Usage: kivo [OPTION...] [ADDRESS]\n"},
   };
   for (const Case& c : cases) {
     const std::optional<QString> text = StartPlans::informationText(c.arguments);

@@ -191,6 +191,22 @@ Environment Environment::current() {
   return {variable("QT_QPA_PLATFORM"), variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("XDG_RUNTIME_DIR")};
 }
 
+Environment Environment::current(const std::vector<std::string>& arguments) {
+  Environment environment = current();
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    std::string option = arguments[i];
+    // Qt takes its options with one dash or two, wherever they stand, and
+    // the last of them counts.
+    if (option.rfind("--", 0) == 0) option.erase(0, 1);
+    if (option == "-platform") {
+      environment.platform = arguments[++i];
+    } else if (option == "-display") {
+      environment.display = arguments[++i];
+    }
+  }
+  return environment;
+}
+
 std::optional<std::string> probeX11(const std::string& display, std::chrono::milliseconds answerBound) {
 #ifdef KIVO_HAVE_XCB
   const std::optional<xcb_connection_t*> made = connectWithin(display, answerBound);
@@ -273,14 +289,14 @@ Choice decide(const Environment& environment, Need need, const std::string& offs
   return {offscreen, std::string()};
 }
 
-Start::Start(const char* program, Need need, const std::string& offscreen) {
+Start::Start(const char* program, Need need, const std::string& offscreen, const std::vector<std::string>& arguments) {
   {
     // A second start while one holds would take the first one's handler for
     // the one Qt had, and pass every message back to itself.
     const std::lock_guard lock(heldLock);
     KIVO_CHECK(startingProgram.empty());
   }
-  const Choice choice = decide(Environment::current(), need, offscreen, systemProbes());
+  const Choice choice = decide(Environment::current(arguments), need, offscreen, systemProbes());
   if (!choice.failure.empty()) {
     std::fprintf(stderr, "%s: %s\n", program, choice.failure.c_str());
     return;

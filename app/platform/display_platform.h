@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace DisplayPlatform {
 
@@ -40,6 +41,11 @@ struct Environment {
   std::string runtimeDir;      // XDG_RUNTIME_DIR
 
   static Environment current();
+  // The same with Qt's own options among the program's `arguments` (after
+  // the program's name) over the variables, as Qt itself reads them (the
+  // last one counts): "-platform NAME" (or "--platform") over
+  // QT_QPA_PLATFORM, "-display NAME" (or "--display") over DISPLAY.
+  static Environment current(const std::vector<std::string>& arguments);
 };
 
 // Whether a display server answers: none when it does, else a short reason.
@@ -94,7 +100,8 @@ public:
   // holds, a fatal message of Qt (its platform plugin failing in the
   // application object's constructor) also becomes one line and status 1
   // instead of Qt's abort.
-  explicit Start(const char* program, Need need, const std::string& offscreen = "offscreen");
+  explicit Start(const char* program, Need need, const std::string& offscreen = "offscreen",
+                 const std::vector<std::string>& arguments = {});
   // Ends the start if end() has not.
   ~Start();
 

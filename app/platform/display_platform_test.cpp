@@ -30,6 +30,7 @@
 #endif
 
 #include "platform/child_process.h"
+#include "platform/testing/scoped_variable.h"
 
 namespace {
 
@@ -133,6 +134,36 @@ private:
   std::mutex m_lock;
   std::vector<std::string> m_texts;
 };
+
+// Qt's own -platform and -display options stand over the variables, as Qt
+// itself reads them: one dash or two, wherever they stand, the last counts.
+TEST(DisplayPlatformEnvironment, QtsOwnOptionsStandOverTheVariables) {
+  const ScopedVariable platform("QT_QPA_PLATFORM", std::nullopt);
+  const ScopedVariable display("DISPLAY", QByteArray(":7"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string platform;
+    std::string display;
+  };
+  const Case cases[] = {
+      {{}, "", ":7"},
+      {{"-platform", "offscreen"}, "offscreen", ":7"},
+      {{"kivo://home", "--platform", "offscreen"}, "offscreen", ":7"},
+      {{"-display", ":3", "-platform", "xcb", "--display", ":4"}, "xcb", ":4"},
+      {{"--route", "x", "-platform"}, "", ":7"},  // no value: Qt reads nothing either
+  };
+  for (const Case& c : cases) {
+    const DisplayPlatform::Environment environment = DisplayPlatform::Environment::current(c.arguments);
+    EXPECT_EQ(environment.platform, c.platform) << c.arguments.size();
+    EXPECT_EQ(environment.display, c.display) << c.arguments.size();
+  }
+  // Without a display, "-platform offscreen" is a platform the user named.
+  const ScopedVariable noDisplay("DISPLAY", std::nullopt);
+  const DisplayPlatform::Choice choice =
+      DisplayPlatform::decide(DisplayPlatform::Environment::current({"-platform", "offscreen"}),
+                              DisplayPlatform::Need::Display, "offscreen", DisplayPlatform::Probes{});
+  EXPECT_EQ(choice.failure, "");
+}
 
 TEST(DisplayPlatformStart, HoldsQtsMessagesUntilItEnds) {
   // A program that never calls end() still gets its messages when the start

@@ -12,8 +12,11 @@
 class BrowserModel;
 class BrowserWindow;
 
-// Opens the local HTML file `page` (one that takes a while to render), waits
-// until its renderer runs and then quits; by closing `window` when
-// `byClosing`, by Ctrl+Q otherwise. Throws SmokeFailure when no render can be
-// caught running or the key is not delivered.
+// Opens the local HTML file `page`, waits until its renderer runs and then
+// quits; by closing `window` when `byClosing`, by Ctrl+Q otherwise. Any page
+// will do: one whose render ends before the suite sees it, again and again,
+// is opened instead as a copy lengthened with generated paragraphs (in a
+// temporary folder, removed when the suite ends), whose render lasts. Throws
+// SmokeFailure when the page cannot be read or opened, when no render can be
+// caught running even so, or when the key is not delivered.
 SuiteTask runQuitTests(BrowserModel& model, BrowserWindow& window, QString page, bool byClosing);

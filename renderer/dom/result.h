@@ -4,7 +4,6 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -16,9 +15,9 @@ namespace kivo_dom {
 
 // Aborts in every build (support/check.h): an impossible state must never be
 // reported as success.
-[[noreturn]] inline void fail_invariant(const char* what,
-                                        const std::source_location where = std::source_location::current()) {
-  ::kivo_support::failInvariant(what, where);
+[[noreturn]] inline void fail_invariant(const char* what, const char* file = __builtin_FILE(),
+                                        int line = __builtin_LINE()) {
+  ::kivo_support::failInvariant(what, file, line);
 }
 
 // Returns early from the enclosing function with the error of a failed

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Quits Kivo while a page renders, again and again, and checks each end.
 
-Each run starts `Kivo --quit-test PAGE`: the program opens a large page (200
-paragraphs of 60 words of random letters, written here once) and, while its renderer
-runs, quits by Ctrl+Q, or, every other run, by closing its last window. A run
-ends cleanly when Kivo prints its suite line, exits by itself with status 0,
-and leaves no process of its own behind: this script takes over the processes
-that Kivo's children would leave (it is their subreaper), so a renderer that
-outlived Kivo is found here the moment Kivo has been reaped.
+Each run starts `Kivo --quit-test PAGE`: the program opens the page (--page, by
+default a large one: 200 paragraphs of 60 words of random letters, written here
+once; Kivo itself lengthens a page that renders too fast) and, while its
+renderer runs, quits by Ctrl+Q, or, every other run, by closing its last
+window. A run ends cleanly when Kivo prints its suite line, exits by itself
+with status 0, and leaves no process of its own behind: this script takes
+over the processes that Kivo's children would leave (it is their subreaper),
+so a renderer that outlived Kivo is found here the moment Kivo has been
+reaped.
 
 A run that has not ended within its timeout (--timeout, 60 seconds by
 default) hung: it is reported as "run N hung", and Kivo's process group and
@@ -17,7 +19,7 @@ The platform is whatever the environment names (CTest gives the offscreen
 one; run it under tools/x11/with-xvfb with QT_QPA_PLATFORM=xcb for a real X
 server). Exits 0 when every run ended cleanly, 1 otherwise.
 
-usage: quit_loop.py KIVO [--runs N] [--timeout SECONDS]
+usage: quit_loop.py KIVO [--runs N] [--timeout SECONDS] [--page PAGE]
 """
 
 import argparse
@@ -146,6 +148,7 @@ def main():
     parser.add_argument("--runs", type=int, default=100)
     parser.add_argument("--timeout", type=positive_seconds, default=60.0,
                         help="seconds after which a run counts as hung (default 60)")
+    parser.add_argument("--page", help="the local HTML file to quit on (default: a large page written here)")
     arguments = parser.parse_args()
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
@@ -157,7 +160,7 @@ def main():
     failures = 0
     hangs = 0
     with tempfile.TemporaryDirectory(prefix="kivo-quit-loop-") as folder:
-        page = write_page(folder)
+        page = os.path.abspath(arguments.page) if arguments.page else write_page(folder)
         for run in range(arguments.runs):
             closing = run % 2 == 1
             hung, problems, output = run_once(arguments.kivo, page, closing, arguments.timeout)

@@ -18,9 +18,10 @@
 // window (the private one first), "c" presses Escape
 // on the quit's sheet, "u" lets the preferences' lock go. It prints
 // "saving" once the save waits, "downloading NAME" once a download's bytes
-// have arrived, "signalled N" when signal N has started a quit, "stayed"
-// when a quit was cancelled and "unlocked" once the lock went. Test code
-// only.
+// have arrived, "signalled N" when signal N has started a quit, "quitting"
+// when a quit has begun its ending (the application's aboutToQuit, before
+// the delegate waits for the profiles), "stayed" when a quit was cancelled
+// and "unlocked" once the lock went. Test code only.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
     announce("starting");
     if (readCommand() != 's') return 2;
   }
+  // Said before the delegate's own ending runs, which waits for the held
+  // save: connected first, it is heard first.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { announce("quitting"); });
   AppDelegate delegate{StartPlan{}};
   delegate.startNormal();
   delegate.quitOnSessionSignals();
