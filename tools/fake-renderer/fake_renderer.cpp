@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/frame_length.h"
+#include "support/renderer_errors.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ void out(std::string_view bytes) {
 [[noreturn]] void failWith(std::string_view line) {
   writeAll(STDERR_FILENO, line);
   std::_Exit(1);
+}
+
+// The real renderer's own line for `error`, as it writes it.
+[[noreturn]] void failWith(kivo_wire::RendererError error) {
+  failWith(std::string(kivo_wire::renderer_error_text(error)) + "\n");
 }
 
 bool readExactly(std::string& into, std::size_t count) {
@@ -56,7 +62,7 @@ std::string readAnswer() {
     if (c == '\n') return line;
     line += c;
   }
-  failWith("incomplete measurement response\n");
+  failWith(kivo_wire::RendererError::IncompleteAnswer);
 }
 
 [[noreturn]] void hang() {
@@ -184,7 +190,7 @@ int sceneMode(std::string_view behaviour, std::string_view argument, std::string
     out(line);
   } else if (behaviour == "silent") {
   } else if (behaviour == "fail") {
-    failWith("invalid style viewport\n");
+    failWith(kivo_wire::RendererError::InvalidStyleViewport);
   } else if (behaviour == "fail-invalid-utf8") {
     failWith("\xff\xfe broken\n");
   } else if (behaviour == "fail-long") {
@@ -213,19 +219,19 @@ int sceneMode(std::string_view behaviour, std::string_view argument, std::string
 int main(int argc, char** argv) {
   if (argc != 3 || std::string_view(argv[1]) != "--stdin") failWith("expected --stdin and a width\n");
   std::string header;
-  if (!readExactly(header, kivo_wire::kFrameLengthBytes)) failWith("failed to fill whole buffer\n");
+  if (!readExactly(header, kivo_wire::kFrameLengthBytes)) failWith(kivo_wire::RendererError::InputEnded);
   const std::uint32_t length = kivo_wire::read_be32(header);
   // The behaviour's name is on the payload's first line.
   std::string payload;
   const std::size_t head = length < 128 ? length : 128;
-  if (!readExactly(payload, head)) failWith("failed to fill whole buffer\n");
+  if (!readExactly(payload, head)) failWith(kivo_wire::RendererError::InputEnded);
   const std::size_t lineEnd = payload.find('\n');
   const std::string line = payload.substr(0, lineEnd);
   const std::size_t space = line.find(' ');
   const std::string behaviour = line.substr(0, space);
   const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
   if (behaviour == "ignore-input") hang();
-  if (!readExactly(payload, length - head)) failWith("failed to fill whole buffer\n");
+  if (!readExactly(payload, length - head)) failWith(kivo_wire::RendererError::InputEnded);
 
   const std::string_view width = argv[2];
   if (width == "0") return manifestMode(behaviour, argument);
