@@ -380,13 +380,9 @@ void SettingsStore::take(const SettingsFile::SaveOutcome& outcome) {
   // The folder may have been made just now.
   FolderWatch::instance().add(this);
   setState(outcome.unreadable, outcome.failure);
-  // The file as it is now, which another process may have saved since.
-  using Found = SettingsFile::Look::Found;
-  const SettingsFile::Look look = SettingsFile::read(m_file);
-  if (look.found == Found::Missing || look.found == Found::Read) {
-    m_onDisk = look.object;
-    takeValues(withUnsaved(look.object));
-  } else if (outcome.object) {
+  // The file as the save left it, read and written under the lock; what
+  // another process saves later reaches this store through the folder watch.
+  if (outcome.object) {
     m_onDisk = *outcome.object;
     takeValues(withUnsaved(*outcome.object));
   }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,25 +12,13 @@
 
 #include "platform/desktop_motion.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/folder_names.h"
 #include "platform/testing/scoped_variable.h"
 
 namespace {
 
 using UserFolders::NativeFolders;
 using UserFolders::Sources;
-
-// The names in a folder, as bytes.
-QList<QByteArray> namesIn(const QByteArray& folder) {
-  QList<QByteArray> names;
-  DIR* listing = ::opendir(folder.constData());
-  if (!listing) return names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const QByteArray name(entry->d_name);
-    if (name != "." && name != "..") names.append(name);
-  }
-  ::closedir(listing);
-  return names;
-}
 
 // An XDG value counts only when absolute; HOME comes from the account entry
 // when it names no absolute folder.
@@ -123,7 +110,7 @@ TEST(UserFolders, AFolderNamedInOtherBytesIsReachedAsItIs) {
   file.close();
   struct stat info {};
   EXPECT_EQ(::stat((native + "/.config/Kivo/a.json").constData(), &info), 0);
-  EXPECT_EQ(namesIn(QFile::encodeName(root.path())), QList<QByteArray>{"h\xff"});
+  EXPECT_EQ(folderNames(QFile::encodeName(root.path())), QList<QByteArray>{"h\xff"});
   // The same folder is reached through the same descriptor again.
   EXPECT_EQ(UserFolders::qtPath(native), UserFolders::qtPath(native + "/"));
   // A folder in UTF-8 is its own path.

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include "network/test_http_server.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/folder_names.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/umask_scope.h"
 #include "profile/profile_files.h"
@@ -428,19 +428,6 @@ TEST_F(ProfileNetworkTest, AnotherKivoIsNamedSoWhateverItsCommandIsCalled) {
   ASSERT_TRUE(other.finish());
 }
 
-// The names in a folder, as the bytes the file system holds.
-QList<QByteArray> namesIn(const QString& folder) {
-  QList<QByteArray> names;
-  DIR* listing = ::opendir(QFile::encodeName(folder).constData());
-  if (!listing) return names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const QByteArray name(entry->d_name);
-    if (name != "." && name != "..") names.append(name);
-  }
-  ::closedir(listing);
-  return names;
-}
-
 // A home folder whose name is not UTF-8 holds the profile itself; no
 // look-alike folder with U+FFFD in its name appears beside it.
 TEST_F(ProfileNetworkTest, TheFolderIsInAHomeNamedInOtherBytes) {
@@ -460,7 +447,7 @@ TEST_F(ProfileNetworkTest, TheFolderIsInAHomeNamedInOtherBytes) {
   const QByteArray profile = home + "/.qttest/share/Kivo/Profile";
   EXPECT_EQ(::stat((profile + "/kivo.lock").constData(), &info), 0);
   EXPECT_EQ(::stat((profile + "/history.json").constData(), &info), 0);
-  EXPECT_EQ(namesIn(root.path()), QList<QByteArray>{"h\xff"});
+  EXPECT_EQ(folderNames(QFile::encodeName(root.path())), QList<QByteArray>{"h\xff"});
 }
 
 // Without HOME, the user's account entry names the home folder, never the

@@ -291,46 +291,29 @@ Removal removeCopies(const QString& path, const std::function<bool(const QString
   return removal;
 }
 
-void decodeObjectArray(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element) {
-  using Event = nlohmann::json::parse_event_t;
-  bool topLevelArray = false;
-  // Depth 0 is the top-level value, depth 1 its elements. An element is
-  // decoded when it ends and then dropped from the parsed tree.
-  const auto callback = [&](int depth, Event event, nlohmann::json& parsed) -> bool {
-    if (depth > kMaximumDepth) throw DecodingError("The data is nested too deeply.");
-    if (depth == 0 && event == Event::array_start) topLevelArray = true;
-    if (depth == 0 && event == Event::object_start) throw DecodingError("Expected an array at the top level.");
-    if (depth == 1 && topLevelArray) {
-      if (event == Event::value || event == Event::array_end) throw DecodingError("Expected an object in the list.");
-      if (event == Event::object_end) {
-        element(parsed);
-        return false;
-      }
-    }
-    return true;
-  };
-  nlohmann::json root;
-  try {
-    root = nlohmann::json::parse(text.constBegin(), text.constEnd(), callback);
-  } catch (const nlohmann::json::exception& error) {
-    throw DecodingError(std::string("The data is not valid JSON: ") + error.what());
-  }
-  if (!root.is_array()) throw DecodingError("Expected an array at the top level.");
-}
+namespace {
 
-bool decodeReadableObjects(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element) {
+// Thrown by parseObjects() for something that is neither an object element
+// nor the array holding them.
+struct NotAnObjectList {
+  const char* why;
+};
+
+// Parses `text` as one JSON array of objects, handing each element to
+// `element` as soon as it ends and then dropping it from the parsed tree, so
+// that a long list never exists twice in memory. Depth 0 is the top-level
+// value, depth 1 its elements. Throws NotAnObjectList, or the parser's own
+// exception for text that is not JSON; `inElement` then tells whether the
+// failure came inside an element.
+nlohmann::json parseObjects(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element,
+                            bool& topLevelArray, bool& inElement) {
   using Event = nlohmann::json::parse_event_t;
-  // Thrown to stop at something that is neither an object element nor the
-  // array holding them.
-  struct Unreadable {};
-  bool topLevelArray = false;
-  bool inElement = false;
   const auto callback = [&](int depth, Event event, nlohmann::json& parsed) -> bool {
-    if (depth > kMaximumDepth) throw Unreadable{};
+    if (depth > kMaximumDepth) throw NotAnObjectList{"The data is nested too deeply."};
     if (depth == 0 && event == Event::array_start) topLevelArray = true;
-    if (depth == 0 && event == Event::object_start) throw Unreadable{};
+    if (depth == 0 && event == Event::object_start) throw NotAnObjectList{"Expected an array at the top level."};
     if (depth == 1 && topLevelArray) {
-      if (event == Event::value || event == Event::array_start) throw Unreadable{};
+      if (event == Event::value || event == Event::array_start) throw NotAnObjectList{"Expected an object in the list."};
       if (event == Event::object_start) inElement = true;
       if (event == Event::object_end) {
         inElement = false;
@@ -340,10 +323,32 @@ bool decodeReadableObjects(const QByteArray& text, const std::function<void(cons
     }
     return true;
   };
+  return nlohmann::json::parse(text.constBegin(), text.constEnd(), callback);
+}
+
+}  // namespace
+
+void decodeObjectArray(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element) {
+  bool topLevelArray = false;
+  bool inElement = false;
   nlohmann::json root;
   try {
-    root = nlohmann::json::parse(text.constBegin(), text.constEnd(), callback);
-  } catch (const Unreadable&) {
+    root = parseObjects(text, element, topLevelArray, inElement);
+  } catch (const NotAnObjectList& refused) {
+    throw DecodingError(refused.why);
+  } catch (const nlohmann::json::exception& error) {
+    throw DecodingError(std::string("The data is not valid JSON: ") + error.what());
+  }
+  if (!root.is_array()) throw DecodingError("Expected an array at the top level.");
+}
+
+bool decodeReadableObjects(const QByteArray& text, const std::function<void(const nlohmann::json&)>& element) {
+  bool topLevelArray = false;
+  bool inElement = false;
+  nlohmann::json root;
+  try {
+    root = parseObjects(text, element, topLevelArray, inElement);
+  } catch (const NotAnObjectList&) {
     return false;
   } catch (const nlohmann::json::parse_error& error) {
     // The parser counts the end of the text as one more character read: a
