@@ -263,6 +263,7 @@ bool SettingsStore::setValue(const QString& key, const nlohmann::json& value) {
   m_values[name] = value;
   m_unsaved = std::move(changes);
   save();
+  m_changedFor[name] = m_lastAsked;
   return true;
 }
 
@@ -271,6 +272,7 @@ void SettingsStore::remove(const QString& key) {
   m_values.erase(name);
   m_unsaved[name] = std::nullopt;
   save();
+  m_changedFor[name] = m_lastAsked;
 }
 
 void SettingsStore::removeLeftoverTemporaries() {
@@ -306,6 +308,7 @@ void SettingsStore::removeAll() {
   m_values = nlohmann::json::object();
   m_onDisk = nlohmann::json::object();
   m_unsaved.clear();
+  m_changedFor.clear();
   if (SettingsFile::read(m_file).found == SettingsFile::Look::Found::Unreadable) return;
   QFile::remove(m_file);
   QFile::remove(lockFile());
@@ -372,10 +375,14 @@ void SettingsStore::take(const SettingsFile::SaveOutcome& outcome) {
   m_waitsForLock = false;
   m_retry.stop();
   if (outcome.keptAside) m_keptAside = outcome.keptAside;
-  // A change made again while the save ran stays unsaved.
+  // A change made again after the save was asked for stays unsaved, also
+  // when it gave the key the value this save wrote: a save asked for in
+  // between may still write another.
   for (const auto& [key, value] : outcome.saved) {
     const auto unsaved = m_unsaved.find(key);
-    if (unsaved != m_unsaved.end() && unsaved->second == value) m_unsaved.erase(unsaved);
+    if (unsaved == m_unsaved.end() || unsaved->second != value || m_changedFor[key] > outcome.number) continue;
+    m_unsaved.erase(unsaved);
+    m_changedFor.erase(key);
   }
   // The folder may have been made just now.
   FolderWatch::instance().add(this);

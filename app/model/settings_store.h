@@ -250,6 +250,10 @@ private:
   nlohmann::json m_values = nlohmann::json::object();
   // The changes not yet saved: a value, or nothing for a removal.
   SettingsFile::Changes m_unsaved;
+  // For each of them, the number of the first save that carries its latest
+  // change: only that save's outcome, or a later one's, makes it saved (an
+  // earlier save of the same value is followed by one of another value).
+  std::map<std::string, quint64> m_changedFor;
   Writer m_writer;
   FileLock::LockCall m_lockCall;
   // True while a save waits for another process's lock; m_retry tries again.

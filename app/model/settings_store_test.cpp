@@ -806,6 +806,40 @@ TEST_F(SettingsFileTest, ASaveHeldOpenLeavesTheEventLoopRunningAndSavesStayInOrd
   EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
 }
 
+// A setting turned back and forth while saves run keeps its last value:
+// the outcome of an earlier save of that same value does not count as its
+// save while a save of another value is still to come.
+TEST_F(SettingsFileTest, AValueChosenAgainStaysUntilTheSaveThatCarriesItEnds) {
+  const auto store = open();
+  HeldWriter held;
+  store->setWriter(held.writer());
+  int finished = 0;
+  QObject::connect(store.get(), &SettingsStore::saveFinished, [&] { ++finished; });
+  const QString key = QStringLiteral("kivo.shortcuts");
+  ASSERT_TRUE(store->setValue(key, true));                                       // save 1: true
+  ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 1; }, kWatchdog));
+  ASSERT_TRUE(store->setValue(key, false));                                      // save 2: false
+  held.release();
+  // Save 2 starts writing; save 1's outcome is not taken yet (no events run).
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while (held.entered() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(held.entered(), 2);
+  ASSERT_TRUE(store->setValue(key, true));                                       // save 3: true
+  ASSERT_TRUE(runEventsUntil([&] { return finished == 1; }, kWatchdog));
+  EXPECT_EQ(store->unsavedKeys(), QStringList{key});
+  held.release();
+  ASSERT_TRUE(runEventsUntil([&] { return finished == 2; }, kWatchdog));
+  // Save 2 wrote false, but the choice is true and still to be saved.
+  EXPECT_EQ(store->boolean(key), true);
+  EXPECT_EQ(store->unsavedKeys(), QStringList{key});
+  ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 3; }, kWatchdog));
+  held.release();
+  ASSERT_TRUE(runEventsUntil([&] { return !store->saving(); }, kWatchdog));
+  EXPECT_EQ(store->boolean(key), true);
+  EXPECT_TRUE(store->unsavedKeys().isEmpty());
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.shortcuts":true})"));
+}
+
 // The quit, and the store's end, wait for the save that runs: the choice
 // reaches the file. The test lets the save go from another thread while it
 // waits (or just before).
