@@ -3,6 +3,8 @@
 // that need no window run on a worker thread (the smoke and home suites on
 // the main thread) and end the process with their result line.
 #include <QApplication>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -89,12 +91,11 @@ void startWindowlessSuite(std::function<void()> suite, const char* successLine, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The command line is read before anything starts, Qt's own options still
-  // among the arguments: --help and --version answer, and a line that cannot
-  // be followed is reported, with no display needed, no window opened and no
-  // profile folder made.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  // The command line is read before anything starts: --help and --version
+  // answer, and a line that cannot be followed is reported, with no display
+  // needed, no window opened and no profile folder made.
+  QList<QByteArray> arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QByteArray(argv[i]));
   if (const std::optional<QString> text = StartPlans::informationText(arguments)) {
     std::fputs(text->toLocal8Bit().constData(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -105,6 +106,17 @@ int main(int argc, char** argv) {
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     return 2;
   }
+  // The suites read their own flags from the whole command line.
+  QStringList commandLine;
+  for (const QByteArray& argument : arguments) commandLine.append(QString::fromUtf8(argument));
+  StartPlans::keepCommandLine(commandLine);
+  // Qt is handed only its own options, so that an address, a flag's value
+  // or what follows "--" is never read as one of them. The application
+  // object keeps this list for its whole life.
+  std::vector<char*> qtArgv{argv[0]};
+  for (const qsizetype at : plan.qtArguments) qtArgv.push_back(argv[at]);
+  int qtArgc = static_cast<int>(qtArgv.size());
+  qtArgv.push_back(nullptr);
   // The user's folders are settled before anything reads them: without a
   // home folder there is nowhere to keep the profile.
   if (const std::optional<std::string> problem = UserFolders::settleEnvironment()) {
@@ -123,9 +135,9 @@ int main(int argc, char** argv) {
   // that is missing or does not answer ends the start with one line.
   const DisplayPlatform::Need need =
       plan.windowless() ? DisplayPlatform::Need::DisplayOrOffscreen : DisplayPlatform::Need::Display;
-  DisplayPlatform::Start start("Kivo", need, "offscreen", std::vector<std::string>(argv + 1, argv + argc));
+  DisplayPlatform::Start start("Kivo", need, "offscreen", std::vector<std::string>(qtArgv.begin() + 1, qtArgv.end() - 1));
   if (!start) return 1;
-  QApplication application(argc, argv);
+  QApplication application(qtArgc, qtArgv.data());
   start.end();
   QtTranslations::installTurkish();
   QApplication::setApplicationName(QStringLiteral("Kivo"));

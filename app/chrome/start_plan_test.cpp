@@ -8,6 +8,20 @@
 
 namespace {
 
+QList<QByteArray> bytes(const QStringList& arguments) {
+  QList<QByteArray> list;
+  for (const QString& argument : arguments) list.append(argument.toUtf8());
+  return list;
+}
+
+StartPlan decide(const QStringList& arguments) {
+  return StartPlans::decide(bytes(arguments));
+}
+
+std::optional<QString> informationText(const QStringList& arguments) {
+  return StartPlans::informationText(bytes(arguments));
+}
+
 struct PlanCase {
   const char* name;
   QStringList arguments;  // after the program path
@@ -25,7 +39,7 @@ class StartPlanDecide : public testing::TestWithParam<PlanCase> {};
 
 TEST_P(StartPlanDecide, FollowsTheDispatchOrder) {
   const PlanCase& c = GetParam();
-  const StartPlan plan = StartPlans::decide(QStringList{QStringLiteral("/usr/bin/Kivo")} + c.arguments);
+  const StartPlan plan = decide(QStringList{QStringLiteral("/usr/bin/Kivo")} + c.arguments);
   ASSERT_EQ(plan.usageError, std::nullopt);
   EXPECT_EQ(plan.mode, c.mode);
   EXPECT_EQ(plan.suite, c.suite);
@@ -71,16 +85,106 @@ INSTANTIATE_TEST_SUITE_P(
                  StartMode::Normal,
                  InWindowSuite::None,
                  QStringLiteral("-notes.html")},
-        PlanCase{"route value may look like a flag and is only a value",
+        // A flag is given wherever it stands, also as another flag's value.
+        PlanCase{"route value may look like a flag and that flag is given too",
                  {"--route", "--devtools"},
                  StartMode::Normal,
                  InWindowSuite::None,
-                 QStringLiteral("--devtools")},
+                 QStringLiteral("--devtools"),
+                 std::nullopt,
+                 false,
+                 true},
+        PlanCase{"a suite named as a value still runs", {"--route", "--home-test"}, StartMode::HomeTest},
         PlanCase{"first route wins",
                  {"--route", "kivo://engine", "--route", "kivo://history"},
                  StartMode::Normal,
                  InWindowSuite::None,
                  QStringLiteral("kivo://engine")},
+        PlanCase{"joined route", {"--route=kivo://engine"}, StartMode::Normal, InWindowSuite::None,
+                 QStringLiteral("kivo://engine")},
+        PlanCase{"joined value keeps its own equals signs",
+                 {"--route=https://example.com/?a=b"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("https://example.com/?a=b")},
+        PlanCase{"joined first occurrence wins over a later bare one",
+                 {"--route=kivo://engine", "--route", "kivo://history"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine")},
+        PlanCase{"bare first occurrence wins over a later joined one",
+                 {"--route", "kivo://history", "--route=kivo://engine"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://history")},
+        PlanCase{"a joined flag is given and its value is not the next argument",
+                 {"--snapshot=/tmp/a.png", "kivo://engine"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine"),
+                 QStringLiteral("/tmp/a.png"),
+                 true},
+        PlanCase{"route last navigates nowhere", {"--devtools", "--route"}, StartMode::Normal, InWindowSuite::None,
+                 std::nullopt, std::nullopt, false, true},
+        PlanCase{"route last leaves the address alone",
+                 {"kivo://engine", "--route"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine")},
+        PlanCase{"snapshot last takes the file-less profile and no picture",
+                 {"--route", "kivo://engine", "--snapshot"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine"),
+                 std::nullopt,
+                 true},
+        PlanCase{"a double dash as a value ends nothing",
+                 {"--route", "--", "--devtools"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("--"),
+                 std::nullopt,
+                 false,
+                 true},
+        PlanCase{"after a double dash a flag is the address",
+                 {"--", "--devtools"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("--devtools")},
+        // --network-test without an http or https base is passed over.
+        PlanCase{"network flag last runs the integration suite",
+                 {"--integration-test", "--network-test"},
+                 StartMode::IntegrationTest},
+        PlanCase{"network value that is a flag", {"--network-test", "--integration-test"}, StartMode::IntegrationTest},
+        PlanCase{"network value that is no web address",
+                 {"--network-test", "ftp://host/", "--integration-test"},
+                 StartMode::IntegrationTest},
+        PlanCase{"network without a base and a route opens the route",
+                 {"--network-test", "--route", "kivo://engine"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 QStringLiteral("kivo://engine")},
+        PlanCase{"network without a base and the developer tools",
+                 {"--network-test", "--devtools"},
+                 StartMode::Normal,
+                 InWindowSuite::None,
+                 std::nullopt,
+                 std::nullopt,
+                 false,
+                 true},
+        PlanCase{"quit suite without its page leaves the route", {"--route", "--quit-test"}, StartMode::Normal,
+                 InWindowSuite::None, QStringLiteral("--quit-test")},
+        PlanCase{"quit suite without its page and another suite",
+                 {"--interaction-test", "--quit-test"},
+                 StartMode::Normal,
+                 InWindowSuite::Interaction,
+                 std::nullopt,
+                 std::nullopt,
+                 true},
+        PlanCase{"tab pictures folder last", {"--tab-interaction-test", "--tab-snapshots"}, StartMode::Normal,
+                 InWindowSuite::TabInteraction, std::nullopt, std::nullopt, true},
+        PlanCase{"menu picture last", {"--interaction-test", "--menu-snapshot"}, StartMode::Normal,
+                 InWindowSuite::Interaction, std::nullopt, std::nullopt, true},
         PlanCase{"snapshot with a path",
                  {"--snapshot", "/tmp/a.png", "--exit-after-snapshot"},
                  StartMode::Normal,
@@ -119,20 +223,39 @@ INSTANTIATE_TEST_SUITE_P(
                  StartMode::SelfTest}),
     [](const testing::TestParamInfo<PlanCase>& info) { return kivo_testing::name_from_text(info.param.name); });
 
-TEST(StartPlanPreview, TheAppearanceNamedIsPreviewed) {
-  const auto decide = [](const QString& value) {
-    return StartPlans::decide({QStringLiteral("Kivo"), QStringLiteral("--preview-appearance"), value})
-        .previewAppearance;
+TEST(StartPlanPreview, TheAppearanceNamedIsPreviewedAnyOtherWordLeavesTheStoredOne) {
+  struct Case {
+    QStringList arguments;
+    std::optional<BrowserAppearance> preview;
   };
-  EXPECT_EQ(decide(QStringLiteral("dark")), BrowserAppearance::Dark);
-  EXPECT_EQ(decide(QStringLiteral("light")), BrowserAppearance::Light);
-  EXPECT_EQ(decide(QStringLiteral("system")), BrowserAppearance::System) << "the desktop's scheme";
-  EXPECT_EQ(StartPlans::decide({QStringLiteral("Kivo")}).previewAppearance, std::nullopt);
+  const Case cases[] = {
+      {{"--preview-appearance", "dark"}, BrowserAppearance::Dark},
+      {{"--preview-appearance", "light"}, BrowserAppearance::Light},
+      {{"--preview-appearance", "system"}, BrowserAppearance::System},
+      {{"--preview-appearance=dark"}, BrowserAppearance::Dark},
+      {{}, std::nullopt},
+      {{"--preview-appearance", "sepia"}, std::nullopt},
+      {{"--preview-appearance", "Dark"}, std::nullopt},
+      {{"--preview-appearance="}, std::nullopt},
+      {{"--preview-appearance"}, std::nullopt},
+      {{"--preview-appearance", "sepia", "--preview-appearance", "dark"}, std::nullopt},
+      // The value is "--devtools", which names no appearance; the flag is
+      // given.
+      {{"--preview-appearance", "--devtools"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const StartPlan plan = decide(QStringList{QStringLiteral("Kivo")} + c.arguments);
+    EXPECT_EQ(plan.usageError, std::nullopt) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(plan.previewAppearance, c.preview) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(plan.mode, StartMode::Normal);
+  }
+  EXPECT_TRUE(decide({QStringLiteral("Kivo"), QStringLiteral("--preview-appearance"), QStringLiteral("--devtools")})
+                  .devtools);
 }
 
 // A command line Kivo cannot follow: the first problem, in the order of the
 // arguments, names the argument and points to --help.
-TEST(StartPlanUsage, AnUnknownOptionAMissingOrUnknownValueAndASecondAddressAreErrors) {
+TEST(StartPlanUsage, AnUnknownOptionASecondAddressAndASuiteThatCannotRunAreErrors) {
   struct Case {
     QStringList arguments;
     QString error;
@@ -143,20 +266,24 @@ TEST(StartPlanUsage, AnUnknownOptionAMissingOrUnknownValueAndASecondAddressAreEr
       {{"-"}, "unknown option -; see kivo --help"},
       {{"--Route", "kivo://home"}, "unknown option --Route; see kivo --help"},
       {{"-route", "kivo://home"}, "unknown option -route; see kivo --help"},
+      // Only a flag that takes a value is joined to one.
+      {{"--devtools=yes"}, "unknown option --devtools=yes; see kivo --help"},
+      {{"--route:kivo://home"}, "unknown option --route:kivo://home; see kivo --help"},
       // Qt 6 no longer reads X11's -sync.
       {{"-sync"}, "unknown option -sync; see kivo --help"},
       {{"--self-test", "--bogus"}, "unknown option --bogus; see kivo --help"},
-      {{"kivo://home", "--route"}, "--route needs a value; see kivo --help"},
-      {{"--snapshot"}, "--snapshot needs a value; see kivo --help"},
       {{"-platform"}, "-platform needs a value; see kivo --help"},
-      {{"--integration-test", "--network-test"}, "--network-test needs a value; see kivo --help"},
-      {{"--preview-appearance", "blue"}, "--preview-appearance takes light, dark or system, not blue; see kivo --help"},
-      {{"--preview-appearance", "dark", "--preview-appearance", "Dark"},
-       "--preview-appearance takes light, dark or system, not Dark; see kivo --help"},
+      // A suite asked for without what it needs, and nothing else asked.
+      {{"--network-test"}, "--network-test needs a value; see kivo --help"},
+      {{"--exit-after-snapshot", "--network-test"}, "--network-test needs a value; see kivo --help"},
       {{"--network-test", "ftp://host/"},
        "--network-test needs an http or https base URL, not ftp://host/; see kivo --help"},
-      {{"--network-test", "--integration-test"},
-       "--network-test needs an http or https base URL, not --integration-test; see kivo --help"},
+      {{"--network-test=ftp://host/"},
+       "--network-test needs an http or https base URL, not ftp://host/; see kivo --help"},
+      {{"--network-test", "--tls-fixture"},
+       "--network-test needs an http or https base URL, not --tls-fixture; see kivo --help"},
+      {{"--quit-test"}, "--quit-test needs a value; see kivo --help"},
+      {{"--quit-by-closing", "--quit-test"}, "--quit-test needs a value; see kivo --help"},
       {{"yerleşim", "motoru"}, "more than one address (yerleşim, motoru); quote the words of a search; see kivo --help"},
       {{"--route", "kivo://engine", "a.html", "b.html"},
        "more than one address (a.html, b.html); quote the words of a search; see kivo --help"},
@@ -164,20 +291,93 @@ TEST(StartPlanUsage, AnUnknownOptionAMissingOrUnknownValueAndASecondAddressAreEr
        "more than one address (--help, --version); quote the words of a search; see kivo --help"},
       // The first problem is the one reported.
       {{"--bogus", "--route"}, "unknown option --bogus; see kivo --help"},
-      {{"--preview-appearance", "blue", "--bogus"},
-       "--preview-appearance takes light, dark or system, not blue; see kivo --help"},
+      {{"--preview-appearance", "blue", "--bogus", "-x"}, "unknown option --bogus; see kivo --help"},
+      {{"a.html", "--bogus", "b.html"}, "unknown option --bogus; see kivo --help"},
   };
   for (const Case& c : cases) {
-    const StartPlan plan = StartPlans::decide(QStringList{QStringLiteral("Kivo")} + c.arguments);
+    const StartPlan plan = decide(QStringList{QStringLiteral("Kivo")} + c.arguments);
     EXPECT_EQ(plan.usageError, c.error) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(plan.route, std::nullopt);
     EXPECT_EQ(plan.suite, InWindowSuite::None);
   }
 }
 
+// Qt reads only its own options with their values: never an address, a
+// flag's value or what follows "--".
+TEST(StartPlanQt, QtIsHandedOnlyItsOwnOptions) {
+  struct Case {
+    QStringList arguments;
+    QList<qsizetype> qt;  // positions, the program path being 0
+    std::optional<QString> route;
+  };
+  const Case cases[] = {
+      {{"--", "-reverse"}, {}, "-reverse"},
+      {{"--route", "-reverse"}, {}, "-reverse"},
+      {{"--route=-reverse"}, {}, "-reverse"},
+      {{"-reverse", "--route=-reverse"}, {1}, "-reverse"},
+      {{"-platform", "offscreen", "--style", "fusion", "kivo://engine"}, {1, 2, 3, 4}, "kivo://engine"},
+      {{"-style=fusion", "--devtools", "-display", ":1", "--", "-platform"}, {1, 3, 4}, "-platform"},
+      // -platform is the route's value here, so "offscreen" is the address.
+      {{"--route", "-platform", "offscreen"}, {}, "-platform"},
+      {{"--snapshot", "-title", "--title", "Kivo"}, {3, 4}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const StartPlan plan = decide(QStringList{QStringLiteral("Kivo")} + c.arguments);
+    EXPECT_EQ(plan.usageError, std::nullopt) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(plan.qtArguments, c.qt) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(plan.route, c.route) << c.arguments.join(' ').toStdString();
+  }
+}
+
+// A path given on the command line is the file's bytes: an absolute path
+// that is not UTF-8 goes on as a file: address with those bytes
+// percent-encoded; any other argument as its text.
+TEST(StartPlanAddress, AnAbsolutePathThatIsNotUtf8KeepsItsBytes) {
+  struct Case {
+    QList<QByteArray> arguments;
+    QString route;
+  };
+  const Case cases[] = {
+      {{"/d/caf\xe9.html"}, "file:///d/caf%E9.html"},
+      {{"--route", "/d/caf\xe9.html"}, "file:///d/caf%E9.html"},
+      {{"--route=/d/caf\xe9.html"}, "file:///d/caf%E9.html"},
+      {{"--", "/d/caf\xe9.html"}, "file:///d/caf%E9.html"},
+      // Characters outside a path's grammar are escaped too; the others stay.
+      {{"/d/a b/100%\xff #1?x=y;(z)@~.html"}, "file:///d/a%20b/100%25%FF%20%231%3Fx=y;(z)@~.html"},
+      // UTF-8 is text, read as typed.
+      {{"/d/caf\xc3\xa9.html"}, QString::fromUtf8("/d/caf\xc3\xa9.html")},
+      // A name that is no absolute path stays words.
+      {{"caf\xe9"}, QStringLiteral("caf\uFFFD")},
+  };
+  for (const Case& c : cases) {
+    const StartPlan plan = StartPlans::decide(QList<QByteArray>{"Kivo"} + c.arguments);
+    EXPECT_EQ(plan.route, c.route) << c.arguments.join(' ').toStdString();
+  }
+}
+
+// The in-window suites read their own flags by the same rule.
+TEST(StartPlanFlagValue, TheArgumentAfterTheFirstOccurrenceOrTheJoinedText) {
+  struct Case {
+    QStringList arguments;
+    std::optional<QString> value;
+  };
+  const Case cases[] = {
+      {{"Kivo", "--tab-interaction-test", "--tab-snapshots", "/tmp/d"}, "/tmp/d"},
+      {{"Kivo", "--tab-snapshots=/tmp/d", "--tab-snapshots", "/tmp/e"}, "/tmp/d"},
+      {{"Kivo", "--tab-snapshots", "--devtools"}, "--devtools"},
+      {{"Kivo", "--tab-interaction-test", "--tab-snapshots"}, std::nullopt},
+      {{"Kivo", "--tab-interaction-test"}, std::nullopt},
+      {{"Kivo", "--", "--tab-snapshots", "/tmp/d"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartPlans::flagValue(c.arguments, QStringLiteral("--tab-snapshots")), c.value)
+        << c.arguments.join(' ').toStdString();
+  }
+}
+
 // Every option --help names is one Kivo reads: none is refused as unknown.
 TEST(StartPlanUsage, EveryOptionTheHelpNamesIsAccepted) {
-  const QString help = StartPlans::informationText({QStringLiteral("Kivo"), QStringLiteral("--help")}).value();
+  const QString help = informationText({QStringLiteral("Kivo"), QStringLiteral("--help")}).value();
   const QRegularExpression option(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
   QStringList seen;
   for (const QRegularExpressionMatch& match : option.globalMatch(help)) {
@@ -189,21 +389,21 @@ TEST(StartPlanUsage, EveryOptionTheHelpNamesIsAccepted) {
     const QString value = name == QLatin1String("--network-test")         ? kBase
                           : name == QLatin1String("--preview-appearance") ? QStringLiteral("dark")
                                                                           : QStringLiteral("/tmp/kivo-value");
-    const StartPlan plan = StartPlans::decide({QStringLiteral("Kivo"), name, value});
+    const StartPlan plan = decide({QStringLiteral("Kivo"), name, value});
     EXPECT_EQ(plan.usageError, std::nullopt) << name.toStdString();
   }
   EXPECT_GE(seen.size(), 20) << seen.join(' ').toStdString();
 }
 
 TEST(StartPlanNetwork, KeepsTheBaseAndTheTlsFlag) {
-  const StartPlan plan = StartPlans::decide(
+  const StartPlan plan = decide(
       {QStringLiteral("Kivo"), QStringLiteral("--tls-fixture"), QStringLiteral("--network-test"), kBase});
   EXPECT_EQ(plan.networkBase, QUrl(kBase));
   EXPECT_TRUE(plan.tlsFixture);
 }
 
 TEST(StartPlanQuit, TheQuitSuiteTakesItsPageAndHowToQuit) {
-  const StartPlan keys = StartPlans::decide({QStringLiteral("Kivo"), QStringLiteral("--quit-test"),
+  const StartPlan keys = decide({QStringLiteral("Kivo"), QStringLiteral("--quit-test"),
                                              QStringLiteral("/tmp/big.html"), QStringLiteral("--route"),
                                              QStringLiteral("kivo://home")});
   EXPECT_EQ(keys.suite, InWindowSuite::QuitDuringRender);
@@ -211,7 +411,7 @@ TEST(StartPlanQuit, TheQuitSuiteTakesItsPageAndHowToQuit) {
   EXPECT_FALSE(keys.quitByClosing);
   EXPECT_FALSE(keys.route) << "a suite ignores the route";
   EXPECT_TRUE(keys.fileLessProfile);
-  const StartPlan closing = StartPlans::decide({QStringLiteral("Kivo"), QStringLiteral("--quit-by-closing"),
+  const StartPlan closing = decide({QStringLiteral("Kivo"), QStringLiteral("--quit-by-closing"),
                                                 QStringLiteral("--quit-test"), QStringLiteral("/tmp/big.html")});
   EXPECT_TRUE(closing.quitByClosing);
 }
@@ -244,7 +444,7 @@ TEST(StartPlanInformation, HelpAndVersionAnswerWhereverTheyStandAndTheFirstWins)
       {{"Kivo", "--bogus", "--preview-appearance", "blue", "-h"}, "Usage: kivo [OPTION...] [ADDRESS]\n"},
   };
   for (const Case& c : cases) {
-    const std::optional<QString> text = StartPlans::informationText(c.arguments);
+    const std::optional<QString> text = informationText(c.arguments);
     if (c.startsWith.isEmpty()) {
       EXPECT_FALSE(text.has_value()) << c.arguments.join(' ').toStdString();
     } else {

@@ -3,7 +3,6 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include <stdexcept>
 
 #include "chrome/app_delegate.h"
+#include "chrome/start_plan.h"
 #include "chrome/application_menus.h"
 #include "chrome/browser_chrome_view.h"
 #include "model/browser_command.h"
@@ -57,13 +57,9 @@ const QList<KivoSelectOption> kPeriodOptions = {
     {168, QStringLiteral("Son 7 gün")},
 };
 
-// The path after the first occurrence of `flag` among the arguments, when
-// there is one.
+// The path given with `flag` on the command line, when there is one.
 std::optional<QString> flagValue(const QString& flag) {
-  const QStringList arguments = QCoreApplication::arguments();
-  const qsizetype at = arguments.indexOf(flag);
-  if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
-  return arguments.at(at + 1);
+  return StartPlans::flagValue(StartPlans::commandLine(), flag);
 }
 
 // Writes a PNG of `panel` to the path given with `flag`, when there is one.

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "chrome/app_delegate.h"
+#include "chrome/start_plan.h"
 #include "chrome/browser_chrome_view.h"
 #include "chrome/browser_view.h"
 #include "frame/browser_window.h"
@@ -227,10 +228,7 @@ KivoPanel* visiblePanel() {
 
 // The directory given with --tab-snapshots, when there is one.
 std::optional<QString> snapshotDirectory() {
-  const QStringList arguments = QCoreApplication::arguments();
-  const qsizetype flag = arguments.indexOf(QStringLiteral("--tab-snapshots"));
-  if (flag < 0 || flag + 1 >= arguments.size()) return std::nullopt;
-  return arguments.at(flag + 1);
+  return StartPlans::flagValue(StartPlans::commandLine(), QStringLiteral("--tab-snapshots"));
 }
 
 // Writes a PNG of `view` as `fileName` into the snapshot directory. Nothing
