@@ -333,7 +333,11 @@ def stop(state):
 
 
 def run(state, command):
-    base = open(paths(state)["base"]).read().strip()
+    try:
+        base = open(paths(state)["base"]).read().strip()
+    except FileNotFoundError:
+        sys.stderr.write("fixture server: none started with --state %s (start it first)\n" % state)
+        return 1
     command = [part.replace("{base}", base) for part in command]
     # Tests that find the server through the environment see it too.
     os.environ["KIVO_FIXTURE_BASE"] = base
