@@ -34,9 +34,8 @@ INTERACTION_PASSED = "Kivo macOS: native shortcuts and custom menu interaction c
 # The pictures: name, then the arguments after "--snapshot FILE
 # --exit-after-snapshot".
 PICTURES = {
-    "home": [],
-    "route last": ["--route"],
     "engine": ["--route", "kivo://engine"],
+    "route last": ["kivo://engine", "--route"],
     "engine joined": ["--route=kivo://engine"],
     "engine as the address": ["kivo://engine"],
     "two routes": ["--route", "kivo://engine", "--route", "kivo://history"],
@@ -44,31 +43,32 @@ PICTURES = {
     "route --devtools": ["--route", "--devtools"],
     "search --devtools with the tools": ["--devtools", "--route=--devtools"],
     "search --devtools": ["--route=--devtools"],
-    "tools on the home page": ["--devtools"],
-    "preview sepia": ["--preview-appearance", "sepia"],
-    "preview last": ["--preview-appearance"],
-    "preview light": ["--preview-appearance", "light"],
-    "preview light joined": ["--preview-appearance=light"],
+    "tools on the engine page": ["--devtools", "--route", "kivo://engine"],
+    "preview sepia": ["kivo://engine", "--preview-appearance", "sepia"],
+    "preview last": ["kivo://engine", "--preview-appearance"],
+    "preview light": ["kivo://engine", "--preview-appearance", "light"],
+    "preview light joined": ["kivo://engine", "--preview-appearance=light"],
     "-reverse after --": ["--", "-reverse"],
     "-reverse as the route": ["--route", "-reverse"],
     "-reverse joined to the route": ["--route=-reverse"],
     "-reverse for Qt": ["-reverse", "--route=-reverse"],
 }
 
-# (first, second, whether the pictures are the same)
+# (first, second, whether the pictures are the same). The pages compared
+# hold no focused text field, whose caret blinks.
 COMPARISONS = [
-    ("route last", "home", True),
+    ("route last", "engine", True),
     ("engine joined", "engine", True),
     ("engine as the address", "engine", True),
     ("two routes", "engine", True),
     ("history", "engine", False),
     ("route --devtools", "search --devtools with the tools", True),
     ("route --devtools", "search --devtools", False),
-    ("route --devtools", "tools on the home page", False),
+    ("route --devtools", "tools on the engine page", False),
     # The stored appearance is dark.
-    ("preview sepia", "home", True),
-    ("preview last", "home", True),
-    ("preview light", "home", False),
+    ("preview sepia", "engine", True),
+    ("preview last", "engine", True),
+    ("preview light", "engine", False),
     ("preview light joined", "preview light", True),
     ("-reverse after --", "-reverse joined to the route", True),
     ("-reverse as the route", "-reverse joined to the route", True),
