@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/display_text.h"
 #include "model/browser_command.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
@@ -70,6 +71,10 @@ public:
     update();
   }
   const BrowserMenuPopover::Entry& entry() const { return m_entry; }
+
+  // The row draws its title cut to its width, so a long title never widens
+  // the list.
+  QSize minimumSizeHint() const override { return QSize(0, KivoButton::minimumSizeHint().height()); }
 
 protected:
   void paintLabel(QPainter& painter, const QRectF& rect) override {
@@ -250,7 +255,7 @@ QList<BrowserMenuPopover::Entry> BrowserMenuPopover::entries() const {
     for (const BrowserTab& tab : m_model.tabs()) {
       const QString address = tab.address();
       const QUuid id = tab.id();
-      list.append({id.toString(QUuid::WithoutBraces), tab.title, address,
+      list.append({id.toString(QUuid::WithoutBraces), DisplayText::oneLine(tab.title), address,
                    address == BuiltinPages::kSettings ? QStringLiteral("gearshape") : QStringLiteral("globe"),
                    QString(), true, id == m_model.selectedID(), [model, id] { model->select(id); }});
     }

@@ -96,6 +96,30 @@ TEST_F(BrowserMenuPopoverTest, TabsMenuListsTheTabsAndHighlightsTheSelectedOne) 
   EXPECT_EQ(popover.highlighted(), 1);
 }
 
+// A page's title may hold line feeds and direction marks (the history keeps
+// it as given, a tab from another window brings its own): the tabs menu
+// shows it on one line, cut with an ellipsis, and the arrows move the
+// highlight without scrolling the list sideways.
+TEST_F(BrowserMenuPopoverTest, TabTitlesShowOnOneLine) {
+  BrowserTab tab({QStringLiteral("https://gcc.gnu.org/gcc-12/changes.html")}, 0);
+  tab.title = QStringLiteral("GCC 12 Release Series \u2014 Changes, New Features, and Fixes\n- GNU Project "
+                             "\u202Eand a great deal more text than the row can hold");
+  auto titled = std::make_unique<BrowserModel>(ModelTestSupport::preferences(QStringLiteral("chrome-popover-title")),
+                                               nullptr, tab, std::make_shared<BrowsingProfile>(false));
+  titled->setServices(ModelTestSupport::offlineServices());
+  titled->newTab();
+  BrowserMenuPopover popover(*titled, BrowserMenu::Tabs);
+  EXPECT_EQ(popover.entries().first().title.toStdString(),
+            "GCC 12 Release Series \u2014 Changes, New Features, and Fixes - GNU Project "
+            "and a great deal more text than the row can hold");
+  show(popover);
+  QScrollArea* list = popover.list();
+  EXPECT_LE(list->widget()->width(), list->viewport()->width());
+  popover.move(-1);
+  popover.move(-1);
+  EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+}
+
 TEST_F(BrowserMenuPopoverTest, ListHeightIsCapped) {
   EXPECT_EQ(BrowserMenuPopover::listHeight(BrowserMenu::Main, 14), 440);
   EXPECT_EQ(BrowserMenuPopover::listHeight(BrowserMenu::Tabs, 7), 408);

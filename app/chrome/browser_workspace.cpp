@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/display_text.h"
 #include "chrome/browser_chrome_view.h"
 #include "chrome/browser_view.h"
 #include "frame/browser_window.h"
@@ -87,7 +88,9 @@ BrowserWindowController::~BrowserWindowController() {
 
 QString BrowserWindowController::windowTitle(const QString& tabTitle, bool privateWindow) {
   const QString application = privateWindow ? QStringLiteral("Kivo · Gizli pencere") : QStringLiteral("Kivo");
-  const QString title = tabTitle.trimmed();
+  // One line, so that window lists show one row and nothing in the title
+  // turns the application's name around.
+  const QString title = DisplayText::oneLine(tabTitle).trimmed();
   return title.isEmpty() ? application : title + QStringLiteral(" — ") + application;
 }
 
@@ -382,7 +385,7 @@ void BrowserWorkspace::updateDragPreview(const QUuid& id, BrowserModel& source, 
 
   if (!m_preview) m_preview = new TabDragPreview();
   const KitTheme* theme = PreferencesTheme::of(source.preferences().get());
-  m_preview->setCard(tab->title,
+  m_preview->setCard(DisplayText::oneLine(tab->title),
                      target ? QStringLiteral("Bu pencereye taşımak için bırak")
                             : QStringLiteral("Yeni pencere açmak için bırak"),
                      Palette::scheme(theme), Palette::accent(theme));

@@ -22,6 +22,7 @@
 
 #include "frame/browser_window.h"
 #include "chrome/tab_drag_preview.h"
+#include "chrome/tab_item_view.h"
 #include "kit/kit_test_support.h"
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
@@ -387,6 +388,35 @@ TEST(WindowTitleText, ATabWithoutATitleLeavesKivoAlone) {
   EXPECT_EQ(title(QStringLiteral(" \n"), false), "Kivo");
   EXPECT_EQ(title(QString(), true), "Kivo · Gizli pencere");
   EXPECT_EQ(title(QStringLiteral(" Sayfa "), true), "Sayfa — Kivo · Gizli pencere");
+  // A tab's title can come from another window, unshortened: on one line,
+  // and nothing in it turns the application's name around.
+  EXPECT_EQ(title(QStringLiteral("Bir\r\n\tiki"), false), "Bir iki — Kivo");
+  EXPECT_EQ(title(QStringLiteral("\u202Egnp.exe"), false), "gnp.exe — Kivo");
+  EXPECT_EQ(title(QStringLiteral("\u2067\n\u200F"), false), "Kivo");
+}
+
+// Some of Debian's own documents (GCC's NEWS.html) break their title over
+// two lines. The renderer keeps the line feed; the window's title, which
+// window lists show one per row, and the tab show it on one line, cut to 60
+// characters of what they show.
+TEST_F(WindowTitleTest, APageTitleWithALineFeedIsShownOnOneLine) {
+  BrowserWindowController* controller = workspace->newWindow();
+  BrowserWindow& window = controller->browserWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  ASSERT_TRUE(load(*controller, page(QStringLiteral("NEWS.html"),
+                                     "<title>\nGCC 12 Release Series &mdash; Changes, New Features, and Fixes\n"
+                                     "- GNU Project</title><p>GCC 12.</p>")));
+  ASSERT_EQ(controller->model().currentDocument()->title.toStdString(),
+            "GCC 12 Release Series — Changes, New Features, and Fixes\n- GNU Project")
+      << "the renderer keeps the title's inner white space";
+  const std::string tab = "GCC 12 Release Series — Changes, New Features, and Fixes - G";
+  EXPECT_EQ(shownTitle(window), tab + " — Kivo");
+  QStringList cells;
+  for (const TabItemView* cell : window.findChildren<TabItemView*>()) cells.append(cell->title());
+  EXPECT_EQ(cells.join(QStringLiteral(" | ")).toStdString(), tab);
+
+  ASSERT_TRUE(load(*controller, page(QStringLiteral("override.html"), "<title>&#x202E;gnp.exe</title><p>.</p>")));
+  EXPECT_EQ(shownTitle(window), "gnp.exe — Kivo") << "the override is not shown";
 }
 
 TEST_F(WindowTitleTest, FollowsTheSelectedTabAcrossLoadsAndTabSwitches) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/display_text.h"
 #include "chrome/tab_strip_geometry.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_symbols.h"
@@ -170,9 +171,10 @@ TabItemView::~TabItemView() = default;
 
 void TabItemView::present(const QString& title, bool isSettings, bool selected, bool showsSeparator,
                           const QColor& accent) {
-  const bool renamed = title != m_title;
+  const QString shown = DisplayText::oneLine(title);
+  const bool renamed = shown != m_title;
   const bool reselected = selected != m_selected;
-  m_title = title;
+  m_title = shown;
   m_isSettings = isSettings;
   m_selected = selected;
   m_showsSeparator = showsSeparator;

@@ -49,6 +49,7 @@ public:
   ~TabItemView() override;
 
   const QUuid& id() const { return m_id; }
+  // The title as the cell shows it, on one line.
   const QString& title() const { return m_title; }
   bool isSettings() const { return m_isSettings; }
   bool isSelected() const { return m_selected; }

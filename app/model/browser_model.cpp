@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/display_text.h"
 #include "model/background_work.h"
 #include "model/library_page.h"
 #include "model/web_address.h"
@@ -689,5 +690,6 @@ void BrowserModel::capConsole(BrowserTab& tab) {
 }
 
 QString BrowserModel::shortTitle(const QString& title) {
-  return HistoryStore::firstCharacters(title, kTitleLimit);
+  // The cut is made on what the chrome shows of the title.
+  return DisplayText::oneLine(title, kTitleLimit);
 }

@@ -248,6 +248,7 @@ private:
   void setCacheBytes(qint64 bytes);
   void setNotice(const std::optional<QString>& notice);
   static void capConsole(BrowserTab& tab);
+  // A page's title as its tab shows it: on one line, the first 60 characters.
   static QString shortTitle(const QString& title);
 
   QList<BrowserTab> m_tabs;

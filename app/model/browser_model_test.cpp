@@ -515,6 +515,27 @@ TEST_F(ModelTest, LongTitlesAreCutToSixtyCharacters) {
   EXPECT_EQ(title(*model), QString(60, QChar(u'ş')));
 }
 
+// The tab shows a title on one line, and its 60 characters are those it
+// shows: a title whose words are set apart by line feeds and tabs keeps 60
+// of its shown characters, not 60 of its source. The history keeps the
+// title as the page gave it.
+TEST_F(ModelTest, TitlesAreCutOnWhatTheTabShows) {
+  const QString source = QStringLiteral("\u202Eab\n\n\t  ").repeated(30);
+  const QString shown = QStringLiteral("ab ").repeated(20);
+  const auto model = makeModel();
+  model->navigate(writeFile(QStringLiteral("a.html"), source.toUtf8()));
+  runAll();
+  EXPECT_EQ(title(*model), shown);
+
+  const QByteArray body = source.toUtf8();
+  m_page = [&](const QUrl&) { return response("http://a.b/page", body.constData()); };
+  model->navigate(QStringLiteral("http://a.b/page"));
+  runAll();
+  EXPECT_EQ(title(*model), shown);
+  ASSERT_EQ(m_profile->history().entries().size(), 1);
+  EXPECT_EQ(m_profile->history().entries()[0].title, source);
+}
+
 TEST_F(ModelTest, LocalFailureBecomesAMessageAndAnErrorLine) {
   const auto model = makeModel();
   model->navigate(writeFile(QStringLiteral("bad.html"), "fail"));

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/display_text.h"
 #include "platform/check.h"
 #include "platform/file_failure_text.h"
 
@@ -288,8 +289,10 @@ QString BrowserPreferences::settingTitle(const QString& key) {
 QString BrowserPreferences::lockHeldReason(const std::optional<FileLock::Holder>& holder) {
   if (!holder) return QStringLiteral("dosya başka bir süreçte kilitli");
   if (holder->isKivo()) return QStringLiteral("dosya başka bir Kivo sürecinde (süreç %1) kilitli").arg(holder->pid);
-  if (holder->program.isEmpty()) return QStringLiteral("dosya başka bir süreçte (süreç %1) kilitli").arg(holder->pid);
-  return QStringLiteral("dosya başka bir programda (%1, süreç %2) kilitli").arg(holder->program).arg(holder->pid);
+  // The program names itself: shown on one line, so that the notice stays one.
+  const QString program = DisplayText::oneLine(holder->program);
+  if (program.isEmpty()) return QStringLiteral("dosya başka bir süreçte (süreç %1) kilitli").arg(holder->pid);
+  return QStringLiteral("dosya başka bir programda (%1, süreç %2) kilitli").arg(program).arg(holder->pid);
 }
 
 void BrowserPreferences::reset() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/display_text.h"
 #include "model/settings_store.h"
 #include "platform/file_failure_text.h"
 #include "platform/folder_entries.h"
@@ -160,7 +161,7 @@ SettingsFailure lockHeld(const QString& file) {
   const QString lockFile = lockFileOf(file);
   const std::optional<FileLock::Holder> holder = FileLock::holderOf(lockFile);
   QString detail = QStringLiteral("save %1: its lock %2 is held by another process").arg(file, lockFile);
-  if (holder) detail += QStringLiteral(" (%1, pid %2)").arg(holder->program).arg(holder->pid);
+  if (holder) detail += QStringLiteral(" (%1, pid %2)").arg(DisplayText::oneLine(holder->program)).arg(holder->pid);
   return {EWOULDBLOCK, detail, holder};
 }
 

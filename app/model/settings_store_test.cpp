@@ -630,7 +630,7 @@ TEST_P(SettingsAtQuit, AreSavedWhenTheLockGoesOrNamedWhenItStays) {
   std::optional<FileLock> ours;
   std::optional<LockHolder> theirs;
   if (c.holder) {
-    theirs.emplace(lockFile, QString::fromLatin1(c.holder), programs);
+    theirs.emplace(lockFile, QString::fromUtf8(c.holder), programs);
   } else {
     ours.emplace(FileLock::take(lockFile));
     ASSERT_TRUE(ours->held());
@@ -666,6 +666,9 @@ TEST_P(SettingsAtQuit, AreSavedWhenTheLockGoesOrNamedWhenItStays) {
   EXPECT_EQ(preferences.unsavedNotice(), QStringLiteral("Şu ayarlar kaydedilmedi: Görünüm. Neden: ") +
                                              QString::fromUtf8(c.reason).arg(theirs->pid()) + QStringLiteral(" (") +
                                              m_path + QStringLiteral(")."));
+  EXPECT_EQ(preferences.storageNotice(), QStringLiteral("Ayarlar henüz kaydedilemedi: ") +
+                                             QString::fromUtf8(c.reason).arg(theirs->pid()) + QStringLiteral(" (") +
+                                             m_path + QStringLiteral("). Kilit kalkınca kaydedilecek."));
   // The choice is still there for the store's own later tries.
   theirs->letGo();
   ASSERT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(120'000)));
@@ -676,7 +679,11 @@ INSTANTIATE_TEST_SUITE_P(
     Holders, SettingsAtQuit,
     testing::Values(QuitCase{"LetGoDuringTheWait", nullptr, false, ""},
                     QuitCase{"AnotherProgramHoldsOn", "flock", true, "dosya başka bir programda (flock, süreç %1) kilitli"},
-                    QuitCase{"AnotherKivoHoldsOn", "Kivo", true, "dosya başka bir Kivo sürecinde (süreç %1) kilitli"}),
+                    QuitCase{"AnotherKivoHoldsOn", "Kivo", true, "dosya başka bir Kivo sürecinde (süreç %1) kilitli"},
+                    // A program names itself; the notice, which standard error
+                    // gets too, stays on one line and reads left to right.
+                    QuitCase{"AProgramWithALineFeedAndAnOverride", "\xE2\x80\xAE" "gnp\nflock", true,
+                             "dosya başka bir programda (gnp flock, süreç %1) kilitli"}),
     [](const testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // The temporary files of saves that never finished go, but not while another

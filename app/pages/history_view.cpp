@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "base/display_text.h"
 #include "kit/focus_ring.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
@@ -89,7 +90,7 @@ public:
     const HistoryEntry& entry = m_list->entries().at(m_row);
     switch (kind) {
       case QAccessible::Name:
-        return entry.title.isEmpty() ? entry.address : entry.title;
+        return HistoryList::rowTitle(entry);
       case QAccessible::Description:
         return entry.address + QStringLiteral(" · ") + HistoryList::visitTime(entry.visitedAt);
       default:
@@ -224,6 +225,11 @@ QString HistoryList::visitTime(double visitedAt) {
   return PageParts::locale().toString(local, QStringLiteral("d MMM HH:mm"));
 }
 
+QString HistoryList::rowTitle(const HistoryEntry& entry) {
+  const QString title = DisplayText::oneLine(entry.title);
+  return title.isEmpty() ? entry.address : title;
+}
+
 HistoryList::Target HistoryList::targetAt(const QPoint& point) const {
   if (m_entries.isEmpty() || point.y() < 0) return {};
   const qsizetype row = point.y() / rowHeight();
@@ -333,7 +339,7 @@ void HistoryList::paintEvent(QPaintEvent* event) {
     }
     KitSymbols::paint(painter, QStringLiteral("globe"), QRectF(kPadding, middle - 8, 16, 16), colors.muted);
     const QRect open = openRect(index);
-    const QString title = entry.title.isEmpty() ? entry.address : entry.title;
+    const QString title = rowTitle(entry);
     painter.setFont(titleFont());
     painter.setPen(colors.ink);
     const int titleTop = middle - (titleMetrics.height() + 5 + smallMetrics.height()) / 2;

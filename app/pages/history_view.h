@@ -61,6 +61,9 @@ public:
   QRect trashRect(qsizetype index) const;
   // The visit time as the row shows it, in Turkish whatever the system's locale.
   static QString visitTime(double visitedAt);
+  // The title a row shows and names for assistive tools: the visit's title
+  // on one line, or its address when it has none.
+  static QString rowTitle(const HistoryEntry& entry);
 
   // The row and part the keyboard acts on; row -1 when the list is empty.
   qsizetype currentRow() const { return m_current.row; }

@@ -191,6 +191,29 @@ TEST_F(HistoryViewTest, EveryRowIsAnAccessibleItemWithOpenAndDeleteActions) {
   EXPECT_EQ(list->child(1)->text(QAccessible::Name), "Çay Evi");
 }
 
+// The history keeps a page's title as given, line feeds and direction marks
+// included; each row draws it on one line, exactly as it draws the same
+// words written on one line, and names it so to assistive tools.
+TEST(HistoryRowTitleTest, ATitleWithLineBreaksIsDrawnOnOneLine) {
+  const auto preferences = PagesTest::preferences(QStringLiteral("pages-history-row-title"));
+  const QString address = QStringLiteral("file:///usr/share/doc/gcc-12-base/NEWS.html");
+  const auto drawn = [&](const QString& title) {
+    HistoryList list(preferences);
+    list.setEntries({PagesTest::visit(address, 700'000'000, title)});
+    list.resize(900, list.sizeHint().height());
+    return list.grab().toImage();
+  };
+  EXPECT_TRUE(drawn(QStringLiteral("GCC 12 Release Series\n  - \u202EG\r\nNU")) ==
+              drawn(QStringLiteral("GCC 12 Release Series - G NU")))
+      << "the title with line breaks is drawn otherwise than on one line";
+
+  HistoryList list(preferences);
+  list.setEntries({PagesTest::visit(address, 700'000'000, QStringLiteral("A\n\nB\u2067"))});
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
+  ASSERT_TRUE(accessible);
+  EXPECT_EQ(accessible->child(0)->text(QAccessible::Name), "A B");
+}
+
 // A visit's time is written in Turkish on the 24-hour clock, whatever the
 // system's locale: the month's Turkish short name, the hour with its zero.
 TEST(HistoryVisitTimeTest, IsTurkishWhateverTheSystemLocale) {

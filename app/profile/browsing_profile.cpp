@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/display_text.h"
 #include "platform/user_folders.h"
 
 BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
@@ -38,9 +39,11 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
           m_notice = QStringLiteral(
               "Bu profil başka bir Kivo sürecinde açık; geçmiş ve indirmeler bu oturumda kaydedilmeyecek.");
         } else {
-          readOnlyReason = holder && !holder->program.isEmpty()
+          // The program names itself: shown on one line, so that the notice stays one.
+          const QString program = holder ? DisplayText::oneLine(holder->program) : QString();
+          readOnlyReason = !program.isEmpty()
                                ? QStringLiteral("profil klasörü başka bir programda (%1, süreç %2) kilitli")
-                                     .arg(holder->program)
+                                     .arg(program)
                                      .arg(holder->pid)
                                : QStringLiteral("profil klasörü başka bir süreçte kilitli");
           m_notice = readOnlyReason.left(1).toUpper() + readOnlyReason.mid(1) +

@@ -194,29 +194,48 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
 }
 
 // A profile folder locked by another program than Kivo (here util-linux's
-// flock) is only read, and its notice names that program, never Kivo.
+// flock) is only read, and its notice names that program, never Kivo. A
+// program's name is its own choice: one with a line feed and a
+// right-to-left override is named on one line, without the override.
+struct LockingProgramCase {
+  const char* name;    // the program file's name, which the kernel reports
+  const char* shown;   // how the notice names it
+};
+
 TEST_F(ProfileNetworkTest, AFolderLockedByAnotherProgramNamesThatProgram) {
-  const QString directory = m_folder.filePath(QStringLiteral("held-by-flock"));
-  ASSERT_TRUE(QDir().mkpath(directory));
-  QProcess flock;
-  flock.start(QStringLiteral("/usr/bin/flock"), {directory + QStringLiteral("/kivo.lock"), QStringLiteral("-c"),
-                                                  QStringLiteral("echo held; exec cat")});
-  ASSERT_TRUE(flock.waitForStarted());
-  ASSERT_TRUE(flock.waitForReadyRead(static_cast<int>(ProfileTestSupport::kWatchdog.count())));
-  ASSERT_EQ(flock.readLine(), QByteArray("held\n"));
-  const OwnersFiles owners(directory, destination(QStringLiteral("running-flock.bin")));
-  {
-    BrowsingProfile profile(false, directory);
-    const QString reason = QStringLiteral("profil klasörü başka bir programda (flock, süreç %1) kilitli")
-                               .arg(flock.processId());
-    EXPECT_EQ(profile.history().persistenceError(), QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: ") + reason + '.');
-    expectWritesNothing(profile, owners, destination(QStringLiteral("y")),
-                        QStringLiteral("Profil klasörü başka bir programda (flock, süreç %1) kilitli; geçmiş ve "
-                                       "indirmeler bu oturumda kaydedilmeyecek.")
-                            .arg(flock.processId()));
+  const LockingProgramCase cases[] = {{"flock", "flock"}, {"\xE2\x80\xAE" "gnp\nflock", "gnp flock"}};
+  for (const LockingProgramCase& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const QString program = QString::fromUtf8(c.name);
+    QString command = QStringLiteral("/usr/bin/flock");
+    if (program != QLatin1String("flock")) {
+      command = m_folder.filePath(program);
+      ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/flock"), command));
+    }
+    const QString directory = m_folder.filePath(QStringLiteral("held-by-") + QString::fromUtf8(c.shown).replace(' ', '-'));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    QProcess flock;
+    flock.start(command, {directory + QStringLiteral("/kivo.lock"), QStringLiteral("-c"),
+                          QStringLiteral("echo held; exec cat")});
+    ASSERT_TRUE(flock.waitForStarted());
+    ASSERT_TRUE(flock.waitForReadyRead(static_cast<int>(ProfileTestSupport::kWatchdog.count())));
+    ASSERT_EQ(flock.readLine(), QByteArray("held\n"));
+    const OwnersFiles owners(directory, destination(QStringLiteral("running-%1.bin").arg(directory.section('/', -1))));
+    {
+      BrowsingProfile profile(false, directory);
+      const QString reason = QStringLiteral("profil klasörü başka bir programda (%1, süreç %2) kilitli")
+                                 .arg(QString::fromUtf8(c.shown))
+                                 .arg(flock.processId());
+      EXPECT_EQ(profile.history().persistenceError(), QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: ") + reason + '.');
+      expectWritesNothing(profile, owners, destination(QStringLiteral("y")),
+                          QStringLiteral("Profil klasörü başka bir programda (%1, süreç %2) kilitli; geçmiş ve "
+                                         "indirmeler bu oturumda kaydedilmeyecek.")
+                              .arg(QString::fromUtf8(c.shown))
+                              .arg(flock.processId()));
+    }
+    flock.closeWriteChannel();
+    ASSERT_TRUE(flock.waitForFinished(static_cast<int>(ProfileTestSupport::kWatchdog.count())));
   }
-  flock.closeWriteChannel();
-  ASSERT_TRUE(flock.waitForFinished(static_cast<int>(ProfileTestSupport::kWatchdog.count())));
 }
 
 // A lock that cannot be had says nothing about other processes, so the
