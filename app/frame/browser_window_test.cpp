@@ -211,6 +211,22 @@ TEST_F(BrowserWindowTest, AMaximisedWindowReturnsMaximisedFromFullScreen) {
       << testing::PrintToString(window->geometry());
 }
 
+// Full screen taken back before the window system answered: the window keeps
+// its frame, also where it covers the screen itself and the cover is under
+// way when the state ends.
+TEST_F(BrowserWindowTest, FullScreenTakenBackAtOnceKeepsTheFrame) {
+  showWindow();
+  window->toggleFullScreen();
+  window->toggleFullScreen();
+  // The X server carries out a window's requests in order: its answer here
+  // is the frame they leave.
+  EXPECT_EQ(shownFrame(*window), kStart);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == kStart && shownFrame(*window) == kStart; }))
+      << testing::PrintToString(window->geometry());
+  EXPECT_FALSE(window->isFullScreenMode());
+  EXPECT_FALSE(window->isFullScreen());
+}
+
 TEST_F(BrowserWindowTest, ARequestTheSystemIgnoresReportsTheFailure) {
   showWindow();
   QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
