@@ -8,8 +8,9 @@
 # server picks a free display itself, so entries run in parallel without
 # sharing a server (xvfb-run -a picks the number from outside and, with many
 # runs starting together, can hand a command a display that is not its own).
-# Plain Xvfb has no window manager: entries that need one (full screen that
-# really covers the screen) run openbox on their server first
+# Plain Xvfb has no window manager, so the window resizes itself and covers
+# the screen in full screen itself there; entries that check what a window
+# manager does instead run openbox on their server first
 # (tools/x11/with-openbox).
 #
 # Every entry carries the label "x11". Without Xvfb (scripts/setup installs

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "chrome/browser_chrome_view.h"
 #include "chrome/browser_view.h"
 #include "frame/browser_window.h"
+#include "frame/window_test_support.h"
 #include "chrome/browser_workspace.h"
 #include "document/document_canvas.h"
 #include "kit/kit_test_support.h"
@@ -243,6 +245,35 @@ TEST_F(WindowKeyboardTest, ANewTabTakesTheTypedAddress) {
     EXPECT_EQ(model().tabs().size(), tabs + 1) << "Return opened no other tab";
     expectNoChromeButtonFocused();
   }
+}
+
+// F11 fills the screen and gives the frame back, on plain X too, where the
+// window does what no window manager does there; the chrome follows.
+TEST_F(WindowKeyboardTest, F11FillsTheScreenAndF11AgainRestoresTheFrame) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  // Smaller than the screen, which the opening size may fill.
+  browserWindow.resize(browserWindow.minimumSize());
+  const QRect before = browserWindow.geometry();
+  const QRect screen = browserWindow.screen()->geometry();
+  ASSERT_NE(before, screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(browserWindow) == before; }));
+  QTest::keyClick(window(), Qt::Key_F11);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == screen; },
+      kLoadLimitMs))
+      << testing::PrintToString(shownFrame(browserWindow));
+  EXPECT_TRUE(browserWindow.isFullScreen());
+  EXPECT_NE(browserWindow.fullScreenChrome(), nullptr);
+
+  ASSERT_TRUE(activate());
+  QTest::keyClick(window(), Qt::Key_F11);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == before; },
+      kLoadLimitMs))
+      << testing::PrintToString(shownFrame(browserWindow));
+  EXPECT_FALSE(browserWindow.isFullScreen());
+  EXPECT_EQ(browserWindow.geometry(), before);
 }
 
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {

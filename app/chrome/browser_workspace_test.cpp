@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "frame/browser_window.h"
+#include "frame/window_test_support.h"
 #include "chrome/tab_drag_preview.h"
 #include "chrome/tab_item_view.h"
 #include "kit/kit_test_support.h"
@@ -185,7 +186,9 @@ protected:
   }
 };
 
-TEST_F(WorkspaceOnX11Test, FullScreenIsWhatTheWindowSystemDid) {
+// On plain X no window manager carries full screen out: the window covers
+// its screen itself, and the chrome follows as it would under one.
+TEST_F(WorkspaceOnX11Test, FullScreenCoversTheScreenWithoutAWindowManagerToo) {
   BrowserWindowController* controller = workspace->newWindow();
   BrowserWindow& window = controller->browserWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
@@ -196,22 +199,23 @@ TEST_F(WorkspaceOnX11Test, FullScreenIsWhatTheWindowSystemDid) {
   window.toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return entered.count() + refused.count() > 0; },
                               BrowserWindow::kFullScreenAnswerBound * 4));
-  const bool covers = window.geometry().contains(window.screen()->geometry());
-  if (entered.count() == 1) {
-    // A window manager (or a server) that carried the request out.
-    EXPECT_TRUE(covers);
-    EXPECT_TRUE(window.chromeState().isFullScreen());
-    EXPECT_NE(window.fullScreenChrome(), nullptr);
-    return;
-  }
-  // Without a window manager the X server records the state and leaves the
-  // window as it was: the layout stays windowed and the state is taken back.
-  EXPECT_FALSE(covers);
-  EXPECT_FALSE(window.isFullScreenMode());
+  ASSERT_EQ(entered.count(), 1) << "the request was refused";
+  EXPECT_TRUE(window.geometry().contains(window.screen()->geometry()));
+  EXPECT_EQ(shownFrame(window), window.screen()->geometry()) << "as the X server shows it";
+  EXPECT_TRUE(window.windowState().testFlag(Qt::WindowFullScreen));
+  EXPECT_TRUE(window.chromeState().isFullScreen());
+  EXPECT_NE(window.fullScreenChrome(), nullptr);
+
+  window.toggleFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreenMode() && window.geometry() == before; },
+                              BrowserWindow::kFullScreenAnswerBound * 4))
+      << testing::PrintToString(window.geometry());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(window) == before; }))
+      << testing::PrintToString(shownFrame(window));
   EXPECT_FALSE(window.chromeState().isFullScreen());
   EXPECT_EQ(window.fullScreenChrome(), nullptr);
   EXPECT_FALSE(window.windowState().testFlag(Qt::WindowFullScreen));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == before; }, BrowserWindow::kFullScreenAnswerBound));
+  EXPECT_EQ(refused.count(), 0);
 }
 
 TEST_F(WorkspaceTest, AGivenModelKeepsItsProfileAndClosingUnlinksIt) {

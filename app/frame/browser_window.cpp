@@ -17,6 +17,7 @@
 #include "kit/palette.h"
 #include "kit/pointer_hover.h"
 #include "platform/window_compositing.h"
+#include "platform/window_manager.h"
 
 namespace {
 
@@ -305,12 +306,34 @@ bool BrowserWindow::event(QEvent* event) {
 void BrowserWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
+  const bool was = static_cast<const QWindowStateChangeEvent&>(*event).oldState().testFlag(Qt::WindowFullScreen);
+  const bool is = windowState().testFlag(Qt::WindowFullScreen);
+  if (is && !was) coverScreenByItself();
+  if (was && !is && std::exchange(m_coversByItself, false) && !m_shownFullScreen) {
+    // The state ended before the cover arrived: the frame the widget still
+    // has is the one from before, and the cover under way is taken back.
+    if (QWindow* handle = windowHandle()) handle->setGeometry(geometry());
+  }
   settleFullScreen();
   updateEdge();
 }
 
+void BrowserWindow::coverScreenByItself() {
+  if (WindowManager::carriesOutFullScreen()) return;
+  QScreen* shown = screen();
+  QWindow* handle = windowHandle();
+  if (!shown || !handle) return;
+  m_coversByItself = true;
+  m_edgeResize.reset();
+  // Through the window itself: the widget's own setter would take the
+  // full-screen state back. The new frame arrives as a move and a resize,
+  // which settle the state as a window manager's answer would.
+  handle->setGeometry(shown->geometry());
+}
+
 void BrowserWindow::closeEvent(QCloseEvent* event) {
   event->accept();
+  m_edgeResize.reset();
   clearEdgeCursor();
   Q_EMIT willClose();
 }
@@ -331,6 +354,7 @@ void BrowserWindow::resizeEvent(QResizeEvent* event) {
 
 void BrowserWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  m_edgeResize.reset();
   clearEdgeCursor();
 }
 
@@ -364,10 +388,13 @@ void BrowserWindow::updateZoomed() {
 
 bool BrowserWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::Leave) return false;
+  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                     type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+  if (!mouse && type != QEvent::Leave) return false;
   if (!watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != this) return false;
+  if (m_edgeResize && mouse) return followEdgeResize(static_cast<const QMouseEvent&>(*event));
   switch (type) {
     case QEvent::MouseButtonPress:
       return handlePress(static_cast<const QMouseEvent&>(*event));
@@ -376,6 +403,9 @@ bool BrowserWindow::eventFilter(QObject* watched, QEvent* event) {
       if (move.buttons() == Qt::NoButton) updateEdgeCursor(move.globalPosition());
       return false;
     }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return false;
     default:
       // Leaving the window itself (not one of its children) ends any edge
       // cursor; children's leaves happen while the pointer stays inside.
@@ -397,13 +427,50 @@ bool BrowserWindow::handlePress(const QMouseEvent& event) {
   const Qt::Edges edges =
       WindowGeometry::resizeEdges(size(), mapFromGlobal(event.globalPosition()).toPoint());
   if (!edges) return false;
-  // The window manager resizes from here until the button is released. Where
-  // it cannot (the offscreen platform answers false), the press goes on to
-  // the widget under the pointer as if there were no edge.
+  // The window manager resizes from here until the button is released.
   QWindow* handle = windowHandle();
-  if (!handle || !handle->startSystemResize(edges)) return false;
-  clearEdgeCursor();
+  if (handle && handle->startSystemResize(edges)) {
+    clearEdgeCursor();
+    return true;
+  }
+  // Where none takes the request (plain X without a window manager; the
+  // offscreen platform), the window follows the pointer itself until the
+  // button is released, showing the edge's cursor meanwhile.
+  updateEdgeCursor(event.globalPosition());
+  m_edgeResize = EdgeResize{edges, event.globalPosition(), geometry()};
   return true;
+}
+
+bool BrowserWindow::followEdgeResize(const QMouseEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseMove: {
+      if (!event.buttons().testFlag(Qt::LeftButton)) {
+        // The release went elsewhere.
+        m_edgeResize.reset();
+        updateEdgeCursor(event.globalPosition());
+        return false;
+      }
+      const QPoint moved = (event.globalPosition() - m_edgeResize->pressGlobal).toPoint();
+      setGeometry(WindowGeometry::resizeFrame(m_edgeResize->startFrame, m_edgeResize->edges, moved, minimumSize(),
+                                              availableArea().value_or(QRect())));
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+      // Another button goes nowhere while the edge is held; a left press
+      // means the last release was lost, and starts afresh.
+      if (event.button() != Qt::LeftButton) return true;
+      m_edgeResize.reset();
+      return handlePress(event);
+    case QEvent::MouseButtonRelease:
+      if (event.button() == Qt::LeftButton) {
+        m_edgeResize.reset();
+        updateEdgeCursor(event.globalPosition());
+      }
+      return true;
+    default:
+      // The second press of a double click on an edge only resizes.
+      return true;
+  }
 }
 
 bool BrowserWindow::canResizeFromEdges() const {

@@ -3,7 +3,10 @@
 // controls stand in for it), closes the open popover menu on any mouse press
 // (swallowing the press), maximises to the screen's available area and
 // restores by its own rule, resizes from its edges and, in full screen, shows
-// a chrome host of 84 points above the root view. Where the window system
+// a chrome host of 84 points above the root view. Where no window manager
+// takes a resize from an edge or carries out full screen (plain X), the
+// window does both itself: it follows the pointer from the edge, and covers
+// its screen in the full-screen state. Where the window system
 // does not composite (asked each time the window is shown), nothing sets a
 // window apart from one it overlaps, so the window draws a one-point edge in
 // the palette's line colour around itself, outside full screen. Main thread.
@@ -146,6 +149,12 @@ private:
   // Handles a press in one of this window's widgets; true when it is used
   // up (a popover closed, or a resize from an edge started).
   bool handlePress(const QMouseEvent& event);
+  // Follows the pointer during a resize the window carries out itself; true
+  // when the event is used up.
+  bool followEdgeResize(const QMouseEvent& event);
+  // Covers the screen for the full-screen state just set, where no window
+  // manager does.
+  void coverScreenByItself();
   // The resize cursor for a pointer at `global` (no button held).
   void updateEdgeCursor(const QPointF& global);
   void clearEdgeCursor();
@@ -190,5 +199,17 @@ private:
   std::optional<QRect> m_frameBeforeFullScreen;
   // The override cursor this window pushed while the pointer is near an edge.
   std::optional<Qt::CursorShape> m_edgeCursor;
+  // A resize from an edge that the window carries out itself while the
+  // button is held: the edges pressed, where the press happened, and the
+  // frame then.
+  struct EdgeResize {
+    Qt::Edges edges;
+    QPointF pressGlobal;
+    QRect startFrame;
+  };
+  std::optional<EdgeResize> m_edgeResize;
+  // The window asked to cover its screen for the full-screen state itself,
+  // and the state has not ended since.
+  bool m_coversByItself = false;
   bool m_zoomed = false;
 };

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "frame/window_geometry.h"
 #include "frame/window_test_support.h"
 #include "platform/window_compositing.h"
 
@@ -210,6 +211,22 @@ TEST_F(BrowserWindowTest, AMaximisedWindowReturnsMaximisedFromFullScreen) {
       << testing::PrintToString(window->geometry());
 }
 
+// Full screen taken back before the window system answered: the window keeps
+// its frame, also where it covers the screen itself and the cover is under
+// way when the state ends.
+TEST_F(BrowserWindowTest, FullScreenTakenBackAtOnceKeepsTheFrame) {
+  showWindow();
+  window->toggleFullScreen();
+  window->toggleFullScreen();
+  // The X server carries out a window's requests in order: its answer here
+  // is the frame they leave.
+  EXPECT_EQ(shownFrame(*window), kStart);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == kStart && shownFrame(*window) == kStart; }))
+      << testing::PrintToString(window->geometry());
+  EXPECT_FALSE(window->isFullScreenMode());
+  EXPECT_FALSE(window->isFullScreen());
+}
+
 TEST_F(BrowserWindowTest, ARequestTheSystemIgnoresReportsTheFailure) {
   showWindow();
   QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
@@ -349,24 +366,76 @@ TEST_F(BrowserWindowTest, EdgesShowResizeCursorsOutsideFullScreenAndMaximise) {
   QTest::mouseMove(handle(), QPoint(300, 200));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-  // The offscreen platform cannot resize: the press reaches the view.
-  QTest::mousePress(handle(), Qt::LeftButton, {}, QPoint(1, 200));
-  QTest::mouseRelease(handle(), Qt::LeftButton, {}, QPoint(1, 200));
-  EXPECT_EQ(root->presses, 1);
+  QTest::mouseMove(handle(), QPoint(300, 1));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::SizeVerCursor);
+  window->hide();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "hiding ends the edge cursor";
 
+  showWindow();
   window->toggleMaximize(false);
   QTest::mouseMove(handle(), QPoint(1, 200));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "a maximised window does not resize from its edges";
   window->toggleMaximize(false);
   window->toggleFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreenMode(); }, kAnswerWait));
   QTest::mouseMove(handle(), QPoint(1, 200));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "nor does a window in full screen";
   window->toggleFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreenMode() && window->geometry() == kStart; },
+                              kAnswerWait));
+}
 
-  QTest::mouseMove(handle(), QPoint(300, 1));
-  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-  window->hide();
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "hiding ends the edge cursor";
+// Neither the offscreen platform nor an X server without a window manager
+// takes a resize from an edge: the window follows the pointer itself, and the
+// press never reaches the view below the edge.
+TEST_F(BrowserWindowTest, AnEdgeNoWindowManagerTakesResizesTheWindowItself) {
+  struct Case {
+    const char* what;
+    QPoint press;  // in the window, at kStart (QTest takes (0, 0) for the centre)
+    QPoint moved;
+    QRect frame;
+  };
+  const std::vector<Case> cases{
+      {"the bottom-right corner", QPoint(599, 399), QPoint(100, 50), QRect(100, 120, 700, 450)},
+      {"the top-left corner", QPoint(1, 1), QPoint(-20, -30), QRect(80, 90, 620, 430)},
+      {"the right side, down to the minimum", QPoint(598, 200), QPoint(-300, 40), QRect(100, 120, 500, 400)},
+      {"the bottom-right corner, up to the area's sides", QPoint(599, 399), QPoint(900, 900),
+       QRect(100, 120, 900, 610)},
+      {"the top side, up to the area's top", QPoint(300, 1), QPoint(0, -200), QRect(100, 30, 600, 490)},
+  };
+  int presses = 0;
+  for (const Case& c : cases) {
+    // A window of its own for each case: an X server reports the frames a
+    // window asked for some loop turns later, one after the other.
+    window = std::make_unique<BrowserWindow>();
+    root = new PressRecorder;
+    window->installBrowserContent(root);
+    window->setScreenArea([this](const BrowserWindow&) { return std::optional<QRect>(area); });
+    window->setMinimumSize(500, 300);
+    window->setGeometry(kStart);
+    showWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == kStart; })) << c.what;
+    QTest::mousePress(handle(), Qt::LeftButton, {}, c.press);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << c.what;
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(),
+              WindowGeometry::resizeCursor(WindowGeometry::resizeEdges(kStart.size(), c.press)))
+        << c.what;
+    QTest::mouseMove(handle(), c.press + c.moved);
+    EXPECT_EQ(window->geometry(), c.frame) << c.what;
+    // The server shows it too (a window only learns it later).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == c.frame; }))
+        << c.what << ": " << testing::PrintToString(shownFrame(*window));
+    const QPoint releasedAt = c.press + c.moved - (c.frame.topLeft() - kStart.topLeft());
+    QTest::mouseRelease(handle(), Qt::LeftButton, {}, releasedAt);
+    QTest::mouseMove(handle(), QPoint(250, 250));
+    EXPECT_EQ(window->geometry(), c.frame) << c.what << ": the release ends the resize";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.what;
+    presses += root->presses;
+  }
+  EXPECT_EQ(presses, 0) << "no press on an edge reached the view";
+  QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(250, 250));
+  EXPECT_EQ(root->presses, 1);
 }
 
 TEST_F(BrowserWindowTest, ReportsActivationAndClosing) {
@@ -410,12 +479,17 @@ TEST_F(BrowserWindowTest, AnEdgeSetsTheWindowApartExactlyWhereNothingComposites)
       }
     }
     EXPECT_EQ(found[3], content) << "the edge is one point wide";
-    // Presses reach the content through the edge.
-    const int presses = root->presses;
-    QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(0, 200));
-    EXPECT_EQ(root->presses, presses + 1);
     window->hide();
   }
+  // Presses reach the content through the edge, where it lies over no
+  // resize zone: in a maximised window. (Once the X server has shown the
+  // frame; a window that changed its frame before learns each one late.)
+  showWindow();
+  ASSERT_TRUE(window->hasEdge());
+  window->toggleMaximize(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == kArea && window->isZoomed(); }));
+  QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(0, 200));
+  EXPECT_EQ(root->presses, 1);
 }
 
 TEST_F(BrowserWindowTest, AFullScreenWindowHasNoEdge) {

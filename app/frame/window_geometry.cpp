@@ -70,6 +70,37 @@ Qt::Edges resizeEdges(const QSize& size, const QPoint& position) {
   return edges;
 }
 
+QRect resizeFrame(const QRect& start, Qt::Edges edges, QPoint moved, const QSize& minimum, const QRect& available) {
+  // Edges as coordinates between pixels: [low, high) on each axis.
+  struct Span {
+    int low, high;
+  };
+  // One axis: `lowPressed` and `highPressed` tell which of its edges follow
+  // the pointer's `shift`.
+  const auto resize = [](Span span, bool lowPressed, bool highPressed, int shift, int least, Span area,
+                         bool bounded) {
+    const Span was = span;
+    if (lowPressed) {
+      span.low += shift;
+      if (bounded) span.low = std::max(span.low, std::min(area.low, was.low));
+      span.low = std::min(span.low, span.high - least);
+    } else if (highPressed) {
+      span.high += shift;
+      if (bounded) span.high = std::min(span.high, std::max(area.high, was.high));
+      span.high = std::max(span.high, span.low + least);
+    }
+    return span;
+  };
+  const bool bounded = !available.isEmpty();
+  const Span across = resize({start.left(), start.left() + start.width()}, edges.testFlag(Qt::LeftEdge),
+                             edges.testFlag(Qt::RightEdge), moved.x(), minimum.width(),
+                             {available.left(), available.left() + available.width()}, bounded);
+  const Span down = resize({start.top(), start.top() + start.height()}, edges.testFlag(Qt::TopEdge),
+                           edges.testFlag(Qt::BottomEdge), moved.y(), minimum.height(),
+                           {available.top(), available.top() + available.height()}, bounded);
+  return QRect(across.low, down.low, across.high - across.low, down.high - down.low);
+}
+
 Qt::CursorShape resizeCursor(Qt::Edges edges) {
   bool left = edges.testFlag(Qt::LeftEdge), right = edges.testFlag(Qt::RightEdge);
   bool top = edges.testFlag(Qt::TopEdge), bottom = edges.testFlag(Qt::BottomEdge);

@@ -69,6 +69,14 @@ QRect placeNear(QPoint point, const QSize& size, const QRect& visible);
 // coordinates) would resize: those within kResizeMargin of it. None outside
 // the window.
 Qt::Edges resizeEdges(const QSize& size, const QPoint& position);
+// The frame of a window resized by hand from `start`: a press on its `edges`
+// and the pointer moved by `moved` since. Each pressed edge follows the
+// pointer and the others stay. A pressed edge stops at the side of
+// `available` it moves towards (or where it started, when that lies beyond
+// the side already), so that a window inside the area stays inside it; and
+// it stops where the window would become narrower or lower than `minimum`,
+// which wins over the area. No bound from an empty area (no screen known).
+QRect resizeFrame(const QRect& start, Qt::Edges edges, QPoint moved, const QSize& minimum, const QRect& available);
 // The pointer shape over a resize zone: the diagonal arrows at the corners,
 // the straight arrows along the sides, the arrow for no edge.
 Qt::CursorShape resizeCursor(Qt::Edges edges);

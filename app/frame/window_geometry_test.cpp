@@ -12,6 +12,7 @@ using WindowGeometry::cascadeOrigin;
 using WindowGeometry::placeNear;
 using WindowGeometry::resizeCursor;
 using WindowGeometry::resizeEdges;
+using WindowGeometry::resizeFrame;
 using WindowGeometry::restoreFrame;
 
 // A screen of 1440 x 900 with a 25-point panel on top and a 60-point dock at
@@ -182,6 +183,45 @@ TEST(WindowGeometry, ResizeEdgesAreTheFourPointsAlongEachSide) {
   // A window six points wide has no inside: each press resizes one side only.
   EXPECT_EQ(resizeEdges(QSize(6, 400), QPoint(2, 200)), Qt::Edges(Qt::LeftEdge));
   EXPECT_EQ(resizeEdges(QSize(6, 400), QPoint(4, 200)), Qt::Edges(Qt::RightEdge));
+}
+
+TEST(WindowGeometry, AResizeByHandMovesThePressedEdgesWithinTheMinimumAndTheArea) {
+  const QRect start(200, 100, 1000, 700);
+  const QSize minimum(900, 600);
+  const QRect area(0, 30, 1600, 1000);  // right edge 1600, bottom edge 1030
+  const Qt::Edges topLeft = Qt::TopEdge | Qt::LeftEdge;
+  const Qt::Edges bottomRight = Qt::BottomEdge | Qt::RightEdge;
+  struct Case {
+    const char* what;
+    QRect start;
+    Qt::Edges edges;
+    QPoint moved;
+    QRect expected;
+  };
+  const std::vector<Case> cases = {
+      {"the bottom-right corner grows both ways", start, bottomRight, QPoint(120, 80), QRect(200, 100, 1120, 780)},
+      {"the top-left corner keeps the other corner", start, topLeft, QPoint(-50, -40), QRect(150, 60, 1050, 740)},
+      {"the right side ignores the vertical motion", start, Qt::RightEdge, QPoint(30, 200), QRect(200, 100, 1030, 700)},
+      {"the top side ignores the horizontal motion", start, Qt::TopEdge, QPoint(-300, 20), QRect(200, 120, 1000, 680)},
+      {"no smaller than the minimum from the bottom-right", start, bottomRight, QPoint(-500, -500),
+       QRect(200, 100, 900, 600)},
+      {"no smaller than the minimum from the top-left: the far corner stays", start, topLeft, QPoint(500, 500),
+       QRect(300, 200, 900, 600)},
+      {"stops at the area's right and bottom sides", start, bottomRight, QPoint(900, 900),
+       QRect(200, 100, 1400, 930)},
+      {"stops at the area's left and top sides", start, topLeft, QPoint(-900, -900), QRect(0, 30, 1200, 770)},
+      {"a side already beyond the area may stay there", QRect(-100, 100, 1000, 700), Qt::LeftEdge, QPoint(-50, 0),
+       QRect(-100, 100, 1000, 700)},
+      {"and may come back inside", QRect(-100, 100, 1000, 700), Qt::LeftEdge, QPoint(60, 0),
+       QRect(-40, 100, 940, 700)},
+      {"the minimum wins over the area", QRect(1000, 100, 700, 500), Qt::RightEdge | Qt::BottomEdge,
+       QPoint(10, 10), QRect(1000, 100, 900, 600)},
+      {"no edge pressed: nothing moves", start, {}, QPoint(40, 40), start},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(resizeFrame(c.start, c.edges, c.moved, minimum, area), c.expected) << c.what;
+  EXPECT_EQ(resizeFrame(start, bottomRight, QPoint(900, 900), minimum, QRect()), QRect(200, 100, 1900, 1600))
+      << "without an area only the minimum bounds the frame";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Readable reports of rectangles, points and sizes in the window tests'
-// failures. Used only by tests.
+// failures, and the frame a window really has on screen. Used only by tests.
 #pragma once
 
 #include <QPoint>
@@ -10,6 +10,16 @@
 
 #include <optional>
 #include <ostream>
+
+#ifdef KIVO_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
 
 // GoogleTest finds these by argument-dependent lookup, so they live in the
 // global namespace with Qt's types; internal linkage keeps each test file's
@@ -36,3 +46,27 @@ protected:
     event->accept();
   }
 };
+
+// The frame the window system shows `window` at: on X11 the X server's
+// answer (the window's place on the root window and its size), which a
+// window only learns some loop turns after asking; elsewhere the window's
+// own geometry.
+static inline QRect shownFrame(const QWidget& window) {
+#ifdef KIVO_HAVE_XCB
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (connection && window.internalWinId()) {
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> size(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    if (!size) return QRect();
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, size->root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!origin) return QRect();
+    return QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+  }
+#endif
+  return window.geometry();
+}

@@ -9,6 +9,8 @@
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
+
+#include "platform/x11_display.h"
 #endif
 
 namespace {
@@ -17,19 +19,6 @@ std::optional<bool>& overridden() {
   static std::optional<bool> value;
   return value;
 }
-
-#ifdef KIVO_HAVE_XCB
-// The screen number of DISPLAY (":0.1" is screen 1); 0 when it names none.
-int displayScreen() {
-  const QByteArray display = qgetenv("DISPLAY");
-  const qsizetype colon = display.lastIndexOf(':');
-  const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
-  if (dot < 0) return 0;
-  bool ok = false;
-  const int screen = display.mid(dot + 1).toInt(&ok);
-  return ok && screen >= 0 ? screen : 0;
-}
-#endif
 
 }  // namespace
 
@@ -46,7 +35,7 @@ std::optional<bool> x11CompositingManager() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
   if (!connection) return std::nullopt;
-  const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(displayScreen());
+  const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(X11Display::screenNumber());
   // An atom that was never made has no owner; asking only for an existing
   // one leaves the server's atom table alone.
   const xcb_intern_atom_cookie_t atomCookie =

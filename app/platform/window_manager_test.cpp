@@ -1,0 +1,126 @@
+#include "platform/window_manager.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#ifdef KIVO_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
+
+namespace {
+
+TEST(WindowManager, RuleLeavesFullScreenToTheWindowSystemExceptOnPlainX) {
+  struct Case {
+    const char* platform;
+    std::optional<bool> x11Manager;
+    bool carriesOut;
+  };
+  const std::vector<Case> cases{
+      {"xcb", true, true},          {"xcb", false, false},          {"xcb", std::nullopt, true},
+      {"offscreen", std::nullopt, true}, {"offscreen", false, true}, {"wayland", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowManager::carriesOutFullScreenRule(QString::fromLatin1(c.platform), c.x11Manager), c.carriesOut)
+        << c.platform << " " << (c.x11Manager ? (*c.x11Manager ? "manager" : "no manager") : "no answer");
+  }
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    EXPECT_EQ(WindowManager::x11FullScreenManager(), std::nullopt);
+    EXPECT_TRUE(WindowManager::carriesOutFullScreen());
+  }
+}
+
+#ifdef KIVO_HAVE_XCB
+// Runs on an X server without a window manager (the _x11 entry): the test
+// announces a window manager on the root window itself, in the ways a real
+// one does and in ways that do not count, and takes it back.
+class WindowManagerX11 : public testing::Test {
+protected:
+  void SetUp() override {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    connection = x11 ? x11->connection() : nullptr;
+    if (!connection) GTEST_SKIP() << "not running on X11";
+    root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    check = atom("_NET_SUPPORTING_WM_CHECK");
+    supported = atom("_NET_SUPPORTED");
+    ASSERT_EQ(WindowManager::x11FullScreenManager(), false) << "the server runs without a window manager";
+  }
+  void TearDown() override {
+    if (!connection) return;
+    xcb_delete_property(connection, root, check);
+    xcb_delete_property(connection, root, supported);
+    if (checkWindow != XCB_NONE) xcb_destroy_window(connection, checkWindow);
+    xcb_flush(connection);
+  }
+
+  xcb_atom_t atom(const char* name) {
+    const QByteArray text(name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(text.size()), text.constData()),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  }
+  void setWindowProperty(xcb_window_t on, xcb_window_t value) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1, &value);
+  }
+  void setSupported(const std::vector<xcb_atom_t>& states) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, supported, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(states.size()), states.data());
+  }
+  // A check window naming itself, named by the root.
+  void announce() {
+    checkWindow = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, checkWindow, root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    setWindowProperty(checkWindow, checkWindow);
+    setWindowProperty(root, checkWindow);
+  }
+
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t root = XCB_NONE;
+  xcb_window_t checkWindow = XCB_NONE;
+  xcb_atom_t check = XCB_ATOM_NONE;
+  xcb_atom_t supported = XCB_ATOM_NONE;
+};
+
+TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
+  const xcb_atom_t fullScreen = atom("_NET_WM_STATE_FULLSCREEN");
+  const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+  setSupported({above, fullScreen});
+  xcb_flush(connection);
+  EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a list without a manager's check window";
+
+  announce();
+  xcb_flush(connection);
+  EXPECT_EQ(WindowManager::x11FullScreenManager(), true);
+  EXPECT_TRUE(WindowManager::carriesOutFullScreen());
+
+  setSupported({above});
+  xcb_flush(connection);
+  EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a manager that does not list full screen";
+
+  setSupported({above, fullScreen});
+  setWindowProperty(checkWindow, root);
+  xcb_flush(connection);
+  EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a check window that does not name itself";
+
+  // A manager that went away and left its properties behind.
+  setWindowProperty(checkWindow, checkWindow);
+  xcb_destroy_window(connection, checkWindow);
+  checkWindow = XCB_NONE;
+  xcb_flush(connection);
+  EXPECT_EQ(WindowManager::x11FullScreenManager(), false);
+  EXPECT_FALSE(WindowManager::carriesOutFullScreen());
+}
+#endif
+
+}  // namespace
