@@ -104,6 +104,10 @@ void AppDelegate::quitApplication() {
           m_quitWithoutWaiting = true;
           QCoreApplication::quit();
         });
+    // A question that waits, not one that throws anything away.
+    if (auto* card = m_quitNotice ? qobject_cast<KivoDialogCard*>(m_quitNotice->content()) : nullptr) {
+      card->setHeaderSymbol(QStringLiteral("clock"));
+    }
     m_quitNoticeShown = !m_quitNotice.isNull();
     // The notice's going is noticed at once, not at the next try.
     if (m_quitNotice) {

@@ -113,6 +113,7 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
     ASSERT_EQ(::kill(pid, c.signal), 0);
     ASSERT_TRUE(waitFor(signalled)) << errors().constData();
     child.write("c");
+    ASSERT_TRUE(waitFor("sheet clock")) << errors().constData();
     ASSERT_TRUE(waitFor("stayed")) << errors().constData();
     child.write("u");
     ASSERT_TRUE(waitFor("unlocked")) << errors().constData();

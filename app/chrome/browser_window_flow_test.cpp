@@ -3,6 +3,7 @@
 // keyboard lands where a person types, and the hidden menu bar is reached
 // from the keyboard without taking the chrome's clicks once shown.
 #include <QApplication>
+#include <QFileDialog>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#ifdef KIVO_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#endif
+
+#include <cstdlib>
+#include <memory>
 
 #include <functional>
 
@@ -30,6 +40,7 @@
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
+#include "kit/open_panel.h"
 #include "kit/kivo_popup.h"
 #include "pages/home_view.h"
 #include "kit/page_controls.h"
@@ -213,6 +224,72 @@ TEST_F(WindowFlowTest, TabAndReturnFollowALinkAndShiftTabStartsAtTheLast) {
   QTest::keyClick(window(), Qt::Key_Return);
   EXPECT_TRUE(showsTitle(QStringLiteral("Other"))) << "Return follows the last link, to the other page";
 }
+
+// Space, Shift+Space, End and Home scroll the page through the window, as
+// the window system delivers them, past the menus' shortcuts.
+TEST_F(WindowFlowTest, SpaceEndAndHomeScrollThePage) {
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  ASSERT_TRUE(activate());
+  canvas()->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }));
+  QScrollBar* bar = controller->browserWindow().findChild<SceneView*>()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), bar->pageStep());
+  ASSERT_EQ(bar->value(), 0);
+
+  QTest::keyClick(window(), Qt::Key_Space);
+  EXPECT_EQ(bar->value(), bar->pageStep()) << "Space scrolls a page down";
+  QTest::keyClick(window(), Qt::Key_End);
+  EXPECT_EQ(bar->value(), bar->maximum()) << "End goes to the end";
+  QTest::keyClick(window(), Qt::Key_Space, Qt::ShiftModifier);
+  EXPECT_EQ(bar->value(), bar->maximum() - bar->pageStep()) << "Shift+Space scrolls a page up";
+  QTest::keyClick(window(), Qt::Key_Home);
+  EXPECT_EQ(bar->value(), 0) << "Home returns to the top";
+  EXPECT_EQ(canvas()->focusedLink(), -1) << "no link was focused on the way";
+}
+
+#ifdef KIVO_HAVE_XCB
+// The size in 32-bit words of `window`'s _NET_WM_ICON on the X server: each
+// image of the icon is its width, its height and its pixels.
+uint32_t netWmIconLength(QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return 0;
+  const QByteArray name("_NET_WM_ICON");
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
+                            nullptr),
+      &std::free);
+  if (!atom) return 0;
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(connection,
+                             xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), atom->atom,
+                                              XCB_ATOM_CARDINAL, 0, 1 << 20),
+                             nullptr),
+      &std::free);
+  return reply ? static_cast<uint32_t>(xcb_get_property_value_length(reply.get())) / 4 : 0;
+}
+
+// Every window shows Kivo's icon in the window lists and switchers: each
+// browser window, a free-standing file panel and a dialog's sheet.
+TEST_F(WindowFlowTest, EveryWindowHasKivosIcon) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  BrowserWindowController* second = workspace->newWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second->browserWindow()));
+  const QPointer<QFileDialog> panel = OpenPanel::begin([](const QString&) {});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.data()));
+  const QPointer<KivoPanel> sheet = KivoDialog::show(&controller->browserWindow(), nullptr, QStringLiteral("t"),
+                                                     QStringLiteral("m"), std::nullopt);
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+  const QList<QWidget*> windows{&controller->browserWindow(), &second->browserWindow(), panel.data(), sheet.data()};
+  for (QWidget* shown : windows) {
+    // The 16-pixel image alone takes 2 + 16 x 16 words.
+    EXPECT_GE(netWmIconLength(*shown), 2u + 16 * 16) << shown->metaObject()->className();
+  }
+  panel->close();
+  sheet->close();
+}
+#endif
 
 using WindowKeyboardTest = WindowFlowTest;
 

@@ -1,5 +1,6 @@
 #include "chrome/browser_workspace.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "frame/browser_window.h"
 #include "chrome/native_tab_strip.h"
 #include "chrome/tab_drag_preview.h"
+#include "kit/mark.h"
 #include "kit/palette.h"
 #include "kit/window_front.h"
 #include "kit/kit_style.h"
@@ -183,6 +185,9 @@ BrowserWorkspace::BrowserWorkspace(std::shared_ptr<BrowserPreferences> preferenc
   // Every window shares these preferences, so the application's tooltips
   // follow their scheme and accent.
   KitStyle::styleToolTips(PreferencesTheme::of(m_preferences));
+  // Every window of the application, its panels and dialogs included, shows
+  // Kivo's icon in window lists and switchers.
+  QApplication::setWindowIcon(Mark::applicationIcon());
 }
 
 BrowserWorkspace::~BrowserWorkspace() {

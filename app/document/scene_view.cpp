@@ -1,10 +1,12 @@
 #include "document/scene_view.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "document/document_canvas.h"
 #include "kit/overlay_scroll_bar.h"
@@ -74,6 +76,31 @@ SceneView::SceneView(QWidget* parent) : QScrollArea(parent), m_canvas(new Docume
 }
 
 SceneView::~SceneView() = default;
+
+void SceneView::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  std::optional<QAbstractSlider::SliderAction> action;
+  switch (event->key()) {
+    case Qt::Key_Space:
+      if (modifiers == Qt::NoModifier) action = QAbstractSlider::SliderPageStepAdd;
+      if (modifiers == Qt::ShiftModifier) action = QAbstractSlider::SliderPageStepSub;
+      break;
+    case Qt::Key_Home:
+      if (modifiers == Qt::NoModifier) action = QAbstractSlider::SliderToMinimum;
+      break;
+    case Qt::Key_End:
+      if (modifiers == Qt::NoModifier) action = QAbstractSlider::SliderToMaximum;
+      break;
+    default:
+      break;
+  }
+  if (!action) {
+    QScrollArea::keyPressEvent(event);
+    return;
+  }
+  verticalScrollBar()->triggerAction(*action);
+  event->accept();
+}
 
 QSize SceneView::visibleSizeFor(const QSize&) const {
   // The overlay bars take no room, so every canvas sees the whole area.

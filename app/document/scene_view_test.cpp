@@ -253,6 +253,70 @@ TEST_P(SceneViewTest, LinksReachTheCallbackOfTheLatestUpdate) {
   EXPECT_EQ(second, QStringList{QStringLiteral("https://b.example/")});
 }
 
+// The keys that scroll a page, from the middle of the 2,000-pixel page in
+// its 300-pixel view: Space, Shift+Space, Home and End as every browser
+// has them, beside the ones Qt's scroll area already handles; other
+// modifiers leave the page where it is.
+TEST_P(SceneViewTest, ScrollKeysMoveThePage) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int top;
+  };
+  const Case cases[] = {
+      {"Space", Qt::Key_Space, Qt::NoModifier, 800},
+      {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier, 200},
+      {"Home", Qt::Key_Home, Qt::NoModifier, 0},
+      {"End", Qt::Key_End, Qt::NoModifier, last},
+      {"Home on the keypad", Qt::Key_Home, Qt::KeypadModifier, 0},
+      {"PageDown", Qt::Key_PageDown, Qt::NoModifier, 800},
+      {"PageUp", Qt::Key_PageUp, Qt::NoModifier, 200},
+      {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier, 500},
+      {"Alt+End", Qt::Key_End, Qt::AltModifier, 500},
+  };
+  view.apply(inputs(page(2000), QStringLiteral("https://a.example/"), tabA));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scrollReaderTo(500);
+    QTest::keyClick(view.canvas(), c.key, c.modifiers);
+    EXPECT_EQ(top(), c.top);
+    EXPECT_EQ(tabA->offset, QPointF(0, c.top));
+  }
+  // Space goes on paging until the end, and stops there.
+  scrollReaderTo(1600);
+  QTest::keyClick(view.canvas(), Qt::Key_Space);
+  EXPECT_EQ(top(), last);
+}
+
+// Space on a link that has the keyboard's focus follows it and leaves the
+// page where it is; without a focused link it scrolls.
+TEST_P(SceneViewTest, SpaceOnAFocusedLinkFollowsItInsteadOfScrolling) {
+  PageDocument document = page(2000);
+  PaintCommand link;
+  link.kind = QStringLiteral("text");
+  link.x = 10;
+  link.y = 10;
+  link.width = 50;
+  link.height = 20;
+  link.text = QStringLiteral("git");
+  link.href = QStringLiteral("https://b.example/");
+  document.commands.append(link);
+  QStringList followed;
+  SceneInputs linked = inputs(document, QStringLiteral("https://a.example/"), tabA);
+  linked.onLink = [&](const QString& href) { followed.append(href); };
+  view.apply(linked);
+  QTest::keyClick(view.canvas(), Qt::Key_Space);
+  EXPECT_TRUE(followed.isEmpty());
+  EXPECT_EQ(top(), 300);
+  QTest::keyClick(view.canvas(), Qt::Key_Tab);
+  const int shown = top();
+  EXPECT_LE(shown, 10) << "the focused link is scrolled into view";
+  QTest::keyClick(view.canvas(), Qt::Key_Space);
+  EXPECT_EQ(followed, QStringList{QStringLiteral("https://b.example/")});
+  EXPECT_EQ(top(), shown);
+}
+
 TEST_P(SceneViewTest, OverlayBarsShowOnlyForTheDirectionsThatScroll) {
   struct Case {
     QSize document;

@@ -32,6 +32,11 @@ public:
       connect(m_theme.get(), &KitTheme::accentChanged, this, qOverload<>(&QWidget::update));
   }
 
+  void setSymbol(const QString& symbol) {
+    m_symbol = symbol;
+    update();
+  }
+
 protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -128,6 +133,7 @@ KivoDialogCard::KivoDialogCard(const QString& title, const QString& message, con
       m_message(message),
       m_detail(detail),
       m_destructive(destructive),
+      m_symbol(destructive ? QStringLiteral("trash") : QStringLiteral("sparkles")),
       m_complete(std::move(complete)),
       m_theme(std::move(theme)) {
   setFixedWidth(kWidth);
@@ -138,7 +144,8 @@ KivoDialogCard::KivoDialogCard(const QString& title, const QString& message, con
 
   // Header: symbol tile, space, close button.
   auto* header = new QHBoxLayout();
-  header->addWidget(new SymbolTile(headerSymbol(), m_theme, this), 0, Qt::AlignVCenter);
+  m_tile = new SymbolTile(m_symbol, m_theme, this);
+  header->addWidget(m_tile, 0, Qt::AlignVCenter);
   header->addStretch(1);
   m_close = new KivoButton(m_theme, this);
   m_close->setSymbol(QStringLiteral("xmark"), 12);
@@ -185,8 +192,9 @@ KivoDialogCard::KivoDialogCard(const QString& title, const QString& message, con
   }
 }
 
-QString KivoDialogCard::headerSymbol() const {
-  return m_destructive ? QStringLiteral("trash") : QStringLiteral("sparkles");
+void KivoDialogCard::setHeaderSymbol(const QString& symbol) {
+  m_symbol = symbol;
+  static_cast<SymbolTile*>(m_tile)->setSymbol(symbol);
 }
 
 void KivoDialogCard::focusInitialButton() {

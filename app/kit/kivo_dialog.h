@@ -43,8 +43,10 @@ public:
   const QString& message() const { return m_message; }
   const std::optional<QString>& detail() const { return m_detail; }
   bool destructive() const { return m_destructive; }
-  // "trash" for a destructive question, else "sparkles".
-  QString headerSymbol() const;
+  // "trash" for a destructive question, else "sparkles", unless a question
+  // of its own sets another.
+  const QString& headerSymbol() const { return m_symbol; }
+  void setHeaderSymbol(const QString& symbol);
   KivoActionButton* confirmButton() const { return m_confirm; }
   KivoActionButton* cancelButton() const { return m_cancel; }
   KivoButton* closeButton() const { return m_close; }
@@ -60,11 +62,13 @@ private:
   QString m_message;
   std::optional<QString> m_detail;
   bool m_destructive;
+  QString m_symbol;
   std::function<void(bool)> m_complete;
   std::shared_ptr<KitTheme> m_theme;
   KivoActionButton* m_confirm = nullptr;
   KivoActionButton* m_cancel = nullptr;
   KivoButton* m_close = nullptr;
+  QWidget* m_tile = nullptr;  // the header's symbol tile
 };
 
 namespace KivoDialog {

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "kit/kit_symbols.h"
 #include "kit/kit_test_support.h"
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_button.h"
@@ -128,6 +129,10 @@ TEST_F(KivoDialogTest, CardShowsTheGivenTextsAndSymbols) {
   EXPECT_EQ(panel->windowTitle(), QStringLiteral("Başlık"));
   EXPECT_EQ(shown->detail(), QStringLiteral("Ayrıntı"));
   EXPECT_EQ(shown->headerSymbol(), QStringLiteral("trash"));
+  // A question of its own may show another symbol of the registry.
+  shown->setHeaderSymbol(QStringLiteral("clock"));
+  EXPECT_EQ(shown->headerSymbol(), QStringLiteral("clock"));
+  EXPECT_TRUE(KitSymbols::exists(QStringLiteral("clock")));
   EXPECT_EQ(shown->confirmButton()->style().destructive, true);
   EXPECT_EQ(shown->closeButton()->accessibleName(), QStringLiteral("Pencereyi kapat"));
   EXPECT_EQ(shown->width(), KivoDialogCard::kWidth);

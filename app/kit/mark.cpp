@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -42,6 +43,22 @@ void Mark::paintTile(QPainter& painter, const QPointF& origin, double size, cons
   glyph.setFillRule(Qt::WindingFill);
   painter.fillPath(glyph, Qt::white);
   painter.restore();
+}
+
+QImage Mark::tileImage(int side, const QColor& accent) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  paintTile(painter, QPointF(0, 0), side, accent);
+  return image;
+}
+
+QIcon Mark::applicationIcon() {
+  QIcon icon;
+  for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+    icon.addPixmap(QPixmap::fromImage(tileImage(side, Palette::accent(nullptr))));
+  }
+  return icon;
 }
 
 void Mark::paintEvent(QPaintEvent*) {

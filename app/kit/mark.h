@@ -4,6 +4,8 @@
 // the accent. Main thread.
 #pragma once
 
+#include <QIcon>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +32,12 @@ public:
   // Draws a tile of `size` with `accent` at `origin` (the home page and the
   // tab strip draw marks without a widget).
   static void paintTile(QPainter& painter, const QPointF& origin, double size, const QColor& accent);
+  // The tile alone in a square transparent image of `side` pixels: the
+  // application's icon at that size, as the desktop installs it.
+  static QImage tileImage(int side, const QColor& accent);
+  // The application's icon in the default accent at the sizes window lists
+  // and switchers show, for every window of the application.
+  static QIcon applicationIcon();
 
   QSize sizeHint() const override;
 

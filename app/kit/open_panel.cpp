@@ -1,7 +1,8 @@
 #include "kit/open_panel.h"
 
-#include <QDir>
 #include <QFileDialog>
+
+#include "profile/file_panel_folder.h"
 
 QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
   auto* dialog = new QFileDialog(nullptr, QStringLiteral("Kivo motoruyla yerel HTML aç"));
@@ -10,10 +11,7 @@ QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
   dialog->setOption(QFileDialog::ReadOnly, true);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setDirectory(QDir::homePath());
-  // Qt's own name for all files, in the words its Turkish catalogue gives it
-  // on the save panel.
-  dialog->setNameFilters({QStringLiteral("HTML Belgeleri (*.html *.htm)"), QStringLiteral("Tüm Dosyalar (*)")});
+  FilePanelFolder::start(*dialog);
   QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& path) {
     if (!path.isEmpty()) chosen(path);
   });

@@ -1,25 +1,42 @@
 #include "kit/open_panel.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QListView>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
+#include "platform/event_wait.h"
 #include "platform/qt_translations.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/scoped_variable.h"
 
 namespace {
 
+// Far beyond what listing a folder needs; only a fault reaches it.
+constexpr std::chrono::milliseconds kWatchdog{120'000};
+
+// The folder a path leads to, by inode; 0 when it leads to none.
+ino_t inode(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 // Qt's own dialog, whatever the platform theme would offer, so that it is
-// Turkish like the save panel: in the home folder, HTML documents first.
-TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithHtmlFirst) {
+// Turkish like the save panel; free-standing, in the home folder, with no
+// file-type filter: every file is listed and can be chosen.
+TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
   ASSERT_TRUE(QtTranslations::installTurkish());
+  TemporaryFolder home(QStringLiteral("kivo-open-panel-test-"));
+  writeNewFile(home.filePath(QStringLiteral("notes.txt")), "x");
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
   const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {});
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -28,16 +45,38 @@ TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithHtmlFirst) {
   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Kivo motoruyla yerel HTML aç"));
-  EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(QDir::homePath()).canonicalPath());
-  EXPECT_EQ(dialog->nameFilters(),
-            (QStringList{QStringLiteral("HTML Belgeleri (*.html *.htm)"), QStringLiteral("Tüm Dosyalar (*)")}));
+  EXPECT_EQ(inode(dialog->directory().path()), inode(home.path()));
   const auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
   ASSERT_NE(types, nullptr);
-  EXPECT_EQ(types->currentText(), QStringLiteral("HTML Belgeleri (*.html *.htm)"));
+  EXPECT_EQ(types->count(), 1);
+  EXPECT_EQ(types->currentText(), QStringLiteral("Tüm Dosyalar (*)"));
   const auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   ASSERT_NE(buttons, nullptr);
   ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
   EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("&Aç"));
+  // A file that is not HTML is listed and chosen like any other.
+  const auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(runEventsUntil([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, kWatchdog));
+  EXPECT_EQ(list->model()->index(0, 0, list->rootIndex()).data().toString(), QStringLiteral("notes.txt"));
+  dialog->close();
+}
+
+// A home folder named in bytes that are not UTF-8 is still where the panel
+// starts, not the folder Kivo was started from, and the side bar's home
+// entry leads to it.
+TEST(OpenPanelTest, StartsInAHomeFolderWhoseNameIsNotUtf8) {
+  TemporaryFolder root(QStringLiteral("kivo-open-panel-test-"));
+  const QByteArray home = QFile::encodeName(root.path()) + "/h\xff\xfeome";
+  ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+  const ScopedVariable homeVariable("HOME", home);
+  const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {});
+  ASSERT_NE(dialog, nullptr);
+  struct stat expected {};
+  ASSERT_EQ(::stat(home.constData(), &expected), 0);
+  EXPECT_EQ(inode(dialog->directory().path()), expected.st_ino) << dialog->directory().path().toStdString();
+  ASSERT_EQ(dialog->sidebarUrls().size(), 2);
+  EXPECT_EQ(inode(dialog->sidebarUrls().at(1).toLocalFile()), expected.st_ino);
   dialog->close();
 }
 

@@ -89,7 +89,7 @@ Look read(const QString& path) {
       // it is and never written, as the profile's lists leave theirs.
       if (QFileInfo(path).isSymLink()) {
         look.found = Look::Found::Unreadable;
-        look.failure = {EFBIG,
+        look.failure = {kFileOverLimit,
                         QStringLiteral("read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))),
                         std::nullopt};
         return look;

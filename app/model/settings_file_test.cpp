@@ -12,6 +12,7 @@
 
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
+#include "platform/file_failure_text.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
 
@@ -268,7 +269,11 @@ TEST_F(LinkedPreferences, AFilePastTheLimitIsLeftAsItIs) {
   expectTheLink();
   EXPECT_EQ(statOf(m_target).st_size, size);
   ASSERT_TRUE(store->unreadable());
-  EXPECT_EQ(store->unreadable()->code, EFBIG);
+  EXPECT_EQ(store->unreadable()->code, kFileOverLimit);
+  // It is past the limit already, not one that a change would pass.
+  ASSERT_TRUE(preferences.storageNotice());
+  EXPECT_TRUE(preferences.storageNotice()->contains(QStringLiteral("dosya boyut sınırını aşıyor (")))
+      << preferences.storageNotice()->toStdString();
   EXPECT_EQ(namesIn(m_dotfiles), QStringList{QStringLiteral("kivo.json")});
 }
 

@@ -66,6 +66,8 @@ QString fileFailureReason(int code, const QString& file) {
       return QStringLiteral("dosya yolu çok uzun");
     case EFBIG:
       return QStringLiteral("dosya boyut sınırını aşardı");
+    case kFileOverLimit:
+      return QStringLiteral("dosya boyut sınırını aşıyor");
     default:
       return QStringLiteral("sistem hatası: ") + QString::fromStdString(std::system_category().message(code));
   }

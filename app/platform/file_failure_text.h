@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cerrno>
+
 #include <exception>
 
 #include "support/system_error.h"
@@ -14,11 +16,16 @@ using SystemError = kivo_support::SystemError;
 // The cause given for something in a file's place that is not a regular file
 // (a FIFO, a device, a socket), which no errno value names.
 inline constexpr int kNotARegularFile = 0;
+// The cause given for a file that is already larger than Kivo reads of it:
+// the errno value open() gives for a file too large to be opened. EFBIG is
+// left for a change that would make a file pass a limit.
+inline constexpr int kFileOverLimit = EOVERFLOW;
 
 // Why a system call on the user's file `file` failed, as the part of a
 // Turkish sentence after its colon: "dosya bulunamadı", "erişim izni yok",
 // ... for the common causes; any other cause reads "sistem hatası: " and the
-// system's description. `code` is an errno value or kNotARegularFile. For a
+// system's description. `code` is an errno value, kNotARegularFile or
+// kFileOverLimit. For a
 // missing file and for ELOOP, `file` is looked at once more, so that a
 // symbolic link that leads nowhere, one that loops and one that is simply
 // not followed each get their own words.

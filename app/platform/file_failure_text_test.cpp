@@ -71,6 +71,8 @@ const ReasonCase kReasons[] = {
     {"ReadOnly", EROFS, nullptr, "klasör salt okunur"},
     {"HeldLock", EWOULDBLOCK, nullptr, "dosya başka bir süreçte kilitli"},
     {"NoLocks", ENOLCK, nullptr, "dosya sistemi kilitlemeyi desteklemiyor"},
+    {"WouldPassTheLimit", EFBIG, nullptr, "dosya boyut sınırını aşardı"},
+    {"PastTheLimit", kFileOverLimit, nullptr, "dosya boyut sınırını aşıyor"},
     {"Uncommon", EIO, nullptr, "sistem hatası: Input/output error"},
 };
 

@@ -1,6 +1,9 @@
 #include "platform/qt_translations.h"
 
+#include <QAbstractFileIconProvider>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 #include "platform/temporary_folder.h"
@@ -19,6 +22,23 @@ TEST(QtTranslationsTest, TheSystemCatalogueMakesQtsTextsTurkish) {
   ASSERT_TRUE(QtTranslations::installTurkish());
   EXPECT_EQ(lookIn(), QStringLiteral("Arama konumu:"));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+}
+
+// What the catalogue alone leaves wrong: the file dialogs' type column in
+// English, and the Tab key of the tab commands' shortcuts under the word for
+// a browser's tab. The rest of the key names stay the catalogue's.
+TEST(QtTranslationsTest, FolderTypeIsTurkishAndTheTabKeyKeepsItsName) {
+  ASSERT_TRUE(QtTranslations::installTurkish());
+  TemporaryFolder folder(QStringLiteral("kivo-qt-translations-test-"));
+  const QAbstractFileIconProvider icons;
+  EXPECT_EQ(icons.type(QFileInfo(folder.path())), QStringLiteral("Klasör"));
+  EXPECT_EQ(icons.type(QFileInfo(QStringLiteral("/"))), QStringLiteral("Sürücü"));
+  EXPECT_EQ(QKeySequence(Qt::ControlModifier | Qt::Key_Tab).toString(QKeySequence::NativeText),
+            QStringLiteral("Ctrl+Tab"));
+  EXPECT_EQ(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Tab).toString(QKeySequence::NativeText),
+            QStringLiteral("Ctrl+Shift+Tab"));
+  EXPECT_EQ(QKeySequence(Qt::ControlModifier | Qt::Key_T).toString(QKeySequence::NativeText), QStringLiteral("Ctrl+T"));
+  EXPECT_EQ(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText), QStringLiteral("Boşluk"));
 }
 
 }  // namespace

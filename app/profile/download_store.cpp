@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "base/decoding_error.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
+#include "platform/download_folder.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_mode.h"
 #include "platform/file_rename.h"
@@ -183,7 +183,7 @@ void DownloadStore::chooseDestination(const QUrl& source, const QString& suggest
   request.title = QStringLiteral("Dosyayı indir");
   request.message = source.host() + QStringLiteral(" kaynağından indirilecek. Dosya otomatik açılmaz.");
   request.fileName = NetworkTransport::safeFilename(suggestedFilename);
-  request.directory = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  request.directory = DownloadFolder::existing();
   request.canCreateDirectories = true;
   // Show it, and start the download when the user chose a place.
   const QPointer<DownloadStore> store(this);

@@ -20,6 +20,7 @@
 #include "network/network_transport.h"
 #include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/scoped_variable.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 #include "profile/quarantine.h"
@@ -841,6 +842,24 @@ TEST_F(DownloadStoreTest, ChooseDestinationAsksThenStarts) {
   const QUuid id = store.entries()[0].id;
   ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
   EXPECT_EQ(contents(m_folder.filePath(QStringLiteral("chosen.zip"))), fake.body);
+}
+
+// The panel is offered the desktop's download folder when there is one and
+// no folder otherwise (the panel then starts in the home folder).
+TEST_F(DownloadStoreTest, ChooseDestinationOffersTheDownloadFolderWhenThereIsOne) {
+  TemporaryFolder home(QStringLiteral("kivo-download-home-"));
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  const ScopedVariable config("XDG_CONFIG_HOME", std::nullopt);
+  auto panel = std::make_shared<RecordingPanel>();
+  DownloadStore store(m_network);
+  store.setSavePanel(panel);
+  const QUrl source(QStringLiteral("https://files.example.com/a.zip"));
+  store.chooseDestination(source, QStringLiteral("a.zip"), nullptr);
+  ASSERT_TRUE(panel->request);
+  EXPECT_EQ(panel->request->directory, QString());
+  ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Downloads")));
+  store.chooseDestination(source, QStringLiteral("a.zip"), nullptr);
+  EXPECT_EQ(panel->request->directory, home.filePath(QStringLiteral("Downloads")));
 }
 
 TEST_F(DownloadStoreTest, RevealPassesOnlyLocalDestinations) {

@@ -147,7 +147,7 @@ QString takeAsideName(const QString& path, const QDateTime& now, const std::func
 
 // Copies what `source` reads, at most `limit` bytes when there is a limit,
 // to the new file at `copyPath` and flushes it; removes the copy and throws
-// SystemError naming `path` on failure (EFBIG past the limit).
+// SystemError naming `path` on failure (kFileOverLimit past the limit).
 void copyInto(int source, FileDescriptor copy, const QString& copyPath, const QString& path,
               std::optional<qint64> limit) {
   const auto failure = [&](int code) {
@@ -163,7 +163,7 @@ void copyInto(int source, FileDescriptor copy, const QString& copyPath, const QS
     if (count < 0) throw failure(errno);
     if (count == 0) break;
     copied += count;
-    if (limit && copied > *limit) throw failure(EFBIG);
+    if (limit && copied > *limit) throw failure(kFileOverLimit);
     if (const int code = copy.writeAll(QByteArrayView(buffer, count)); code != 0) throw failure(code);
   }
   if (const int code = copy.sync(); code != 0) throw failure(code);
@@ -197,7 +197,7 @@ QString copyAsideWithin(const QString& path, std::optional<qint64> limit, const 
   if (::fstat(source.get(), &info) != 0) throw SystemError(errno, describe("keep aside", path));
   if (!S_ISREG(info.st_mode)) throw SystemError(kNotARegularFile, describe("keep aside", path));
   // A file past the limit is not read at all.
-  if (limit && info.st_size > *limit) throw SystemError(EFBIG, describe("keep aside", path));
+  if (limit && info.st_size > *limit) throw SystemError(kFileOverLimit, describe("keep aside", path));
   // 1. Copy into a temporary file and flush it.
   FileDescriptor copy;
   const QString temporary = createCopyFile(path, copy);

@@ -97,8 +97,8 @@ QString keepAside(const QString& path, const QDateTime& now = QDateTime::current
 // the copy cannot be made; no copy and no temporary file are left then.
 QString copyAside(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
 // The same for a file that may hold at most `limit` bytes: a larger one is
-// neither read nor copied, and throws SystemError EFBIG; so does one that
-// grows past the limit while it is copied.
+// neither read nor copied, and throws SystemError kFileOverLimit; so does
+// one that grows past the limit while it is copied.
 QString copyAside(const QString& path, qint64 limit, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // The files kept aside from the file at `path` (the names keepAside() and

@@ -312,7 +312,7 @@ TEST(ProfileFilesTest, CopyingAsideWithALimitRefusesALargerFile) {
         ProfileFiles::copyAside(link, kLimit);
         ADD_FAILURE() << "the copy must be refused";
       } catch (const SystemError& error) {
-        EXPECT_EQ(error.code(), EFBIG);
+        EXPECT_EQ(error.code(), kFileOverLimit);
       }
       EXPECT_EQ(folderEntries(profile), QStringList{QStringLiteral("history.json")});
     }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "profile/file_panel_folder.h"
+
 void FileDialogSavePanel::begin(const Request& request, QWidget* window, Completion done) {
   // Qt's own dialog, so that the message line can be added to it.
   auto* dialog = new QFileDialog(window, request.title);
@@ -14,7 +16,7 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
-  if (!request.directory.isEmpty()) dialog->setDirectory(request.directory);
+  FilePanelFolder::start(*dialog, request.directory);
   dialog->selectFile(request.fileName);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
     auto* message = new QLabel(request.message, dialog);

@@ -18,7 +18,7 @@ public:
     QString title;
     QString message;
     QString fileName;      // the proposed name
-    QString directory;     // the folder shown first; empty: the panel's own choice
+    QString directory;     // the folder shown first; empty: the user's home folder
     bool canCreateDirectories = true;
   };
   // Receives the chosen file URL, or nothing when the user cancelled.

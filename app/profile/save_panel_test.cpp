@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -10,10 +11,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/qt_translations.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/scoped_variable.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -30,6 +34,15 @@ QString labelText(const QFileDialog& dialog, const char* name) {
   return label ? label->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
 }
 
+// The save panel shown now.
+QPointer<QFileDialog> shownDialog() {
+  QPointer<QFileDialog> dialog;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+  }
+  return dialog;
+}
+
 // The save panel is Qt's own dialog; with Qt's Turkish catalogue installed,
 // as the application does at its start, every word on it is Turkish whatever
 // the system's language, the question before a file is replaced included.
@@ -43,10 +56,7 @@ TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
   panel.begin({QStringLiteral("İndirmeyi kaydet"), QStringLiteral("Nereye kaydedilsin?"), QStringLiteral("file.bin"),
                folder.path(), true},
               nullptr, [&](const std::optional<QUrl>& url) { chosen = url; });
-  QPointer<QFileDialog> dialog;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
-  }
+  QPointer<QFileDialog> dialog = shownDialog();
   ASSERT_NE(dialog, nullptr);
 
   EXPECT_EQ(labelText(*dialog, "lookInLabel"), QStringLiteral("Arama konumu:"));
@@ -79,6 +89,57 @@ TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
   ASSERT_TRUE(chosen->has_value());
   EXPECT_EQ(**chosen, QUrl::fromLocalFile(folder.filePath(QStringLiteral("file.bin"))));
   if (dialog) dialog->close();
+}
+
+// The folder a path leads to, by inode; 0 when it leads to none.
+ino_t inode(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The panel starts in the folder it is given, and in the home folder when
+// it is given none or one that is gone (no download folder on this
+// desktop), never in the folder Kivo was started from; a home named in
+// bytes that are not UTF-8 included. The side bar's home entry leads there.
+TEST(SavePanelTest, StartsInTheGivenFolderElseInTheHomeFolder) {
+  TemporaryFolder root(QStringLiteral("kivo-save-panel-test-"));
+  const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir().mkdir(elsewhere));
+  for (const QByteArray& name : {QByteArray("home"), QByteArray("h\xff\xfeome")}) {
+    const QByteArray home = QFile::encodeName(root.path()) + '/' + name;
+    ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+    const ScopedVariable homeVariable("HOME", home);
+    const ino_t homeNode = inode(QFile::decodeName(home).contains(QChar::ReplacementCharacter)
+                                     ? UserFolders::qtPath(home)
+                                     : QFile::decodeName(home));
+    ASSERT_NE(homeNode, 0u);
+    struct Case {
+      const char* name;
+      QString directory;
+      ino_t shown;
+    };
+    const Case cases[] = {
+        {"a folder", elsewhere, inode(elsewhere)},
+        {"no folder", QString(), homeNode},
+        {"a folder that is gone", root.filePath(QStringLiteral("gone")), homeNode},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name.toStdString() + ", " + c.name);
+      std::optional<std::optional<QUrl>> chosen;
+      FileDialogSavePanel panel;
+      panel.begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), c.directory, true}, nullptr,
+                  [&](const std::optional<QUrl>& url) { chosen = url; });
+      const QPointer<QFileDialog> dialog = shownDialog();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(inode(dialog->directory().path()), c.shown) << dialog->directory().path().toStdString();
+      const QList<QUrl> places = dialog->sidebarUrls();
+      ASSERT_EQ(places.size(), 2);
+      EXPECT_EQ(inode(places.at(1).toLocalFile()), homeNode);
+      dialog->reject();
+      ASSERT_TRUE(chosen.has_value()) << "cancelled once";
+      EXPECT_FALSE(chosen->has_value());
+    }
+  }
 }
 
 }  // namespace

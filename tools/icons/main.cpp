@@ -30,12 +30,7 @@ bool save(const QString& path, const QByteArray& bytes) {
 }
 
 QByteArray png(int side, const QColor& accent) {
-  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    Mark::paintTile(painter, QPointF(0, 0), side, accent);
-  }
+  const QImage image = Mark::tileImage(side, accent);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

@@ -117,6 +117,7 @@ void cancelQuitSheet() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     for (KivoDialogCard* card : window->findChildren<KivoDialogCard*>()) {
       if (card->title() != QStringLiteral("Ayarlar kaydedilmeyi bekliyor")) continue;
+      announce("sheet " + card->headerSymbol().toStdString());
       QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       QCoreApplication::sendEvent(card, &escape);
       return;
