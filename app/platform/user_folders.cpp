@@ -207,6 +207,19 @@ QString shownPath(const QString& text) {
   return shown;
 }
 
+QByteArray nativePath(const QString& path) {
+  static const QString prefix = QStringLiteral("/proc/self/fd/");
+  if (!path.startsWith(prefix)) return QFile::encodeName(path);
+  qsizetype end = prefix.size();
+  while (end < path.size() && path.at(end).isDigit() && path.at(end).unicode() < 0x80) ++end;
+  if (end == prefix.size() || (end < path.size() && path.at(end) != QLatin1Char('/'))) return QFile::encodeName(path);
+  const int descriptor = QStringView(path).mid(prefix.size(), end - prefix.size()).toInt();
+  const std::lock_guard lock(heldFoldersMutex);
+  const auto held = heldNames.find(descriptor);
+  if (held == heldNames.end()) return QFile::encodeName(path);
+  return held->second + QFile::encodeName(path.mid(end));
+}
+
 QString home() {
   const NativeFolders folders = decide(processSources());
   return folders.home.isEmpty() ? QString() : qtPath(folders.home);

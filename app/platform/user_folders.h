@@ -74,6 +74,12 @@ QString shownName(const QByteArray& native);
 // a console line, standard error) goes through it.
 QString shownPath(const QString& text);
 
+// The bytes by which the file system knows the path `path` of Qt's file
+// classes: a path through a folder that qtPath() holds open becomes that
+// folder's own path again, so that it means the same file in every process.
+// Any other path is its bytes (QFile::encodeName).
+QByteArray nativePath(const QString& path);
+
 // The folders as paths for Qt's file classes (qtPath); empty when unknown.
 QString home();
 QString configHome();
