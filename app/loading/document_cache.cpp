@@ -52,7 +52,7 @@ qint64 mapCost(const QMap<QString, QString>& map) {
 }
 
 // Reads a local document: a regular file of at most 1 MiB.
-QByteArray readSource(const QString& path) {
+QByteArray readSource(const QByteArray& path) {
   QByteArray bytes = EngineBridge::readLocalFile(path, DocumentCache::kFileLimit);
   if (bytes.size() > DocumentCache::kFileLimit) throw BridgeError(kFileTooLarge);
   return bytes;
@@ -186,8 +186,10 @@ DocumentLoad DocumentCache::load(const QByteArray& source, const QString& identi
 DocumentLoad DocumentCache::load(const QUrl& file, double width, bool bypass, std::stop_token stop) {
   // 1. A local file and a usable width.
   if (!EngineBridge::isLocalFileAddress(file) || !usableWidth(width)) throw BridgeError(kBadLocalDocument);
-  // 2. One identity per file, however it is reached.
-  const QString identity = canonicalPath(file.path(QUrl::FullyDecoded));
+  // 2. One identity per file, however it is reached. The file is named by its
+  // bytes (a name need not be UTF-8), and the identity keeps them all.
+  const QByteArray path = canonicalNativePath(EngineBridge::localFilePath(file));
+  const QString identity = QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/"));
   // 3. A bypassing load forgets the file's documents before reading it.
   if (bypass) {
     std::lock_guard lock(m_mutex);
@@ -195,11 +197,11 @@ DocumentLoad DocumentCache::load(const QUrl& file, double width, bool bypass, st
     removeIdentity(identity);
   }
   // 4. Read the file.
-  const QByteArray first = readSource(identity);
+  const QByteArray first = readSource(path);
   // 5. Render or reuse.
   DocumentLoad result = load(first, identity, width, bypass, nullptr, std::move(stop));
   // 6. Refuse a document whose file changed while it rendered.
-  const QByteArray second = readSource(identity);
+  const QByteArray second = readSource(path);
   if (second != first) {
     std::lock_guard lock(m_mutex);
     for (auto it = m_entries.begin(); it != m_entries.end();) {

@@ -70,8 +70,9 @@ public:
   DocumentLoad load(const QByteArray& source, const QString& identity, double width, bool bypass = false,
                     std::unique_ptr<EngineBridge::StartedRenderer> started = nullptr, std::stop_token stop = {});
 
-  // Renders the local HTML file at `file` under its canonical path, and
-  // refuses the result when the file changed while it rendered.
+  // Renders the local HTML file at `file` (EngineBridge::localFilePath) under
+  // its canonical path as a file address, and refuses the result when the
+  // file changed while it rendered.
   DocumentLoad load(const QUrl& file, double width, bool bypass = false, std::stop_token stop = {});
 
   // The number of entries and the sum of their estimated costs.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -371,6 +372,61 @@ TEST_F(DocumentCacheFileTest, FileEditedWhileRenderingIsNeitherShownNorKept) {
   const DocumentLoad next = m_cache.load(QUrl::fromLocalFile(path("page.html")), 900);
   EXPECT_FALSE(next.cacheHit);
   EXPECT_EQ(next.document.title, QStringLiteral("edited"));
+}
+
+// A file: address names a file by bytes, which need not be UTF-8: the file
+// whose name holds the byte E9 is read, never its look-alike whose name holds
+// U+FFFD in UTF-8 (the text Qt makes of E9), which sits beside it as a decoy.
+TEST_F(DocumentCacheFileTest, AFileNamedInBytesThatAreNotUtf8IsReadAsTheseBytes) {
+  const QByteArray folder = QFile::encodeName(m_folder.path());
+  const auto put = [&](const QByteArray& name, const QByteArray& content) {
+    const QByteArray path = folder + '/' + name;
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0) << name.toStdString();
+    ASSERT_EQ(::write(file, content.constData(), static_cast<size_t>(content.size())), content.size());
+    ASSERT_EQ(::close(file), 0);
+  };
+  ASSERT_EQ(::mkdir((folder + "/d\xff").constData(), 0700), 0);
+  ASSERT_EQ(::mkdir((folder + "/d\xef\xbf\xbd").constData(), 0700), 0);
+  put("caf\xe9.html", "e9");
+  put("caf\xef\xbf\xbd.html", "decoy");
+  put("d\xff/page.html", "ff");
+  put("d\xef\xbf\xbd/page.html", "decoy folder");
+  const QString base = QStringLiteral("file://") + QString::fromLatin1(folder.toPercentEncoding("/"));
+  struct Case {
+    const char* tail;
+    const char* title;  // nothing: the file is missing
+  };
+  const Case cases[] = {
+      {"/caf%E9.html", "e9"},
+      {"/caf%e9.html", "e9"},
+      {"/./d%FF/../caf%E9.html", "e9"},
+      {"/d%FF/page.html", "ff"},
+      {"/caf%EF%BF%BD.html", "decoy"},
+      {"/d%EF%BF%BD/page.html", "decoy folder"},
+      {"/caf%E8.html", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const QUrl address(base + QString::fromLatin1(c.tail), QUrl::StrictMode);
+    ASSERT_TRUE(address.isValid());
+    if (c.title) {
+      EXPECT_EQ(m_cache.load(address, 900, true).document.title, QString::fromLatin1(c.title));
+      continue;
+    }
+    // The missing file is named as a file manager shows the name.
+    expectBridgeError([&] { m_cache.load(address, 900); },
+                      QStringLiteral("Dosya açılamadı: dosya bulunamadı (") + m_folder.path() +
+                          QStringLiteral("/caf\uFFFD.html)."));
+  }
+  // The file and its look-alike are two documents; a change to the file
+  // while it renders is seen.
+  EXPECT_EQ(m_cache.load(QUrl(base + QStringLiteral("/caf%E9.html")), 900).document.title, QStringLiteral("e9"));
+  EXPECT_EQ(m_cache.load(QUrl(base + QStringLiteral("/caf%EF%BF%BD.html")), 900).document.title, QStringLiteral("decoy"));
+  EXPECT_TRUE(m_cache.load(QUrl(base + QStringLiteral("/caf%E9.html")), 900).cacheHit);
+  m_render.setHook([&] { put("caf\xe9.html", "edited"); });
+  expectBridgeError([&] { m_cache.load(QUrl(base + QStringLiteral("/caf%E9.html")), 900, true); },
+                    QStringLiteral("Dosya yüklenirken değişti. Yeniden yükle."));
 }
 
 }  // namespace

@@ -210,11 +210,15 @@ bool isLocalFileAddress(const QUrl& url) {
   return url.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost"));
 }
 
-QByteArray readLocalFile(const QString& path, qint64 limit) {
+QByteArray localFilePath(const QUrl& url) {
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+QByteArray readLocalFile(const QByteArray& path, qint64 limit) {
   std::optional<QByteArray> bytes;
   try {
-    if (!isRegularFile(path)) throw BridgeError(kLocalFilesOnly);
-    bytes = readRegularFile(path, limit + 1);
+    if (!isRegularNativeFile(path)) throw BridgeError(kLocalFilesOnly);
+    bytes = readRegularNativeFile(path, limit + 1);
   } catch (const SystemError& error) {
     // The user reads why in Turkish, with the file's path; the console keeps
     // the step and the system's own words.
@@ -228,7 +232,7 @@ QByteArray readLocalFile(const QString& path, qint64 limit) {
 PageDocument load(const Runner& runner, const QUrl& file, double width, std::unique_ptr<StartedRenderer> started) {
   // Only local file addresses, naming regular files.
   if (!isLocalFileAddress(file)) throw BridgeError(kLocalFilesOnly);
-  return render(runner, readLocalFile(file.path(QUrl::FullyDecoded), kSceneInputLimit), width, std::move(started));
+  return render(runner, readLocalFile(localFilePath(file), kSceneInputLimit), width, std::move(started));
 }
 
 PageDocument render(const Runner& runner, const QByteArray& source, double width,

@@ -82,13 +82,19 @@ std::unique_ptr<StartedRenderer> startRenderer(const Runner& runner, double widt
 // empty or "localhost".
 bool isLocalFileAddress(const QUrl& url);
 
-// Reads the local regular file at `path` through one byte past `limit`, so
+// The path of the local file address `url` as the file system knows it: its
+// path percent-decoded to bytes, which need not be UTF-8, so that
+// "file:///d/caf%E9.html" names the file whose name holds the byte E9 and no
+// other. (QUrl's own decoding gives text, with U+FFFD for such a byte.)
+QByteArray localFilePath(const QUrl& url);
+
+// Reads the local regular file at `native` through one byte past `limit`, so
 // that the caller tells a larger file by its size. Throws BridgeError with
 // "Yalnızca yerel normal HTML dosyaları açılabilir." for anything but a
 // regular file; when the path cannot be examined, opened or read, with
 // "Dosya açılamadı: ", why and the path (fileFailureText) and ".", the
 // system's own account in its detail.
-QByteArray readLocalFile(const QString& path, qint64 limit);
+QByteArray readLocalFile(const QByteArray& native, qint64 limit);
 
 // Renders `source` (plain HTML or a resource envelope) at the viewport width
 // `width` in the renderer's scene mode, answering its text measurements with

@@ -10,6 +10,7 @@
 
 #include <QThread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -590,6 +591,52 @@ TEST_F(ModelTest, AMissingLocalFileIsToldInTurkish) {
   ASSERT_EQ(model->current().console.size(), 1);
   EXPECT_EQ(model->current().console[0].message,
             sentence + QStringLiteral(" (examine ") + path + QStringLiteral(": No such file or directory)"));
+}
+
+// A file: address whose path holds bytes that are not UTF-8 opens the file
+// named by those bytes, never the look-alike named by the text Qt makes of
+// them (U+FFFD), which sits beside it; the address stays percent-encoded,
+// and the console and the page name the file as a file manager shows it.
+TEST_F(ModelTest, AFileAddressInBytesThatAreNotUtf8OpensThatFile) {
+  const QByteArray folder = QFile::encodeName(m_folder.path());
+  for (const auto& [name, content] : {std::pair<QByteArray, QByteArray>{"caf\xe9.html", "Latin-1 adı"},
+                                      std::pair<QByteArray, QByteArray>{"caf\xef\xbf\xbd.html", "Benzeri"}}) {
+    const int descriptor = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::write(descriptor, content.constData(), static_cast<size_t>(content.size())), content.size());
+    ASSERT_EQ(::close(descriptor), 0);
+  }
+  const QString base = QStringLiteral("file://") + QString::fromLatin1(folder.toPercentEncoding("/"));
+  struct Case {
+    const char* tail;
+    const char* title;
+    const char* console;  // the first console line, or the page's detail for a failure
+  };
+  const Case cases[] = {
+      {"/caf%E9.html", "Latin-1 adı", "Motor tarafından işlendi: caf\uFFFD.html · 1 çizim komutu"},
+      {"/caf%EF%BF%BD.html", "Benzeri", "Motor tarafından işlendi: caf\uFFFD.html · 1 çizim komutu"},
+      {"/caf%E8.html", "Belge açılamadı", "Dosya açılamadı: dosya bulunamadı (@/caf\uFFFD.html)."},
+  };
+  const auto model = makeModel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const QString address = base + QString::fromLatin1(c.tail);
+    model->navigate(address);
+    runAll();
+    EXPECT_EQ(model->current().address(), address);
+    EXPECT_EQ(model->addressDraft(), address);
+    EXPECT_EQ(title(*model), QString::fromUtf8(c.title));
+    const QString expected = QString::fromUtf8(c.console).replace(QLatin1Char('@'), m_folder.path());
+    const BrowserTab tab = model->current();
+    if (const auto* message = tab.content.messageValue()) {
+      EXPECT_EQ(message->detail, expected);
+    } else {
+      ASSERT_FALSE(tab.console.isEmpty());
+      EXPECT_EQ(tab.console[0].message, expected);
+    }
+  }
+  // Qt's removal of the folder cannot name the file.
+  EXPECT_EQ(::unlink((folder + "/caf\xe9.html").constData()), 0);
 }
 
 TEST_F(ModelTest, ConsoleStaysCappedOnSuccessAndFailure) {

@@ -6,6 +6,7 @@
 #include "base/display_text.h"
 #include "platform/check.h"
 #include "platform/file_failure_text.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ std::optional<QString> BrowserPreferences::storageNotice() const {
   if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
     // The store saves again by itself once the other process lets go.
     lines << QStringLiteral("Ayarlar henüz kaydedilemedi: %1 (%2). Kilit kalkınca kaydedilecek.")
-                 .arg(lockHeldReason(failure->holder), file);
+                 .arg(lockHeldReason(failure->holder), UserFolders::shownPath(file));
   } else if (failure) {
     lines << QStringLiteral("Ayarlar kaydedilemedi: %1. Seçimlerin yalnızca bu oturumda geçerli.")
                  .arg(fileFailureText(failure->code, file));
@@ -251,7 +252,7 @@ std::optional<QString> BrowserPreferences::storageNotice() const {
   }
   if (const auto& copy = m_storage->keptAside()) {
     lines << QStringLiteral("Ayar dosyası bozuktu; eski hali %1 olarak saklandı, ayarlar varsayılanlardan başladı.")
-                 .arg(*copy);
+                 .arg(UserFolders::shownPath(*copy));
   }
   if (lines.isEmpty()) return std::nullopt;
   return lines.join(QLatin1Char('\n'));
@@ -266,13 +267,14 @@ std::optional<QString> BrowserPreferences::unsavedNotice(bool stillTrying) const
   QString reason;
   if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
     // The file the user knows, as the settings page names it.
-    reason = lockHeldReason(failure->holder) + QStringLiteral(" (") + m_storage->file() + QLatin1Char(')');
+    reason = lockHeldReason(failure->holder) + QStringLiteral(" (") + UserFolders::shownPath(m_storage->file()) +
+             QLatin1Char(')');
   } else if (failure) {
     reason = fileFailureText(failure->code, m_storage->file());
   } else if (const auto& unreadable = m_storage->unreadable()) {
     reason = fileFailureText(unreadable->code, m_storage->file());
   } else {
-    reason = QStringLiteral("kaydedilemedi (%1)").arg(m_storage->file());
+    reason = QStringLiteral("kaydedilemedi (%1)").arg(UserFolders::shownPath(m_storage->file()));
   }
   const QString opening = stillTrying ? QStringLiteral("Şu ayarlar henüz kaydedilmedi") : QStringLiteral("Şu ayarlar kaydedilmedi");
   return QStringLiteral("%1: %2. Neden: %3.").arg(opening, titles.join(QStringLiteral(", ")), reason);

@@ -7,9 +7,15 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <functional>
+#include <vector>
 
 #include "platform/file_failure_text.h"
+#include "platform/temporary_folder.h"
+#include "platform/user_folders.h"
 #include "profile/profile_files.h"
 
 namespace {
@@ -190,6 +196,57 @@ TEST_F(PreferencesTest, AFailedSaveIsToldOnceWithTheOriginOfItsChange) {
   m_store->finishSaves();
   ASSERT_EQ(failed.count(), 2);
   EXPECT_EQ(failed.at(1).at(1).value<QObject*>(), nullptr);
+}
+
+// Settings kept under a home folder named in bytes that are not UTF-8 are
+// reached through "/proc/self/fd/N/...", which means another file in every
+// other process: each notice names them by the home's own path instead.
+TEST(SettingsNotices, NameTheFilesOfAHomeInOtherBytesAsTheUserKnowsThem) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& file)> before;  // before the store opens
+    std::function<void(SettingsStore&)> arrange;       // before a change is saved
+    bool saves;                                        // a change is asked for
+  };
+  const Case cases[] = {
+      {"write fails", {},
+       [](SettingsStore& store) {
+         store.setWriter([](const QByteArray&, const QString& path) {
+           throw SystemError(ENOSPC, "write " + path.toStdString());
+         });
+       },
+       true},
+      {"lock held", {}, [](SettingsStore& store) { store.setLockCall([](int) { return EWOULDBLOCK; }); }, true},
+      {"damaged", [](const QString& file) { ProfileFiles::write("{", file); }, {}, false},
+      {"unreadable", [](const QString& file) { ASSERT_TRUE(QDir().mkpath(file)); }, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryFolder root(QStringLiteral("kivo-bytes-"));
+    const QByteArray home = QFile::encodeName(root.path()) + "/h\xff" "ome";
+    ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+    const QString folder = UserFolders::qtPath(home + "/.config/Kivo");
+    ASSERT_TRUE(folder.startsWith(QStringLiteral("/proc/self/fd/")));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (c.before) c.before(folder + QStringLiteral("/preferences.json"));
+    const std::shared_ptr<SettingsStore> store = SettingsStore::openIn(folder, QStringLiteral("preferences"));
+    ASSERT_NE(store, nullptr);
+    BrowserPreferences preferences(store);
+    if (c.arrange) c.arrange(*store);
+    if (c.saves) {
+      preferences.setAppearance(BrowserAppearance::Dark);
+      store->finishSaves();
+    }
+    const QString shown = root.path() + QStringLiteral("/h\uFFFDome/.config/Kivo/preferences.json");
+    std::vector<QString> notices;
+    if (const std::optional<QString> notice = preferences.storageNotice()) notices.push_back(*notice);
+    if (const std::optional<QString> notice = preferences.unsavedNotice()) notices.push_back(*notice);
+    EXPECT_EQ(notices.size(), c.saves ? 2u : 1u);
+    for (const QString& notice : notices) {
+      EXPECT_TRUE(notice.contains(shown)) << notice.toStdString();
+      EXPECT_FALSE(notice.contains(QStringLiteral("/proc/"))) << notice.toStdString();
+    }
+  }
 }
 
 TEST(SettingsStore, RefusesNamesThatCouldLeaveTheFolder) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "model/builtin_pages.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -71,11 +72,10 @@ char hexDigit(int value) {
   return "0123456789ABCDEF"[value & 15];
 }
 
-// Percent-encodes the UTF-8 bytes of `text` that `keep` does not accept.
+// Percent-encodes the bytes that `keep` does not accept.
 template <typename Keep>
-QString percentEncoded(const QString& text, Keep keep) {
+QString percentEncoded(const QByteArray& bytes, Keep keep) {
   QString out;
-  const QByteArray bytes = text.toUtf8();
   out.reserve(bytes.size());
   for (const char byte : bytes) {
     const auto b = static_cast<unsigned char>(byte);
@@ -202,12 +202,14 @@ WebAddress WebAddress::fromLocalPath(const QString& path) {
   address.m_host = QString();
   QString localPath = path;
   if (!localPath.endsWith(QLatin1Char('/')) && QFileInfo(localPath).isDir()) localPath += QLatin1Char('/');
-  address.m_path = percentEncoded(localPath, isPathCharacter);
+  // The path's bytes, which need not be UTF-8; a path through a folder held
+  // open for its name is that folder's own path again.
+  address.m_path = percentEncoded(UserFolders::nativePath(localPath), isPathCharacter);
   return address;
 }
 
 QString WebAddress::searchAddress(const QString& query) {
-  const QString value = percentEncoded(query, [](char16_t c) {
+  const QString value = percentEncoded(query.toUtf8(), [](char16_t c) {
     return isQueryCharacter(c) && c != u'&' && c != u'=';
   });
   return BuiltinPages::kSearch + QStringLiteral("?q=") + value;

@@ -23,8 +23,8 @@ public:
   static std::optional<WebAddress> parse(const QString& text);
 
   // The address of the local path `path` (absolute, as typed): "file://" and
-  // the path with every character outside the path grammar percent-encoded;
-  // an existing folder gains a trailing slash.
+  // the path's bytes (UserFolders::nativePath) with every byte outside the
+  // path grammar percent-encoded; an existing folder gains a trailing slash.
   static WebAddress fromLocalPath(const QString& path);
 
   // The search page's address: scheme "kivo", host "search" and the one query

@@ -1,10 +1,14 @@
 #include "model/web_address.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "model/browser_model.h"
+#include "platform/temporary_folder.h"
+#include "platform/user_folders.h"
 #include "support/test_names.h"
 
 namespace {
@@ -123,6 +127,23 @@ TEST(WebAddress, LocalPathsBecomeFileAddresses) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   EXPECT_TRUE(WebAddress::fromLocalPath(folder.path()).text().endsWith(QLatin1Char('/')));
+}
+
+// A folder named in bytes that are not UTF-8 is reached through
+// "/proc/self/fd/N" (as the home folder is, and the open panel's files in
+// it): its address names the folder's own bytes, percent-encoded, which mean
+// the same file in every process.
+TEST(WebAddress, APathThroughAFolderHeldOpenBecomesTheFoldersOwnAddress) {
+  const TemporaryFolder root(QStringLiteral("kivo-bytes-"));
+  const QByteArray home = QFile::encodeName(root.path()) + "/h\xff" "ome";
+  ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+  ASSERT_EQ(::mkdir((home + "/belgeler").constData(), 0700), 0);
+  const QString held = UserFolders::qtPath(home);
+  ASSERT_TRUE(held.startsWith(QStringLiteral("/proc/self/fd/")));
+  const QString base = QStringLiteral("file://") + QString::fromLatin1(QFile::encodeName(root.path()).toPercentEncoding("/"));
+  EXPECT_EQ(WebAddress::fromLocalPath(held + QStringLiteral("/sayfa ç.html")).text(),
+            base + QStringLiteral("/h%FFome/sayfa%20%C3%A7.html"));
+  EXPECT_EQ(WebAddress::fromLocalPath(held + QStringLiteral("/belgeler")).text(), base + QStringLiteral("/h%FFome/belgeler/"));
 }
 
 TEST(WebAddress, WebPolicyNeedsHttpHostAndNoUser) {

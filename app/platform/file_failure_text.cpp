@@ -9,13 +9,14 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/user_folders.h"
+
 namespace {
 
 // What a symbolic link at `file` leads to, told by the errno value of
 // following it: 0 when it leads to something, ENOENT when to nothing, ELOOP
 // for a loop. Nothing (-1) when `file` is no link.
-int linkOutcome(const QString& file) {
-  const QByteArray native = QFile::encodeName(file);
+int linkOutcome(const QByteArray& native) {
   struct stat info {};
   if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
   return ::stat(native.constData(), &info) == 0 ? 0 : errno;
@@ -24,6 +25,10 @@ int linkOutcome(const QString& file) {
 }  // namespace
 
 QString fileFailureReason(int code, const QString& file) {
+  return fileFailureReason(code, QFile::encodeName(file));
+}
+
+QString fileFailureReason(int code, const QByteArray& file) {
   switch (code) {
     case kNotARegularFile:
       return QStringLiteral("dosyanın yerinde normal dosya olmayan bir öğe var");
@@ -74,7 +79,11 @@ QString fileFailureReason(int code, const QString& file) {
 }
 
 QString fileFailureText(int code, const QString& file) {
-  return fileFailureReason(code, file) + QStringLiteral(" (") + file + QLatin1Char(')');
+  return fileFailureReason(code, file) + QStringLiteral(" (") + UserFolders::shownPath(file) + QLatin1Char(')');
+}
+
+QString fileFailureText(int code, const QByteArray& native) {
+  return fileFailureReason(code, native) + QStringLiteral(" (") + UserFolders::shownName(native) + QLatin1Char(')');
 }
 
 QString fileFailureText(const std::exception& error, const QString& file, const char* context) {
@@ -85,5 +94,6 @@ QString fileFailureText(const std::exception& error, const QString& file, const 
 }
 
 void logSystemError(const char* context, const SystemError& error) {
-  std::fprintf(stderr, "%s: %s\n", context, error.what());
+  const QByteArray account = UserFolders::shownPath(QString::fromUtf8(error.what())).toUtf8();
+  std::fprintf(stderr, "%s: %s\n", context, account.constData());
 }

@@ -30,11 +30,15 @@ inline constexpr int kFileOverLimit = EOVERFLOW;
 // symbolic link that leads nowhere, one that loops and one that is simply
 // not followed each get their own words.
 QString fileFailureReason(int code, const QString& file);
+// The same for a file given as the bytes the file system knows it by.
+QString fileFailureReason(int code, const QByteArray& native);
 
 // The reason followed by the file the user knows, in parentheses:
 // "erişim izni yok (/home/ada/notlar.html)". A sentence puts its own opening
-// before it.
+// before it. The file is named by UserFolders::shownPath, or for bytes by
+// UserFolders::shownName.
 QString fileFailureText(int code, const QString& file);
+QString fileFailureText(int code, const QByteArray& native);
 
 // The text of any failure on the user's file `file`: for a SystemError the
 // text above, while the system's own account of it (the step and the path
@@ -43,5 +47,6 @@ QString fileFailureText(int code, const QString& file);
 QString fileFailureText(const std::exception& error, const QString& file, const char* context);
 
 // Writes `context`, ": " and the system's own account of `error` on standard
-// error, where developers find what the user's sentence leaves out.
+// error, where developers find what the user's sentence leaves out (its
+// paths named by UserFolders::shownPath).
 void logSystemError(const char* context, const SystemError& error);

@@ -18,6 +18,7 @@
 #include "platform/file_failure_text.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -85,27 +86,52 @@ QString folderOf(const QString& path) {
   return path.left(slash);
 }
 
+// The folder part of `native`, as folderOf() takes it.
+QByteArray nativeFolderOf(const QByteArray& native) {
+  const qsizetype slash = native.lastIndexOf('/');
+  if (slash < 0) return ".";
+  if (slash == 0) return "/";
+  return native.left(slash);
+}
+
+// The path by which Qt's file classes reach `native`, an absolute path whose
+// folders exist or not: its text when that turns back into its bytes,
+// otherwise a path through a descriptor of the folder whose name Qt cannot
+// carry (UserFolders::existingQtPath). A file whose own name Qt cannot carry
+// cannot be named so: EILSEQ. `path` names the file in the error.
+QString reachableFile(const QByteArray& native, const QString& path) {
+  if (QFile::encodeName(QFile::decodeName(native)) == native) return QFile::decodeName(native);
+  const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
+  if (QFile::encodeName(QFile::decodeName(name)) != name) throw SystemError(EILSEQ, describe("follow link", path));
+  const QByteArray folder = nativeFolderOf(native);
+  int code = 0;
+  const QString reached = UserFolders::existingQtPath(folder, &code);
+  if (reached.isEmpty()) throw SystemError(code, describe("follow link", path));
+  return reached + QLatin1Char('/') + QFile::decodeName(name);
+}
+
 // The file that `path` names once the symbolic links in its last part have
 // been followed: `path` itself unless it is a link. A link's target need not
-// exist; a chain of more than 40 links throws ELOOP, as the kernel would.
+// exist; a chain of more than 40 links throws ELOOP, as the kernel would. A
+// link's target is taken as its bytes, which need not be UTF-8.
 QString followLinks(const QString& path) {
   constexpr int kMaximumLinks = 40;
-  QString current = path;
+  QByteArray current = QFile::encodeName(path);
   for (int hop = 0; hop <= kMaximumLinks; ++hop) {
-    const QByteArray native = QFile::encodeName(current);
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0) {
+    if (::lstat(current.constData(), &info) != 0) {
       // Nothing there yet: the file is made at this name.
-      if (errno == ENOENT) return current;
-      throw SystemError(errno, describe("examine", current));
+      if (errno == ENOENT) return hop == 0 ? path : reachableFile(current, path);
+      throw SystemError(errno, describe("examine", UserFolders::shownName(current)));
     }
-    if (!S_ISLNK(info.st_mode)) return current;
+    if (!S_ISLNK(info.st_mode)) return hop == 0 ? path : reachableFile(current, path);
     char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(native.constData(), buffer, sizeof buffer);
-    if (length < 0) throw SystemError(errno, describe("read link", current));
-    if (static_cast<std::size_t>(length) >= sizeof buffer) throw SystemError(ENAMETOOLONG, describe("read link", current));
-    const QString target = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
-    current = target.startsWith(QLatin1Char('/')) ? target : folderOf(current) + QLatin1Char('/') + target;
+    const ssize_t length = ::readlink(current.constData(), buffer, sizeof buffer);
+    const QString shown = UserFolders::shownName(current);
+    if (length < 0) throw SystemError(errno, describe("read link", shown));
+    if (static_cast<std::size_t>(length) >= sizeof buffer) throw SystemError(ENAMETOOLONG, describe("read link", shown));
+    const QByteArray target(buffer, static_cast<qsizetype>(length));
+    current = target.startsWith('/') ? target : nativeFolderOf(current) + '/' + target;
   }
   throw SystemError(ELOOP, describe("examine", path));
 }

@@ -1,5 +1,6 @@
 #include "platform/private_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,78 @@ const LinkCase kLinkCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplacingThroughLinks, testing::ValuesIn(kLinkCases),
                          [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A link's target is its bytes, which need not be UTF-8: the file it leads to
+// is replaced there, never in the look-alike named by the text Qt makes of
+// those bytes (U+FFFD in UTF-8), which sits beside it as a decoy. A file
+// whose own name Qt cannot carry is not written at all.
+TEST(PrivateFileTest, ALinkWhoseTargetIsNotUtf8LeadsToThatFile) {
+  struct Case {
+    const char* name;
+    const char* link;    // "@" stands for the test's folder
+    const char* target;  // the file that ends up holding the bytes, or null
+    int error;
+  };
+  const Case cases[] = {
+      {"absolute", "@/dot\xe9/prefs.json", "dot\xe9/prefs.json", 0},
+      {"relative", "../dot\xe9/prefs.json", "dot\xe9/prefs.json", 0},
+      {"new file", "../dot\xe9/new.json", "dot\xe9/new.json", 0},
+      {"missing folder", "../gone\xe9/prefs.json", nullptr, ENOENT},
+      {"file name", "../dot\xe9/pr\xe9" "fs.json", nullptr, EILSEQ},
+  };
+  const QByteArray decoy = "\xef\xbf\xbd";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-private-file-test-"));
+    const QByteArray root = QFile::encodeName(folder.path());
+    const auto put = [&](const QByteArray& name, const QByteArray& content) {
+      const int file = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(::write(file, content.constData(), static_cast<size_t>(content.size())), content.size());
+      ASSERT_EQ(::close(file), 0);
+    };
+    for (const QByteArray& made : QByteArrayList{"profile", "dot\xe9", "dot" + decoy, "gone" + decoy}) {
+      ASSERT_EQ(::mkdir((root + '/' + made).constData(), 0700), 0);
+    }
+    put("dot\xe9/prefs.json", "theirs");
+    put("dot\xe9/pr\xe9" "fs.json", "theirs");
+    for (const QByteArray& name : QByteArrayList{"prefs.json", "new.json", "pr" + decoy + "fs.json"}) {
+      put("dot" + decoy + '/' + name, "decoy");
+      put("gone" + decoy + '/' + name, "decoy");
+    }
+    const QString link = folder.filePath(QStringLiteral("profile/settings.json"));
+    const QByteArray linkText = QByteArray(c.link).replace("@", root);
+    ASSERT_EQ(::symlink(linkText.constData(), QFile::encodeName(link).constData()), 0);
+
+    try {
+      replaceFileAtomically(link, "{}");
+      EXPECT_EQ(c.error, 0);
+    } catch (const SystemError& error) {
+      EXPECT_EQ(error.code(), c.error) << error.what();
+    }
+    if (c.target) {
+      const QByteArray target = root + '/' + c.target;
+      EXPECT_EQ(readRegularNativeFile(target, 100), QByteArray("{}"));
+      // The file the replace reaches, as Qt's file classes name it.
+      struct stat reached {};
+      struct stat written {};
+      ASSERT_EQ(::stat(QFile::encodeName(replacedFile(link)).constData(), &reached), 0);
+      ASSERT_EQ(::stat(target.constData(), &written), 0);
+      EXPECT_EQ(reached.st_ino, written.st_ino);
+    } else {
+      EXPECT_EQ(readRegularNativeFile(root + "/dot\xe9/pr\xe9" "fs.json", 100), QByteArray("theirs"));
+      EXPECT_NE(::access((root + "/gone\xe9").constData(), F_OK), 0);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readRegularNativeFile(root + "/dot\xe9/prefs.json", 100),
+              QByteArray(c.target && QByteArray(c.target).endsWith("prefs.json") ? "{}" : "theirs"));
+    for (const QByteArray& name : QByteArrayList{"prefs.json", "new.json", "pr" + decoy + "fs.json"}) {
+      EXPECT_EQ(readRegularNativeFile(root + "/dot" + decoy + '/' + name, 100), QByteArray("decoy"));
+      EXPECT_EQ(readRegularNativeFile(root + "/gone" + decoy + '/' + name, 100), QByteArray("decoy"));
+    }
+    EXPECT_EQ(namesIn(folder.filePath(QStringLiteral("dot") + QString::fromUtf8(decoy))).size(), 3);
+  }
+}
 
 // What a replace leaves when its process ends before the rename is removed by
 // name, and nothing else is: not another file's temporary files, not a name

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <QFile>
+
 #include "platform/file_descriptor.h"
 #include "platform/file_failure_text.h"
 #include "platform/private_file.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -17,17 +20,29 @@ std::string describe(const char* operation, const QString& path) {
   return std::string(operation) + " " + path.toStdString();
 }
 
+std::string describe(const char* operation, const QByteArray& native) {
+  return describe(operation, UserFolders::shownName(native));
+}
+
 }  // namespace
 
 bool isRegularFile(const QString& path) {
-  struct stat info {};
-  const QByteArray native = path.toLocal8Bit();
-  if (::stat(native.constData(), &info) != 0) throw SystemError(errno, describe("examine", path));
-  return S_ISREG(info.st_mode);
+  return isRegularNativeFile(QFile::encodeName(path));
 }
 
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 bound) {
-  const FileDescriptor file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  return readRegularNativeFile(QFile::encodeName(path), bound);
+}
+
+bool isRegularNativeFile(const QByteArray& native) {
+  struct stat info {};
+  if (::stat(native.constData(), &info) != 0) throw SystemError(errno, describe("examine", native));
+  return S_ISREG(info.st_mode);
+}
+
+std::optional<QByteArray> readRegularNativeFile(const QByteArray& native, qint64 bound) {
+  const QByteArray& path = native;
+  const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!file.isOpen()) throw SystemError(errno, describe("open", path));
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) throw SystemError(errno, describe("examine", path));

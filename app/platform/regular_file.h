@@ -20,6 +20,12 @@ bool isRegularFile(const QString& path);
 // fails.
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 bound);
 
+// The same for a path given as the bytes the file system knows it by, which
+// need not be UTF-8 (Qt's file names are, so a QString cannot carry every
+// name). Errors name the path as shownName() shows it.
+bool isRegularNativeFile(const QByteArray& native);
+std::optional<QByteArray> readRegularNativeFile(const QByteArray& native, qint64 bound);
+
 // Creates the file at `path` (it must not exist) with permissions 0600 and
 // writes `bytes` to it. Throws SystemError on failure.
 void writeNewFile(const QString& path, const QByteArray& bytes);

@@ -1,8 +1,11 @@
 #include "platform/temporary_folder.h"
 
+#include <ftw.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <cerrno>
@@ -19,5 +22,11 @@ TemporaryFolder::TemporaryFolder(const QString& prefix) {
 }
 
 TemporaryFolder::~TemporaryFolder() {
-  QDir(m_path).removeRecursively();
+  // By the names' bytes: Qt's own removal cannot name an entry whose name is
+  // not UTF-8, and would leave it and its folders behind.
+  const auto removeEntry = [](const char* path, const struct stat*, int, struct FTW*) {
+    (void)::remove(path);
+    return 0;
+  };
+  (void)::nftw(QFile::encodeName(m_path).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }

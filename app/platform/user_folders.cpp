@@ -64,10 +64,13 @@ int createFolders(const QByteArray& path) {
 // a folder that was replaced gets a new one.
 std::mutex heldFoldersMutex;
 std::map<QByteArray, int> heldFolders;
+// The folder each descriptor was opened for, also once a newer descriptor
+// serves its name: a path through the older one may still be named.
+std::map<int, QByteArray> heldNames;
 
 // A descriptor of the folder `native`; -1 with `error` set when it cannot be
 // had.
-int heldFolder(const QByteArray& native, int& error) {
+int heldFolder(const QByteArray& native, int& error, bool create) {
   const std::lock_guard lock(heldFoldersMutex);
   struct stat now {};
   const bool exists = ::stat(native.constData(), &now) == 0;
@@ -75,7 +78,7 @@ int heldFolder(const QByteArray& native, int& error) {
     struct stat held {};
     if (::fstat(found->second, &held) == 0 && sameFile(held, now)) return found->second;
   }
-  if (!exists && errno == ENOENT) {
+  if (!exists && errno == ENOENT && create) {
     if ((error = createFolders(native)) != 0) return -1;
   }
   const int descriptor = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -94,6 +97,7 @@ int heldFolder(const QByteArray& native, int& error) {
     return -1;
   }
   heldFolders[native] = descriptor;
+  heldNames[descriptor] = native;
   return descriptor;
 }
 
@@ -139,7 +143,8 @@ Sources processSources() {
   return {variable("HOME"), variable("XDG_CONFIG_HOME"), variable("XDG_DATA_HOME"), accountHome};
 }
 
-QString qtPath(const QByteArray& native, int* error) {
+// qtPath(), creating a missing folder when `create` says so.
+static QString pathForQt(const QByteArray& native, int* error, bool create) {
   int code = 0;
   QString path;
   if (!isAbsolute(native)) {
@@ -153,7 +158,7 @@ QString qtPath(const QByteArray& native, int* error) {
     qsizetype last = names.size() - 1;
     while (survivesQt(names.at(last))) --last;
     const QByteArray folder = names.mid(0, last + 1).join('/');
-    const int descriptor = heldFolder(folder, code);
+    const int descriptor = heldFolder(folder, code, create);
     if (descriptor >= 0) {
       path = QStringLiteral("/proc/self/fd/%1").arg(descriptor);
       for (qsizetype i = last + 1; i < names.size(); ++i) {
@@ -163,6 +168,56 @@ QString qtPath(const QByteArray& native, int* error) {
   }
   if (error) *error = code;
   return path;
+}
+
+QString qtPath(const QByteArray& native, int* error) {
+  return pathForQt(native, error, true);
+}
+
+QString existingQtPath(const QByteArray& native, int* error) {
+  return pathForQt(native, error, false);
+}
+
+QString shownName(const QByteArray& native) {
+  // Qt's decoder gives one U+FFFD for every byte it cannot take, as the file
+  // managers of the desktop show such a name.
+  return QString::fromUtf8(native);
+}
+
+QString shownPath(const QString& text) {
+  static const QString prefix = QStringLiteral("/proc/self/fd/");
+  qsizetype found = text.indexOf(prefix);
+  if (found < 0) return text;
+  const std::lock_guard lock(heldFoldersMutex);
+  QString shown;
+  qsizetype copied = 0;
+  for (; found >= 0; found = text.indexOf(prefix, found + 1)) {
+    qsizetype end = found + prefix.size();
+    while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 0x80) ++end;
+    if (end == found + prefix.size() || (end < text.size() && text.at(end) != QLatin1Char('/'))) continue;
+    bool number = false;
+    const int descriptor = QStringView(text).mid(found + prefix.size(), end - found - prefix.size()).toInt(&number);
+    const auto held = number ? heldNames.find(descriptor) : heldNames.end();
+    if (held == heldNames.end()) continue;
+    shown += QStringView(text).mid(copied, found - copied);
+    shown += shownName(held->second);
+    copied = end;
+  }
+  shown += QStringView(text).mid(copied);
+  return shown;
+}
+
+QByteArray nativePath(const QString& path) {
+  static const QString prefix = QStringLiteral("/proc/self/fd/");
+  if (!path.startsWith(prefix)) return QFile::encodeName(path);
+  qsizetype end = prefix.size();
+  while (end < path.size() && path.at(end).isDigit() && path.at(end).unicode() < 0x80) ++end;
+  if (end == prefix.size() || (end < path.size() && path.at(end) != QLatin1Char('/'))) return QFile::encodeName(path);
+  const int descriptor = QStringView(path).mid(prefix.size(), end - prefix.size()).toInt();
+  const std::lock_guard lock(heldFoldersMutex);
+  const auto held = heldNames.find(descriptor);
+  if (held == heldNames.end()) return QFile::encodeName(path);
+  return held->second + QFile::encodeName(path.mid(end));
 }
 
 QString home() {

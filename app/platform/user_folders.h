@@ -57,6 +57,28 @@ std::optional<QByteArray> accountHome();
 // 0700 first). Empty when the folder cannot be reached; `error` then receives
 // the errno value.
 QString qtPath(const QByteArray& native, int* error = nullptr);
+// The same without creating anything: a missing folder is ENOENT.
+QString existingQtPath(const QByteArray& native, int* error = nullptr);
+
+// `native`, the bytes by which the file system knows a path or a name, as
+// the user's file manager shows it: UTF-8 as written, and every byte that is
+// not part of UTF-8 as U+FFFD. It is a name to read, never one to open: two
+// files may look alike in it, as they do in the file manager.
+QString shownName(const QByteArray& native);
+
+// `text` with every path through a folder that qtPath() holds open
+// ("/proc/self/fd/N/...", a path that means another file in every other
+// process) named as the user knows it: the folder's own path (shownName)
+// and the rest of the path as it is. A text without such a path stays as it
+// is. Every text that names one of the user's files for the user (a notice,
+// a console line, standard error) goes through it.
+QString shownPath(const QString& text);
+
+// The bytes by which the file system knows the path `path` of Qt's file
+// classes: a path through a folder that qtPath() holds open becomes that
+// folder's own path again, so that it means the same file in every process.
+// Any other path is its bytes (QFile::encodeName).
+QByteArray nativePath(const QString& path);
 
 // The folders as paths for Qt's file classes (qtPath); empty when unknown.
 QString home();

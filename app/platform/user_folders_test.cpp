@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/desktop_motion.h"
+#include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/folder_names.h"
 #include "platform/testing/scoped_variable.h"
@@ -137,6 +138,44 @@ TEST(UserFolders, AMissingFolderNamedInOtherBytesIsMadeOrReported) {
   const ScopedVariable data("XDG_DATA_HOME", base + "/file/d\xfe");
   EXPECT_EQ(UserFolders::settleEnvironment(),
             "cannot use the folder " + (base + "/file/d\xfe").toStdString() + " (Not a directory)");
+}
+
+// The files of a folder reached through a descriptor are named as the user
+// knows them: the folder's own path, each byte that is not UTF-8 shown as
+// U+FFFD, as the desktop's file managers show it. Other texts stay as they
+// are.
+TEST(UserFolders, TheFilesOfAFolderReachedThroughADescriptorAreNamedAsTheUserKnowsThem) {
+  const TemporaryFolder root(QStringLiteral("kivo-bytes-"));
+  const QByteArray native = QFile::encodeName(root.path()) + "/h\xff" "ome";
+  ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+  const QString held = UserFolders::qtPath(native);
+  ASSERT_TRUE(held.startsWith(QStringLiteral("/proc/self/fd/")));
+  const QString shown = root.path() + QStringLiteral("/h\uFFFDome");
+  struct Case {
+    QString text;
+    QString expected;
+  };
+  const Case cases[] = {
+      {held, shown},
+      {held + QStringLiteral("/.config/Kivo/preferences.json"), shown + QStringLiteral("/.config/Kivo/preferences.json")},
+      {QStringLiteral("write ") + held + QStringLiteral("/a.json: No space left on device"),
+       QStringLiteral("write ") + shown + QStringLiteral("/a.json: No space left on device")},
+      {held + QStringLiteral("/a ve ") + held + QStringLiteral("/b"), shown + QStringLiteral("/a ve ") + shown + QStringLiteral("/b")},
+      // Not a path through a held folder.
+      {held + QStringLiteral("7/x"), held + QStringLiteral("7/x")},
+      {QStringLiteral("/proc/self/fd/x"), QStringLiteral("/proc/self/fd/x")},
+      {QStringLiteral("/proc/self/fd/"), QStringLiteral("/proc/self/fd/")},
+      {QStringLiteral("/home/ada/notlar.html"), QStringLiteral("/home/ada/notlar.html")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(UserFolders::shownPath(c.text), c.expected);
+  }
+  // A notice about one of its files says which file it is.
+  EXPECT_EQ(fileFailureText(ENOENT, held + QStringLiteral("/yok.json")),
+            QStringLiteral("dosya bulunamadı (") + shown + QStringLiteral("/yok.json)"));
+  EXPECT_EQ(fileFailureText(ENOENT, native + "/yok\xe9.json"),
+            QStringLiteral("dosya bulunamadı (") + shown + QStringLiteral("/yok\uFFFD.json)"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/file_failure_text.h"
 #include "platform/private_file.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
       m_writable = false;
       return m_texts.unusable + QStringLiteral("dosya boyut sınırını aşıyor; olduğu gibi bırakıldı ve bu oturumdaki "
                                                "değişiklikler ona yazılmıyor (") +
-             m_path + QStringLiteral(").");
+             UserFolders::shownPath(m_path) + QStringLiteral(").");
     }
     try {
       m_keptAside = linked ? ProfileFiles::copyAside(m_path, m_limit) : ProfileFiles::keepAside(m_path);
