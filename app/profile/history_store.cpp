@@ -1,6 +1,5 @@
 #include "profile/history_store.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
