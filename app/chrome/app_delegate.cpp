@@ -276,8 +276,14 @@ void AppDelegate::shutDownProfiles() {
   // Every profile, the private ones too: the quit closes their windows
   // before this runs, and the jobs their closing cancelled would otherwise
   // leave their staging files, with no event loop left to remove them.
+  // Their last saves get one bounded wait together: a disk that hangs must
+  // not keep the application from ending.
+  const BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline();
   for (const std::shared_ptr<BrowsingProfile>& profile : m_workspace->profiles()) {
-    profile->downloads().shutdown();
-    profile->history().flush();
+    bool saved = profile->downloads().shutdown(deadline);
+    saved = profile->history().finishSaves(deadline) && saved;
+    if (!saved) {
+      std::fputs("Kivo: profil dosyalarının son kaydı beklenenden uzun sürdü; Kivo onu beklemeden kapanıyor.\n", stderr);
+    }
   }
 }

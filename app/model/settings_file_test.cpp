@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +15,13 @@
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "platform/file_failure_text.h"
+#include "network/network_transport.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/unwritable_folder.h"
+#include "profile/download_store.h"
+#include "profile/history_store.h"
+#include "profile/profile_files.h"
 
 namespace {
 
@@ -292,6 +299,96 @@ TEST_F(LinkedPreferences, LeftoverTemporariesGoBesideTheLinkAndItsFile) {
   for (const QString& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
   for (const QString& path : others) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
   expectTheLink();
+}
+
+// A store whose file lives behind a link in a folder that Kivo may not write
+// (a dotfiles folder of another owner, an immutable one): a damaged file there
+// cannot be started over, so every save or start finds it damaged again. Each
+// store copies it aside once, and an earlier copy of other damage stays; a
+// link to the kernel's own file is never copied at all. The history, the
+// downloads and the settings go through the same keeping aside.
+TEST(LinkedFilesOfEveryStore, ARepeatedDamagedFileIsCopiedOnceAndAnOlderCopyStays) {
+  // One kind of store: its file's name, and what makes it find the file again
+  // `times` times (starts, or saves of a setting), returning what it said it
+  // kept aside each time.
+  struct Store {
+    const char* file;
+    std::function<QStringList(const QString& path, int times)> run;
+  };
+  const Store stores[] = {
+      {"history.json",
+       [](const QString& path, int times) {
+         QStringList said;
+         for (int start = 0; start < times; ++start) said << HistoryStore(path).keptAside().value_or(QString());
+         return said;
+       }},
+      {"downloads.json",
+       [](const QString& path, int times) {
+         QStringList said;
+         for (int start = 0; start < times; ++start) {
+           said << DownloadStore(std::make_shared<NetworkTransport>(), path).keptAside().value_or(QString());
+         }
+         return said;
+       }},
+      {"preferences.json",
+       [](const QString& path, int times) {
+         QStringList said;
+         const auto store = SettingsStore::openIn(QFileInfo(path).absolutePath(), QStringLiteral("preferences"));
+         said << store->keptAside().value_or(QString());
+         BrowserPreferences preferences(store);
+         for (int save = 1; save < times; ++save) {
+           preferences.setAppearance(save % 2 ? BrowserAppearance::Dark : BrowserAppearance::Light);
+           store->finishSaves();
+           said << store->keptAside().value_or(QString());
+         }
+         return said;
+       }},
+  };
+  struct Case {
+    const char* name;
+    bool kernelFile;  // the link leads to /proc/self/environ
+  };
+  const Case cases[] = {{"a damaged file that cannot be started over", false},
+                        {"the kernel's file of the environment", true}};
+  const QByteArray damaged = R"({"kivo.backdrop":"forest","kivo.acc)";
+  const QByteArray earlier = R"({"kivo.appearance":"dark","kivo.backdrop":"sea")";
+  for (const Store& kind : stores) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.file) + ", " + c.name);
+      TemporaryFolder root(QStringLiteral("kivo-linked-stores-"));
+      const QString profile = root.filePath(QStringLiteral("Kivo"));
+      const QString dotfiles = root.filePath(QStringLiteral("dotfiles"));
+      ASSERT_TRUE(QDir().mkpath(profile));
+      ASSERT_TRUE(QDir().mkpath(dotfiles));
+      const QString path = profile + QLatin1Char('/') + QString::fromLatin1(kind.file);
+      const QString target = c.kernelFile ? QStringLiteral("/proc/self/environ") : dotfiles + QStringLiteral("/kivo");
+      if (!c.kernelFile) writeFile(target, damaged);
+      ASSERT_TRUE(QFile::link(target, path));
+      const QString older = path + QStringLiteral(".bad-20250101T000000Z");
+      writeFile(older, earlier);
+      const UnwritableFolder unwritable(dotfiles);
+      if (!unwritable.holds()) GTEST_SKIP() << "no folder can be made unwritable here";
+
+      const QStringList said = kind.run(path, 3);
+
+      const QStringList copies = ProfileFiles::keptAsideFiles(path);
+      ASSERT_FALSE(copies.isEmpty());
+      EXPECT_EQ(copies.front(), older);
+      EXPECT_EQ(contents(older), earlier);
+      if (c.kernelFile) {
+        EXPECT_EQ(copies, QStringList{older});
+        EXPECT_EQ(said, QStringList(3, QString()));
+      } else {
+        ASSERT_EQ(copies.size(), 2);
+        EXPECT_EQ(contents(copies.last()), damaged);
+        // Each time the store names the one copy: it is said once, never as
+        // a new copy.
+        EXPECT_EQ(said, QStringList(3, copies.last()));
+        EXPECT_EQ(contents(target), damaged);
+      }
+      EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include "kit/kivo_select.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
+#include "model/background_work.h"
 #include "model/browser_model.h"
 #include "pages/page_parts.h"
 #include "pages/page_widgets.h"
@@ -646,8 +648,7 @@ QString confirmLabel(HistoryStore::ClearReach reach) {
 }
 
 void ask(BrowserModel& model, int hours, const QString& title) {
-  QWidget* window = model.browserWindow() ? model.browserWindow()->dialogParent() : nullptr;
-  QPointer<BrowserModel> target(&model);
+  const QPointer<BrowserModel> target(&model);
   auto action = [target, hours] {
     if (!target) return;
     if (hours != 0) {
@@ -657,13 +658,28 @@ void ask(BrowserModel& model, int hours, const QString& title) {
       target->clearHistory();
     }
   };
-  const HistoryStore& history = model.profile()->history();
-  const HistoryStore::ClearReach reach = history.clearReach();
-  const QList<HistoryStore::KeptCopy> copiesLeft =
-      hours != 0 ? history.copiesLeftBy(ProfileValues::now() - double(hours) * 3600.0) : QList<HistoryStore::KeptCopy>();
-  KivoDialog::show(window, PreferencesTheme::of(model.preferences()), QStringLiteral("Geçmiş silinsin mi?"),
-                   message(title, reach), detail(hours, reach, history.readOnlyReason(), copiesLeft),
-                   confirmLabel(reach), true, QStringLiteral("Vazgeç"), action);
+  // The question names the copies a clear of the period leaves, which means
+  // reading them (up to three files of 8 MiB): that happens on a worker, and
+  // the question shows once they are read.
+  const auto show = [target, hours, title, action](const QList<HistoryStore::KeptCopy>& copiesLeft) {
+    if (!target) return;
+    QWidget* window = target->browserWindow() ? target->browserWindow()->dialogParent() : nullptr;
+    const HistoryStore& history = target->profile()->history();
+    const HistoryStore::ClearReach reach = history.clearReach();
+    KivoDialog::show(window, PreferencesTheme::of(target->preferences()), QStringLiteral("Geçmiş silinsin mi?"),
+                     message(title, reach), detail(hours, reach, history.readOnlyReason(), copiesLeft),
+                     confirmLabel(reach), true, QStringLiteral("Vazgeç"), action);
+  };
+  if (hours == 0) {
+    show({});
+    return;
+  }
+  const std::function<QList<HistoryStore::KeptCopy>()> reading =
+      model.profile()->history().copiesLeftByReading(ProfileValues::now() - double(hours) * 3600.0);
+  BackgroundWork::run([reading, show] {
+    QList<HistoryStore::KeptCopy> copiesLeft = reading();
+    BackgroundWork::postToMain([show, copiesLeft = std::move(copiesLeft)] { show(copiesLeft); });
+  });
 }
 
 }  // namespace HistoryClearing

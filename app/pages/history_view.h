@@ -187,7 +187,9 @@ namespace HistoryClearing {
 // hours, counted back from the moment of confirmation. The texts say what the
 // clear can reach of the saved history (HistoryStore::clearReach), and which
 // files kept aside a clear of those hours leaves, and why
-// (HistoryStore::copiesLeftBy). Shows nothing when the model has no window.
+// (HistoryStore::copiesLeftByReading). Those files are read on a worker: for a
+// period the question shows once they are read, the whole history's at once.
+// Shows nothing when the model (or by then its window) has gone.
 void ask(BrowserModel& model, int hours = 0, const QString& title = QStringLiteral("Tüm zamanlar"));
 
 // The texts of the question for the period `title` of `hours` hours, when the

@@ -13,6 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_dialog.h"
@@ -21,7 +29,9 @@
 #include "pages/keyboard_test_support.h"
 #include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"
+#include "platform/event_wait.h"
 #include "platform/folder_entries.h"
+#include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
 #include "profile/profile_files.h"
 #include "profile/profile_values.h"
@@ -319,6 +329,11 @@ protected:
   void TearDown() override { preferences->storage()->removeAll(); }
 
   static KivoDialogCard* card(KivoPanel* panel) { return qobject_cast<KivoDialogCard*>(panel->content()); }
+  // The question of a period shows once the copies it names are read.
+  QPointer<KivoPanel> shownQuestion() {
+    (void)runEventsUntil([&] { return KivoPanel::attachedSheet(window.get()) != nullptr; }, std::chrono::minutes(2));
+    return KivoPanel::attachedSheet(window.get());
+  }
 
   std::shared_ptr<BrowserPreferences> preferences;
   std::unique_ptr<QWidget> window;
@@ -351,7 +366,7 @@ TEST_F(ClearHistoryTest, APeriodRemovesOnlyItsVisits) {
   FakeWindow fake(window.get());
   model->setBrowserWindow(&fake);
   HistoryClearing::ask(*model, 24, QStringLiteral("Son 24 saat"));
-  QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
+  QPointer<KivoPanel> panel = shownQuestion();
   ASSERT_TRUE(panel);
   EXPECT_EQ(card(panel)->detail(), QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur."));
   EXPECT_TRUE(card(panel)->message().startsWith(QStringLiteral("Son 24 saat dönemindeki")));
@@ -479,7 +494,7 @@ TEST_F(ClearHistoryTest, AnUnreadableHistoryIsLeftAsItIsAndThePeriodsCopiesGo) {
   FakeWindow fake(window.get());
   ownedModel->setBrowserWindow(&fake);
   HistoryClearing::ask(*ownedModel, 1, QStringLiteral("Son saat"));
-  QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
+  QPointer<KivoPanel> panel = shownQuestion();
   ASSERT_TRUE(panel);
   EXPECT_EQ(card(panel)->detail(), QStringLiteral("Geçmiş dosyası okunamadığı için olduğu gibi bırakılır; içindeki "
                                                   "ziyaretler silinmez. Diğer dönemlerdeki ziyaretler ve açık "
@@ -535,7 +550,7 @@ TEST_F(ClearHistoryTest, TheQuestionNamesTheCopiesAPeriodsClearLeaves) {
     SCOPED_TRACE(c.name);
     ProfileFiles::write(c.text, copy);
     HistoryClearing::ask(*model, 1, QStringLiteral("Son saat"));
-    QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
+    QPointer<KivoPanel> panel = shownQuestion();
     ASSERT_TRUE(panel);
     EXPECT_EQ(card(panel)->detail(),
               c.why.isEmpty() ? others
@@ -554,6 +569,58 @@ TEST_F(ClearHistoryTest, TheQuestionNamesTheCopiesAPeriodsClearLeaves) {
   QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
   profile->history().flush();
   EXPECT_FALSE(QFileInfo::exists(copy));
+  model->setBrowserWindow(nullptr);
+}
+
+// The copies a clear of a period leaves are read on a worker: the window
+// goes on while they are read, and the question shows once they are.
+TEST_F(ClearHistoryTest, TheQuestionShowsOnceAWorkerHasReadTheCopies) {
+  const QString copy = folder.path() + QStringLiteral("/history.json.bad-") +
+                       QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  ProfileFiles::write(HistoryStore::encode({PagesTest::visit(QStringLiteral("https://gizli.example/"),
+                                                             ProfileValues::now() - 7200)}),
+                      copy);
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> entered = false;
+    std::atomic<bool> onMainThread = false;
+  };
+  const auto gate = std::make_shared<Gate>();
+  QThread* const mainThread = QThread::currentThread();
+  profile->history().setCopyReader([gate, mainThread](const QString& path, qint64 bound) {
+    // Read on the main thread, the window would wait here for the test that
+    // runs on it: that is noted, and the read goes on at once.
+    if (QThread::currentThread() == mainThread) {
+      gate->onMainThread = true;
+    } else {
+      gate->entered = true;
+      std::unique_lock lock(gate->mutex);
+      gate->opened.wait(lock, [&] { return gate->open; });
+    }
+    return readRegularFile(path, bound);
+  });
+  FakeWindow fake(window.get());
+  model->setBrowserWindow(&fake);
+  HistoryClearing::ask(*model, 1, QStringLiteral("Son saat"));
+  ASSERT_TRUE(runEventsUntil([&] { return gate->entered || gate->onMainThread; }, std::chrono::minutes(2)));
+  EXPECT_FALSE(gate->onMainThread);
+  // The event loop turns while the read is held, and no question shows yet.
+  int turns = 0;
+  QTimer::singleShot(0, [&] { ++turns; });
+  ASSERT_TRUE(runEventsUntil([&] { return turns == 1; }, std::chrono::minutes(2)));
+  EXPECT_EQ(KivoPanel::attachedSheet(window.get()), nullptr);
+  {
+    const std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  QPointer<KivoPanel> panel = shownQuestion();
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(card(panel)->detail().value_or(QString()).contains(QStringLiteral("Kenara alınan ") +
+                                                                 QFileInfo(copy).fileName()));
+  QTest::keyClick(panel->focusWidget() ? panel->focusWidget() : panel.data(), Qt::Key_Escape);
   model->setBrowserWindow(nullptr);
 }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -65,6 +67,49 @@ std::optional<QByteArray> readRegularNativeFile(const QByteArray& native, qint64
     bytes.append(buffer, static_cast<qsizetype>(n));
   }
   return bytes;
+}
+
+WholeFile readWholeRegularFile(const QString& path, qint64 limit) {
+  WholeFile whole;
+  const FileDescriptor file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (!file.isOpen()) throw SystemError(errno, describe("open", path));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) throw SystemError(errno, describe("examine", path));
+  if (!S_ISREG(info.st_mode)) return whole;
+  // The size already tells a file past the limit: nothing of it is read.
+  if (info.st_size > limit) {
+    whole.found = WholeFile::Found::TooLarge;
+    return whole;
+  }
+  // One byte more than the size tells a file that holds more than it says.
+  const qint64 bound = std::min<qint64>(limit, info.st_size) + 1;
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(bound));
+  char buffer[64 * 1024];
+  while (bytes.size() < bound) {
+    const qint64 want = std::min<qint64>(static_cast<qint64>(sizeof buffer), bound - bytes.size());
+    const ssize_t n = ::read(file.get(), buffer, static_cast<size_t>(want));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError(errno, describe("read", path));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<qsizetype>(n));
+  }
+  if (bytes.size() > limit) {
+    whole.found = WholeFile::Found::TooLarge;
+  } else if (bytes.size() <= info.st_size) {
+    whole.found = WholeFile::Found::Read;
+    whole.bytes = std::move(bytes);
+  }
+  return whole;
+}
+
+std::optional<FileVersion> fileVersion(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  return FileVersion{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                     qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 void writeNewFile(const QString& path, const QByteArray& bytes) {

@@ -67,4 +67,35 @@ TEST(RegularFileTest, NewFileIsPrivateAndNeverReplacesAnother) {
   EXPECT_EQ(*readRegularFile(path, 100), QByteArrayLiteral("first"));
 }
 
+// A whole file is read only when it is a regular file within the limit and
+// holds what its size says.
+TEST(RegularFileTest, AWholeFileIsReadOnlyWithinItsLimitAndItsSize) {
+  TemporaryFolder folder(QStringLiteral("kivo-file-test-"));
+  const QString path = folder.filePath(QStringLiteral("list.json"));
+  writeNewFile(path, QByteArray(100, 'a'));
+  const QString fifo = folder.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  struct Case {
+    const char* name;
+    QString path;
+    qint64 limit;
+    WholeFile::Found found;
+    qsizetype size;
+  };
+  const Case cases[] = {
+      {"within the limit", path, 1000, WholeFile::Found::Read, 100},
+      {"at the limit", path, 100, WholeFile::Found::Read, 100},
+      {"past the limit", path, 99, WholeFile::Found::TooLarge, 0},
+      {"a FIFO", fifo, 100, WholeFile::Found::NotRegular, 0},
+      {"a folder", folder.path(), 100, WholeFile::Found::NotRegular, 0},
+      {"a file of the kernel's", QStringLiteral("/proc/self/environ"), 1'000'000, WholeFile::Found::NotRegular, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WholeFile whole = readWholeRegularFile(c.path, c.limit);
+    EXPECT_EQ(whole.found, c.found);
+    EXPECT_EQ(whole.bytes.size(), c.size);
+  }
+}
+
 }  // namespace

@@ -3,14 +3,28 @@
 #include <utility>
 
 BackgroundWriter::BackgroundWriter(QObject* context, Report report)
-    : m_context(context), m_delivery(std::make_shared<Delivery>(Delivery{std::move(report)})) {}
+    : m_shared(std::make_shared<Shared>()) {
+  m_shared->context = context;
+  m_shared->delivery = std::make_shared<Delivery>(Delivery{std::move(report)});
+}
 
 BackgroundWriter::~BackgroundWriter() {
   {
-    std::unique_lock lock(m_mutex);
-    waitUntilIdle(lock);
+    std::unique_lock lock(m_shared->mutex);
+    if (m_gaveUp) {
+      // The quit has waited as long as it may: the worker finishes what it
+      // holds by itself and never reports to the context, which goes next.
+      m_shared->letGo = true;
+    } else {
+      m_shared->changed.wait(lock, [this] { return !m_shared->running && !m_shared->waiting; });
+    }
   }
-  m_delivery->open = false;
+  m_shared->delivery->open = false;
+  if (m_gaveUp && m_worker.joinable()) {
+    m_shared->changed.notify_all();
+    m_worker.detach();
+    return;
+  }
   // The worker now waits for work; the stop request ends it, and the
   // jthread joins it.
   m_worker.request_stop();
@@ -18,45 +32,81 @@ BackgroundWriter::~BackgroundWriter() {
 
 void BackgroundWriter::save(Save save) {
   {
-    std::lock_guard lock(m_mutex);
-    m_waiting = std::move(save);
-    if (!m_worker.joinable()) m_worker = std::jthread([this](std::stop_token stop) { run(stop); });
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->waiting = std::move(save);
+    ++m_shared->asked;
+    if (!m_worker.joinable()) {
+      m_worker = std::jthread([shared = m_shared](std::stop_token stop) { run(shared, stop); });
+    }
   }
-  m_changed.notify_all();
+  m_shared->changed.notify_all();
 }
 
 void BackgroundWriter::flush() {
-  std::unique_lock lock(m_mutex);
-  waitUntilIdle(lock);
-  const std::uint64_t sequence = m_made;
-  const std::optional<QString> outcome = m_lastOutcome;
+  std::unique_lock lock(m_shared->mutex);
+  m_shared->changed.wait(lock, [this] { return !m_shared->running && !m_shared->waiting; });
+  reportLast(lock);
+}
+
+bool BackgroundWriter::finishBy(Deadline deadline) {
+  std::unique_lock lock(m_shared->mutex);
+  if (!m_shared->changed.wait_until(lock, deadline, [this] { return !m_shared->running && !m_shared->waiting; })) {
+    m_gaveUp = true;
+    return false;
+  }
+  reportLast(lock);
+  return true;
+}
+
+BackgroundWriter::SaveWait BackgroundWriter::waitForSaves() const {
+  std::uint64_t asked = 0;
+  {
+    std::lock_guard lock(m_shared->mutex);
+    asked = m_shared->asked;
+  }
+  return [shared = m_shared, asked](std::stop_token stop) {
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait(lock, stop, [&] { return shared->done >= asked || shared->letGo; });
+    return shared->done >= asked;
+  };
+}
+
+void BackgroundWriter::reportLast(std::unique_lock<std::mutex>& lock) {
+  const std::uint64_t sequence = m_shared->made;
+  const std::optional<QString> outcome = m_shared->lastOutcome;
   lock.unlock();
-  deliver(*m_delivery, sequence, outcome);
+  deliver(*m_shared->delivery, sequence, outcome);
 }
 
-void BackgroundWriter::waitUntilIdle(std::unique_lock<std::mutex>& lock) {
-  m_changed.wait(lock, [this] { return !m_running && !m_waiting; });
-}
-
-void BackgroundWriter::run(std::stop_token stop) {
-  std::unique_lock lock(m_mutex);
+void BackgroundWriter::run(const std::shared_ptr<Shared>& shared, std::stop_token stop) {
+  std::unique_lock lock(shared->mutex);
   for (;;) {
-    // A stop is asked for only once nothing waits.
-    if (!m_changed.wait(lock, stop, [this] { return m_waiting.has_value(); })) return;
-    Save save = std::move(*m_waiting);
-    m_waiting.reset();
-    m_running = true;
+    // A stop is asked for only once nothing waits; a writer that has gone
+    // without waiting leaves the worker to end once nothing waits.
+    if (!shared->changed.wait(lock, stop, [&] { return shared->waiting.has_value() || shared->letGo; })) return;
+    if (!shared->waiting) return;
+    Save save = std::move(*shared->waiting);
+    shared->waiting.reset();
+    // The save waiting carries every one asked for before it.
+    const std::uint64_t covers = shared->asked;
+    shared->running = true;
     lock.unlock();
     std::optional<QString> outcome = save();
     lock.lock();
-    m_running = false;
-    const std::uint64_t sequence = ++m_made;
-    m_lastOutcome = outcome;
-    // A call queued to the context is dropped if the context goes first.
-    QMetaObject::invokeMethod(
-        m_context, [delivery = m_delivery, sequence, outcome] { deliver(*delivery, sequence, outcome); },
-        Qt::QueuedConnection);
-    m_changed.notify_all();
+    shared->running = false;
+    const std::uint64_t sequence = ++shared->made;
+    shared->done = covers;
+    shared->lastOutcome = outcome;
+    // A call queued to the context is dropped if the context goes first;
+    // none is queued once the writer has gone without waiting, as the
+    // context may be going at this moment.
+    if (!shared->letGo) {
+      QMetaObject::invokeMethod(
+          shared->context,
+          [delivery = shared->delivery, sequence, outcome] { deliver(*delivery, sequence, outcome); },
+          Qt::QueuedConnection);
+    }
+    shared->changed.notify_all();
   }
 }
 

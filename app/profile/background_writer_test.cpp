@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -108,6 +112,52 @@ TEST_F(BackgroundWriterTest, GoingAwayWaitsForTheRunningAndTheWaitingSave) {
   EXPECT_EQ(log.made(), (std::vector<int>{1, 2}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(reports.outcomes.empty()) << "nothing is reported once the writer is gone";
+}
+
+// A quit waits for the saves only until its deadline; the writer then goes
+// without waiting for them, they run on by themselves, and nothing of them is
+// reported to a context that may be gone.
+TEST_F(BackgroundWriterTest, AWriterGivenUpOnGoesWithoutWaitingAndItsSavesRunOn) {
+  writer->save(log.save(1));
+  ASSERT_TRUE(log.entered().wait());
+  writer->save(log.save(2));
+  EXPECT_FALSE(writer->finishBy(std::chrono::steady_clock::now()));
+  writer.reset();
+  EXPECT_EQ(log.made(), std::vector<int>());
+  log.open();
+  ASSERT_TRUE(runEventsUntil([&] { return log.made().size() == 2; }));
+  EXPECT_EQ(log.made(), (std::vector<int>{1, 2}));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(reports.outcomes.empty());
+}
+
+// A save finished by its deadline is reported as flush() reports it.
+TEST_F(BackgroundWriterTest, SavesFinishedByTheDeadlineAreReported) {
+  writer->save(log.save(2, QStringLiteral("failed")));
+  EXPECT_TRUE(writer->finishBy(std::chrono::steady_clock::now() + std::chrono::minutes(2)));
+  EXPECT_EQ(reports.outcomes, (std::vector<std::optional<QString>>{QStringLiteral("failed")}));
+}
+
+// Another thread waits until the saves asked for so far are made, also
+// when a later save overtook the one it waits for; a stop ends the wait.
+TEST_F(BackgroundWriterTest, AWaitForTheSavesAskedForEndsOnceTheyAreMade) {
+  const BackgroundWriter::SaveWait nothingAsked = writer->waitForSaves();
+  EXPECT_TRUE(nothingAsked(std::stop_token()));
+  writer->save(log.save(1));
+  ASSERT_TRUE(log.entered().wait());
+  writer->save(log.save(2));
+  const BackgroundWriter::SaveWait second = writer->waitForSaves();
+  writer->save(log.save(3));
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(second(stop.get_token()));
+  std::optional<bool> waited;
+  std::thread waiter([&] { waited = second(std::stop_token()); });
+  log.open();
+  waiter.join();
+  EXPECT_EQ(waited, true);
+  writer->flush();
+  EXPECT_EQ(log.made(), (std::vector<int>{1, 3}));
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ TEST_F(ProfileNetworkTest, NormalProfileTakesItsFolderAndWritesTheListsOnTheFirs
     EXPECT_TRUE(QFile::exists(directory + QStringLiteral("/history.json")));
     EXPECT_FALSE(QFile::exists(directory + QStringLiteral("/downloads.json")));
     profile.downloads().start(QUrl(QStringLiteral("ftp://a.com/x")), destination(QStringLiteral("x")));
+    profile.downloads().flush();
     EXPECT_TRUE(QFile::exists(directory + QStringLiteral("/downloads.json")));
   }
 
@@ -189,6 +190,7 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
   EXPECT_EQ(third.downloads().entries()[0].state, State::Interrupted);
   EXPECT_FALSE(QFile::exists(owners.staging));
   // The owner writes the interrupted state at once.
+  third.downloads().flush();
   EXPECT_EQ(OwnersFiles::contents(owners.downloadsFile()), DownloadStore::encode(third.downloads().entries()));
   EXPECT_FALSE(third.history().persistenceError());
 }
@@ -346,6 +348,7 @@ TEST_F(ProfileNetworkTest, TwoProcessesOnOneProfileHaveOneOwner) {
   EXPECT_TRUE(profile.ownsFiles());
   ASSERT_EQ(profile.downloads().entries().size(), 1);
   EXPECT_EQ(profile.downloads().entries()[0].state, State::Interrupted);
+  profile.downloads().flush();
 
   // Now this process owns it, and a second process is the one locked out.
   const OwnersFiles owners(directory, destination(QStringLiteral("second.bin")));

@@ -242,8 +242,11 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   Job& job = m_tasks[id];
   const std::stop_source stop = job.stop;
   const std::shared_ptr<std::atomic<qint64>> arrived = job.received;
+  // The list names the download, and so its staging file, before any byte
+  // arrives: the job waits for the save that carries its entry.
+  const BackgroundWriter::SaveWait listed = m_writer.waitForSaves();
   job.worker = std::jthread([store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes,
-                             arrived] {
+                             arrived, listed] {
     // Progress reaches the entry on the main thread; nothing is saved.
     const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {
       arrived->store(received);
@@ -258,6 +261,8 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
     // The transfer into the staging file.
     TransferOutcome outcome;
     try {
+      listed(stop.get_token());
+      if (stop.stop_requested()) throw NetworkError::cancellation();
       outcome.finalUrl = transfer(source, staging, expectedSHA256, expectedBytes, progress, stop.get_token());
     } catch (const BridgeError& error) {
       outcome.error = error.message();
@@ -349,8 +354,8 @@ void DownloadStore::cancelAll() {
   for (auto& [id, job] : m_tasks) job.stop.request_stop();
 }
 
-void DownloadStore::shutdown() {
-  if (m_shutDown) return;
+bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
+  if (m_shutDown) return true;
   m_shutDown = true;
   cancelAll();
   // Only this store's own jobs are interrupted here: a running entry without
@@ -365,12 +370,15 @@ void DownloadStore::shutdown() {
     changed = true;
     if (isLocalDestination(entry.destination)) staging.append(stagingPath(entry.destination, entry.id));
   }
-  if (!changed) return;
-  Q_EMIT entriesChanged();
+  if (changed) {
+    Q_EMIT entriesChanged();
+    persist();
+  }
   // The list is written before the staging files go: a process ended now
   // still finds the interruption and its bytes on the next start.
-  persist();
+  const bool saved = m_writer.finishBy(deadline);
   for (const QString& path : staging) removeStaging(path);
+  return saved;
 }
 
 void DownloadStore::trim(QList<DownloadEntry>& entries) {
@@ -393,7 +401,14 @@ void DownloadStore::trim(QList<DownloadEntry>& entries) {
 
 void DownloadStore::persist() {
   if (!savesToFile()) return;
-  setPersistenceError(m_list.save([this](qsizetype& leftOut) { return encode(m_entries, kFileLimit, &leftOut); }));
+  // The worker gets its own copy of the list, the state to be saved.
+  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter] {
+    return list.save([&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write);
+  });
+}
+
+void DownloadStore::flush() {
+  m_writer.flush();
 }
 
 void DownloadStore::setPersistenceError(const std::optional<QString>& error) {

@@ -14,7 +14,11 @@
 // once. The file written never passes the 4 MiB read limit: the oldest entries
 // are left out of it instead, and persistenceError() says how many. Only
 // entries that the reader accepts are ever written: a start whose entry the
-// reader would refuse is refused. Lives on the main thread.
+// reader would refuse is refused. Lives on the main thread; the file is read
+// there at creation, and saved on a worker (BackgroundWriter), as the history
+// is: a change returns at once, changes made while a save runs are written
+// together by the next one, the outcome reaches persistenceError() on the
+// main thread, and the store waits for its last save when it goes.
 #pragma once
 
 #include <QList>
@@ -32,6 +36,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "profile/background_writer.h"
 #include "profile/download_entry.h"
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
@@ -117,11 +122,22 @@ public:
   void cancelAll();
   // At termination: cancels every job, records each running entry of this
   // store's jobs as interrupted with the bytes that had arrived, saves the
-  // list at once (before the process can end), and removes those entries'
-  // staging files. Jobs that end afterwards change nothing more, and leave
-  // no staging file either: the transport makes none once its job is
-  // stopped, and a worker removes what its transfer left.
-  void shutdown();
+  // list and waits for that save until `deadline` (before the process can
+  // end), and removes those entries' staging files. Jobs that end afterwards
+  // change nothing more, and leave no staging file either: the transport
+  // makes none once its job is stopped, and a worker removes what its
+  // transfer left. Returns false when the saves still ran at the deadline;
+  // they then run on without the store.
+  bool shutdown(BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline());
+
+  // Waits until the file holds the list as it is now (the save running and
+  // the one waiting are done) and shows the outcome in persistenceError().
+  void flush();
+
+  // Writes file text to a path on the save worker; throws on failure.
+  using FileWriter = ListFile::Writer;
+  // Replaces how the list is written (by default ProfileFiles::write).
+  void setFileWriter(FileWriter writer) { m_fileWriter = std::move(writer); }
 
   // The staging file of the download `id` to `destination`.
   static QString stagingPath(const QUrl& destination, const QUuid& id);
@@ -183,4 +199,7 @@ private:
   std::function<void(const QUrl&)> m_reveal;
   // Set by shutdown(): the list says how the jobs ended, whatever they report.
   bool m_shutDown = false;
+  FileWriter m_fileWriter = &ProfileFiles::write;
+  // Last, so that it goes first and its last save still finds the store.
+  BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { setPersistenceError(error); }};
 };

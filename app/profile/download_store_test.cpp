@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -210,6 +213,7 @@ TEST_F(DownloadStoreTest, SavedListReadsBackWithRunningEntriesInterrupted) {
   EXPECT_FALSE(QFile::exists(staging));
   // The file says "interrupted" as soon as the store is open, so that no
   // other reader shows the download as still running.
+  store.flush();
   EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
   EXPECT_FALSE(contents(m_list).contains("\"running\""));
   EXPECT_FALSE(store.persistenceError());
@@ -351,6 +355,7 @@ TEST_F(DownloadStoreTest, AStartTheReaderWouldRefuseFailsAndIsNeverSaved) {
   EXPECT_EQ(fake.started.load(), 0);
   EXPECT_FALSE(store.persistenceError());
   store.start(QUrl(QStringLiteral("ftp://a.com/last")), destination(QStringLiteral("last")));
+  store.flush();
   DownloadStore next(m_network, m_list);
   ASSERT_EQ(next.entries().size(), 2);
   EXPECT_EQ(next.entries()[0].address, QStringLiteral("ftp://a.com/last"));
@@ -456,6 +461,7 @@ TEST_F(DownloadStoreTest, AListCutToFitItsFileSaysHowManyEntriesWereLeftOut) {
 
   // A new entry larger than the room left: the oldest one no longer fits.
   store.start(QUrl(QStringLiteral("ftp://a.com/") + QString(60'000, QLatin1Char('y'))), destination(QStringLiteral("y")));
+  store.flush();
   EXPECT_EQ(store.entries().size(), count + 2);
   EXPECT_EQ(store.persistenceError(),
             QStringLiteral("İndirme listesi dosyası boyut sınırına ulaştı; en eski 1 kayıt dosyaya yazılmadı."));
@@ -465,6 +471,7 @@ TEST_F(DownloadStoreTest, AListCutToFitItsFileSaysHowManyEntriesWereLeftOut) {
 
   // Once the list fits again, the message goes.
   store.remove(store.entries().last().id);
+  store.flush();
   EXPECT_FALSE(store.persistenceError());
 }
 
@@ -540,6 +547,7 @@ TEST_F(DownloadStoreTest, RemoveAndClearFinishedKeepRunningEntriesAndFiles) {
 
   QFile::remove(m_list);
   store.remove(runningId);
+  store.flush();
   EXPECT_EQ(store.entries().size(), 1);
   EXPECT_TRUE(QFile::exists(m_list)) << "a refused removal still saves";
 
@@ -564,11 +572,13 @@ TEST_F(DownloadStoreTest, FailedSavesShowAnErrorUntilTheNextSuccess) {
   blocker.close();
   DownloadStore store(m_network, m_list);
   store.start(QUrl(QStringLiteral("ftp://a.com/x")), destination(QStringLiteral("x")));
+  store.flush();
   ASSERT_TRUE(store.persistenceError());
   EXPECT_TRUE(store.persistenceError()->startsWith(QStringLiteral("İndirme listesi kaydedilemedi: ")));
   EXPECT_EQ(store.entries().size(), 1);
   ASSERT_TRUE(blocker.remove());
   store.clearFinished();
+  store.flush();
   EXPECT_FALSE(store.persistenceError());
 
   DownloadStore memory(m_network);
@@ -587,6 +597,7 @@ TEST_F(DownloadStoreTest, CompletedDownloadIsMarkedAndPublished) {
   ASSERT_EQ(store.entries()[0].state, State::Running);
   EXPECT_EQ(store.entries()[0].address, QStringLiteral("https://example.com/file"));
   // The running entry is in the file before any byte arrives.
+  ASSERT_TRUE(fake.reported.wait());
   EXPECT_TRUE(contents(m_list).contains("\"state\":\"running\""));
   ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
   const DownloadEntry* done = find(store, id);
@@ -603,6 +614,7 @@ TEST_F(DownloadStoreTest, CompletedDownloadIsMarkedAndPublished) {
                                R"("LSQuarantineDataURL":"https:\/\/cdn.example.com\/final.bin","LSQuarantineTimeStamp":)"));
   EXPECT_TRUE(stagingFiles().isEmpty());
   EXPECT_EQ(store.runningJobs(), 0);
+  store.flush();
   DownloadStore reopened(m_network, m_list);
   ASSERT_FALSE(reopened.entries().isEmpty());
   EXPECT_EQ(reopened.entries()[0].state, State::Complete);
@@ -872,6 +884,119 @@ TEST_F(DownloadStoreTest, RevealPassesOnlyLocalDestinations) {
   remote.destination = QUrl(QStringLiteral("https://example.com/x"));
   store.reveal(remote);
   EXPECT_EQ(shown, QList<QUrl>{local.destination});
+}
+
+// A writer that the test steers: the first save waits at a gate, and every
+// save notes the states of the list it writes and the thread it runs on. It
+// is shared with the saves, which may outlive the store.
+class HeldWriter {
+public:
+  DownloadStore::FileWriter function() {
+    return [self = m_self, mainThread = QCoreApplication::instance()->thread()](const QByteArray& bytes,
+                                                                               const QString& path) {
+      // Held on the main thread, the save would wait for the test that runs
+      // there: that is noted instead.
+      const bool onMain = QThread::currentThread() == mainThread;
+      if (!onMain && !self->entered.raised()) {
+        self->entered.raise();
+        EXPECT_TRUE(self->gate.wait());
+      }
+      QStringList states;
+      ProfileFiles::decodeObjectArray(bytes, [&](const nlohmann::json& entry) {
+        states.append(QString::fromStdString(entry.value("state", std::string())));
+      });
+      ProfileFiles::write(bytes, path);
+      // Noted once the file holds it.
+      std::lock_guard lock(self->mutex);
+      self->onMainThread = self->onMainThread || onMain;
+      self->written.append(states.join(QLatin1Char(' ')));
+    };
+  }
+  ProfileTestSupport::Signal& entered() { return m_self->entered; }
+  void open() { m_self->gate.raise(); }
+  QStringList written() {
+    std::lock_guard lock(m_self->mutex);
+    return m_self->written;
+  }
+  bool ranOnMainThread() {
+    std::lock_guard lock(m_self->mutex);
+    return m_self->onMainThread;
+  }
+
+private:
+  struct State {
+    std::mutex mutex;
+    QStringList written;
+    bool onMainThread = false;
+    ProfileTestSupport::Signal entered;
+    ProfileTestSupport::Signal gate;
+  };
+  std::shared_ptr<State> m_self = std::make_shared<State>();
+};
+
+// The list is saved on a worker: a save held open by a slow disk leaves the
+// window's event loop running, changes made meanwhile are written together
+// by the next save, in order, and the outcome reaches the main thread. A job
+// starts its transfer only once the list names it.
+TEST_F(DownloadStoreTest, ASaveHeldOpenLeavesTheEventLoopRunningAndSavesStayInOrder) {
+  FakeTransfer fake;
+  fake.waitForStop = true;
+  DownloadStore store(m_network, m_list);
+  store.setTransfer(fake.function());
+  HeldWriter writer;
+  store.setFileWriter(writer.function());
+  const QUuid running = store.start(QUrl(QStringLiteral("https://a.com/slow.bin")), destination(QStringLiteral("slow.bin")));
+  ASSERT_TRUE(runEventsUntil([&] { return writer.entered().raised() || writer.ranOnMainThread(); }));
+  EXPECT_FALSE(writer.ranOnMainThread());
+  // The loop turns while the save is held, and a refused start fails and is
+  // recorded; the job takes no byte before the list names its download.
+  int turns = 0;
+  QTimer::singleShot(0, [&] { ++turns; });
+  ASSERT_TRUE(runEventsUntil([&] { return turns == 1; }));
+  EXPECT_EQ(fake.started.load(), 0);
+  const QUuid refused = store.start(QUrl(QStringLiteral("ftp://a.com/x")), destination(QStringLiteral("x")));
+  EXPECT_EQ(find(store, refused)->state, State::Failed);
+  store.cancel(running);
+  ASSERT_TRUE(runEventsUntil([&] { return finished(store, running); }));
+  EXPECT_EQ(writer.written(), QStringList());
+  writer.open();
+  store.flush();
+  // The held save, then the latest state once: the saves asked for meanwhile
+  // collapse into it.
+  EXPECT_EQ(writer.written(), (QStringList{QStringLiteral("running"), QStringLiteral("failed cancelled")}));
+  EXPECT_FALSE(writer.ranOnMainThread());
+  EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
+  EXPECT_FALSE(store.persistenceError());
+}
+
+// A quit waits for the list's last save only until its deadline: a disk that
+// hangs does not keep the application from ending. The staging files go all
+// the same, and the store goes without waiting for the save, which finishes
+// by itself.
+TEST_F(DownloadStoreTest, AQuitWaitsForTheLastSaveOnlyUntilItsDeadline) {
+  FakeTransfer fake;
+  fake.waitForStop = true;
+  HeldWriter writer;
+  QUuid id;
+  {
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    store.setFileWriter(writer.function());
+    id = store.start(QUrl(QStringLiteral("https://a.com/slow.bin")), destination(QStringLiteral("slow.bin")));
+    ASSERT_TRUE(writer.entered().wait());
+    EXPECT_FALSE(store.shutdown(std::chrono::steady_clock::now()));
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    EXPECT_EQ(store.entries().first().state, State::Interrupted);
+  }
+  // The store has gone; its last save is still held, and runs once let go.
+  EXPECT_EQ(writer.written(), QStringList());
+  writer.open();
+  ASSERT_TRUE(runEventsUntil([&] { return writer.written().size() == 2; }));
+  EXPECT_EQ(writer.written(), (QStringList{QStringLiteral("running"), QStringLiteral("interrupted")}));
+  const DownloadStore next(m_network, m_list);
+  ASSERT_EQ(next.entries().size(), 1);
+  EXPECT_EQ(next.entries().first().id, id);
+  EXPECT_EQ(next.entries().first().state, State::Interrupted);
 }
 
 }  // namespace

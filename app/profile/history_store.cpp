@@ -1,8 +1,5 @@
 #include "profile/history_store.h"
 
-#include <sys/stat.h>
-
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -146,11 +143,11 @@ HistoryStore::ClearReach HistoryStore::clearReach() const {
   return savesToFile() ? ClearReach::SavedFile : ClearReach::UnreadableFile;
 }
 
-HistoryStore::CopyDates HistoryStore::readCopyDates(const QString& copy) {
+HistoryStore::CopyDates HistoryStore::readCopyDates(const QString& copy, const CopyReader& read) {
   CopyDates dates;
   std::optional<QByteArray> text;
   try {
-    text = readRegularFile(copy, kFileLimit + 1);
+    text = read ? read(copy, kFileLimit + 1) : readRegularFile(copy, kFileLimit + 1);
   } catch (const SystemError&) {
     return dates;
   }
@@ -179,33 +176,43 @@ std::optional<HistoryStore::CopyKept> HistoryStore::judge(const CopyDates& dates
 }
 
 std::optional<HistoryStore::CopyKept> HistoryStore::leftBy(const QString& copy, double since) {
-  return judge(readCopyDates(copy), since);
+  return judge(readCopyDates(copy, {}), since);
 }
 
 QList<HistoryStore::KeptCopy> HistoryStore::copiesLeftBy(double since) const {
-  QList<KeptCopy> kept;
-  if (!m_list.ownsFile() || since <= ProfileValues::kDistantPast) return kept;
-  QHash<QString, ReadCopy> readNow;
-  for (const QString& copy : ProfileFiles::keptAsideFiles(file())) {
-    // A file kept aside never changes once it has its name; one read before
-    // is read again only when another file has taken the name.
-    struct stat info {};
-    const bool seen = ::stat(QFile::encodeName(copy).constData(), &info) == 0;
-    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    auto read = m_readCopies.constFind(copy);
-    if (!seen || read == m_readCopies.constEnd() || read->inode != info.st_ino || read->size != info.st_size ||
-        read->modified != modified) {
-      read = m_readCopies.insert(copy, ReadCopy{quint64(info.st_ino), qint64(info.st_size), modified,
-                                                readCopyDates(copy)});
+  return copiesLeftByReading(since)();
+}
+
+std::function<QList<HistoryStore::KeptCopy>()> HistoryStore::copiesLeftByReading(double since) const {
+  if (!m_list.ownsFile() || since <= ProfileValues::kDistantPast) return [] { return QList<KeptCopy>(); };
+  return [file = file(), since, readCopies = m_readCopies, reader = m_copyReader] {
+    QList<KeptCopy> kept;
+    // Two readings at once read what they must each; the last one keeps what
+    // it saw.
+    QHash<QString, ReadCopy> known;
+    {
+      const std::lock_guard lock(readCopies->mutex);
+      known = readCopies->files;
     }
-    readNow.insert(copy, *read);
-    if (const std::optional<CopyKept> why = judge(read->dates, since)) {
-      kept.append({QFileInfo(copy).fileName(), *why});
+    QHash<QString, ReadCopy> readNow;
+    for (const QString& copy : ProfileFiles::keptAsideFiles(file)) {
+      // A file kept aside never changes once it has its name; one read before
+      // is read again only when another file has taken the name.
+      const std::optional<FileVersion> version = fileVersion(copy);
+      auto read = known.constFind(copy);
+      if (!version || read == known.constEnd() || read->version != *version) {
+        read = known.insert(copy, ReadCopy{version.value_or(FileVersion{}), readCopyDates(copy, reader)});
+      }
+      readNow.insert(copy, *read);
+      if (const std::optional<CopyKept> why = judge(read->dates, since)) {
+        kept.append({QFileInfo(copy).fileName(), *why});
+      }
     }
-  }
-  // Files gone are forgotten.
-  m_readCopies = std::move(readNow);
-  return kept;
+    // Files gone are forgotten.
+    const std::lock_guard lock(readCopies->mutex);
+    readCopies->files = std::move(readNow);
+    return kept;
+  };
 }
 
 void HistoryStore::removeClearedCopies(const QString& path, std::atomic<double>& clearedSince,
@@ -294,6 +301,10 @@ void HistoryStore::takeOutcome(const std::optional<QString>& error) {
 
 void HistoryStore::flush() {
   m_writer.flush();
+}
+
+bool HistoryStore::finishSaves(BackgroundWriter::Deadline deadline) {
+  return m_writer.finishBy(deadline);
 }
 
 void HistoryStore::setPersistenceError(const std::optional<QString>& error) {

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/regular_file.h"
 #include "profile/background_writer.h"
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
@@ -129,8 +130,19 @@ public:
   // The files kept aside beside the file that a clear of the visits at or
   // after `since` would leave, oldest first; none for a clear of the distant
   // past, and none for a store that does not own its file. Reads each file
-  // once while it stays as it is.
+  // once while it stays as it is. Reads on the calling thread: the
+  // application asks copiesLeftByReading() instead.
   QList<KeptCopy> copiesLeftBy(double since) const;
+  // copiesLeftBy() as a reading that runs on any thread: what it needs of the
+  // store is taken now, and the files are read when it runs, also after the
+  // store has gone.
+  std::function<QList<KeptCopy>()> copiesLeftByReading(double since) const;
+  // Reads at most `bound` bytes of a file kept aside; nothing when it is no
+  // regular file; throws SystemError.
+  using CopyReader = std::function<std::optional<QByteArray>(const QString& path, qint64 bound)>;
+  // Replaces how copiesLeftBy() reads the files kept aside (by default
+  // readRegularFile).
+  void setCopyReader(CopyReader reader) { m_copyReader = std::move(reader); }
   // What the last clear could not remove of the copies it meant to remove,
   // naming each; nothing when it removed them all.
   const std::optional<QString>& clearFailure() const { return m_clearFailure; }
@@ -138,6 +150,10 @@ public:
   // Waits until the file holds the list as it is now (the save running and
   // the one waiting are done) and shows the outcome in persistenceError().
   void flush();
+  // flush(), waiting at most until `deadline` (a quit,
+  // BackgroundWriter::quitDeadline()); false when the saves still ran then,
+  // which then run on without the store.
+  bool finishSaves(BackgroundWriter::Deadline deadline);
 
   // Writes file text to a path on the save worker; throws on failure.
   using FileWriter = ListFile::Writer;
@@ -186,13 +202,17 @@ private:
   };
   // A file read for copiesLeftBy(), known by what changes with its content.
   struct ReadCopy {
-    quint64 inode;
-    qint64 size;
-    qint64 modified;  // nanoseconds since 1970
+    FileVersion version;
     CopyDates dates;
   };
+  // The files copiesLeftBy() has read, by path; readings on several threads
+  // share it.
+  struct ReadCopies {
+    std::mutex mutex;
+    QHash<QString, ReadCopy> files;
+  };
 
-  static CopyDates readCopyDates(const QString& copy);
+  static CopyDates readCopyDates(const QString& copy, const CopyReader& read);
   static std::optional<CopyKept> judge(const CopyDates& dates, double since);
   // Removes the copies of the clears taken from `clearedSince`, on the save
   // worker, and leaves what it did in `removal`.
@@ -216,7 +236,8 @@ private:
   ProfileFiles::Remover m_fileRemover = &removeFile;
   std::optional<QString> m_clearFailure;
   std::shared_ptr<ClearRemoval> m_clearRemoval = std::make_shared<ClearRemoval>();
-  mutable QHash<QString, ReadCopy> m_readCopies;
+  std::shared_ptr<ReadCopies> m_readCopies = std::make_shared<ReadCopies>();
+  CopyReader m_copyReader;
   // The earliest start of the clears whose copies are still to be removed:
   // set by a clear, taken by the next save that runs, whichever save that is
   // (a waiting save may be replaced by a later one before it runs).

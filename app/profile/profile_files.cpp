@@ -43,19 +43,20 @@ void write(const QByteArray& bytes, const QString& path) {
 ReadResult read(const QString& path, qint64 limit) {
   ReadResult result;
   try {
-    // One byte more than the limit tells an oversized file from a full one.
-    std::optional<QByteArray> bytes = readRegularFile(path, limit + 1);
-    if (!bytes) {
-      result.kind = ReadResult::Kind::Unreadable;
-      result.code = QFileInfo(path).isDir() ? EISDIR : kNotARegularFile;
-      return result;
+    WholeFile whole = readWholeRegularFile(path, limit);
+    switch (whole.found) {
+      case WholeFile::Found::NotRegular:
+        result.kind = ReadResult::Kind::Unreadable;
+        result.code = QFileInfo(path).isDir() ? EISDIR : kNotARegularFile;
+        break;
+      case WholeFile::Found::TooLarge:
+        result.kind = ReadResult::Kind::Oversized;
+        break;
+      case WholeFile::Found::Read:
+        result.kind = ReadResult::Kind::Read;
+        result.bytes = std::move(whole.bytes);
+        break;
     }
-    if (bytes->size() > limit) {
-      result.kind = ReadResult::Kind::Oversized;
-      return result;
-    }
-    result.kind = ReadResult::Kind::Read;
-    result.bytes = std::move(*bytes);
   } catch (const SystemError& error) {
     // Only a path that names nothing is missing: ENOTDIR says that a folder on
     // the way is a plain file, so no file can be there either. Every other
@@ -145,30 +146,32 @@ QString takeAsideName(const QString& path, const QDateTime& now, const std::func
   throw SystemError(EEXIST, describe("keep aside", path));
 }
 
-// Copies what `source` reads, at most `limit` bytes when there is a limit,
-// to the new file at `copyPath` and flushes it; removes the copy and throws
-// SystemError naming `path` on failure (kFileOverLimit past the limit).
-void copyInto(int source, FileDescriptor copy, const QString& copyPath, const QString& path,
-              std::optional<qint64> limit) {
+// Writes `bytes` into the new file at `copyPath` and flushes it; removes the
+// copy and throws SystemError naming `path` on failure.
+void writeCopy(const QByteArray& bytes, FileDescriptor copy, const QString& copyPath, const QString& path) {
   const auto failure = [&](int code) {
     copy.reset();
     removeFile(copyPath);
     return SystemError(code, describe("keep aside", path));
   };
-  char buffer[65536];
-  qint64 copied = 0;
-  for (;;) {
-    const ssize_t count = ::read(source, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw failure(errno);
-    if (count == 0) break;
-    copied += count;
-    if (limit && copied > *limit) throw failure(kFileOverLimit);
-    if (const int code = copy.writeAll(QByteArrayView(buffer, count)); code != 0) throw failure(code);
-  }
+  if (const int code = copy.writeAll(bytes); code != 0) throw failure(code);
   if (const int code = copy.sync(); code != 0) throw failure(code);
   // Closing can report a write error that surfaced only now.
   if (const int code = copy.close(); code != 0) throw failure(code);
+}
+
+// The newest file kept aside from the file at `path` when it holds exactly
+// `bytes`.
+std::optional<QString> sameAsNewestCopy(const QString& path, const QByteArray& bytes) {
+  const QStringList kept = keptAsideFiles(path);
+  if (kept.isEmpty()) return std::nullopt;
+  try {
+    const WholeFile newest = readWholeRegularFile(kept.last(), bytes.size());
+    if (newest.found == WholeFile::Found::Read && newest.bytes == bytes) return kept.last();
+  } catch (const SystemError&) {
+    // A copy that cannot be read is no copy of anything.
+  }
+  return std::nullopt;
 }
 
 // A new private file for the copy of the file at `path`, beside `path`, under
@@ -188,20 +191,28 @@ QString createCopyFile(const QString& path, FileDescriptor& file) {
   }
 }
 
-// copyAside() with or without a limit.
-QString copyAsideWithin(const QString& path, std::optional<qint64> limit, const QDateTime& now) {
-  // The file the link leads to is read, never blocking on a FIFO or a device.
-  FileDescriptor source = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (!source.isOpen()) throw SystemError(errno, describe("keep aside", path));
-  struct stat info {};
-  if (::fstat(source.get(), &info) != 0) throw SystemError(errno, describe("keep aside", path));
-  if (!S_ISREG(info.st_mode)) throw SystemError(kNotARegularFile, describe("keep aside", path));
-  // A file past the limit is not read at all.
-  if (limit && info.st_size > *limit) throw SystemError(kFileOverLimit, describe("keep aside", path));
+}  // namespace
+
+QString copyAside(const QString& path, qint64 limit, const QDateTime& now) {
+  // The file the link leads to is read whole, never blocking on a FIFO or a
+  // device, and only when it is a file of the user's: one past the limit is
+  // not read at all.
+  WholeFile source;
+  try {
+    source = readWholeRegularFile(path, limit);
+  } catch (const SystemError& error) {
+    throw SystemError(error.code(), describe("keep aside", path));
+  }
+  if (source.found == WholeFile::Found::NotRegular) throw SystemError(kNotARegularFile, describe("keep aside", path));
+  if (source.found == WholeFile::Found::TooLarge) throw SystemError(kFileOverLimit, describe("keep aside", path));
+  // A file that could not be started over is found damaged again, by the
+  // next save or start: what the newest copy holds already is not copied
+  // again, so repeats never push out an older copy of something else.
+  if (std::optional<QString> kept = sameAsNewestCopy(path, source.bytes)) return *kept;
   // 1. Copy into a temporary file and flush it.
   FileDescriptor copy;
   const QString temporary = createCopyFile(path, copy);
-  copyInto(source.get(), std::move(copy), temporary, path, limit);
+  writeCopy(source.bytes, std::move(copy), temporary, path);
   // 2. Give the whole copy its final name, never replacing a file.
   QString made;
   try {
@@ -216,6 +227,8 @@ QString copyAsideWithin(const QString& path, std::optional<qint64> limit, const 
   if (folder.isOpen()) (void)folder.sync();
   return made;
 }
+
+namespace {
 
 // The leftovers of unfinished saves and copies of the file at `path`: beside
 // it, and beside the file a link in its place leads to.
@@ -237,14 +250,6 @@ QStringList unfinishedSaves(const QString& path) {
 QString keepAside(const QString& path, const QDateTime& now) {
   const QString from = QFileInfo(path).absoluteFilePath();
   return takeAsideName(path, now, [&](const QString& to) { return moveWithoutReplacing(from, to, path); });
-}
-
-QString copyAside(const QString& path, const QDateTime& now) {
-  return copyAsideWithin(path, std::nullopt, now);
-}
-
-QString copyAside(const QString& path, qint64 limit, const QDateTime& now) {
-  return copyAsideWithin(path, limit, now);
 }
 
 QStringList keptAsideFiles(const QString& path) {

@@ -12,7 +12,9 @@
 // Reading: only "no such file" counts as missing. Any other failure (no
 // permission, an I/O error, a FIFO, a device or a folder in the file's place)
 // is reported as unreadable, so that a store never replaces what it could not
-// read. A regular file is read through its size limit, and never further.
+// read; so is a file that holds more than its size says (the kernel's files
+// under /proc). A regular file is read whole when it holds at most its size
+// limit; one whose size is past the limit is not read at all.
 //
 // Keeping aside: a file that a store refuses is kept under a name of its own
 // with the time in it ("<file>.bad-20261210T234501Z") in the folder where the
@@ -76,7 +78,8 @@ struct ReadResult {
   int code = 0;
 };
 
-// Reads the regular file at `path` when it holds at most `limit` bytes.
+// Reads the regular file at `path` when it holds at most `limit` bytes; one
+// whose size is past the limit is Oversized without being read.
 ReadResult read(const QString& path, qint64 limit);
 
 // Moves the file at `path` aside to "<path>.bad-<time>" (the UTC time `now`
@@ -93,12 +96,15 @@ QString keepAside(const QString& path, const QDateTime& now = QDateTime::current
 // under a temporary name (".<file>.<hex>.tmp" beside the link), flushed, and
 // renamed to its final name without replacing anything, after which the
 // folder is flushed. The link and the file it leads to stay as they are.
-// Returns the new path. Throws SystemError when the file cannot be read or
-// the copy cannot be made; no copy and no temporary file are left then.
-QString copyAside(const QString& path, const QDateTime& now = QDateTime::currentDateTimeUtc());
-// The same for a file that may hold at most `limit` bytes: a larger one is
-// neither read nor copied, and throws SystemError kFileOverLimit; so does
-// one that grows past the limit while it is copied.
+// Returns the new path. When the newest file kept aside already holds exactly
+// what the file holds (a file that could not be started over, found again),
+// no copy is made and that file's path is returned: repeats never push out
+// an older copy of something else. Only a regular file of at most `limit`
+// bytes is copied: a larger one is not even read (SystemError kFileOverLimit), and
+// anything else, also a file that holds more than its size says (the
+// kernel's files under /proc), throws SystemError kNotARegularFile. Throws
+// SystemError when the file cannot be read or the copy cannot be made; no
+// copy and no temporary file are left then.
 QString copyAside(const QString& path, qint64 limit, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // The files kept aside from the file at `path` (the names keepAside() and

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
 #include "base/decoding_error.h"
 #include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/file_access_watch.h"
 
 namespace {
 
@@ -318,6 +320,122 @@ TEST(ProfileFilesTest, CopyingAsideWithALimitRefusesALargerFile) {
     }
     EXPECT_EQ(QFileInfo(target).size(), c.size);
   }
+}
+
+// A file whose size is past the limit is opened, looked at and left: none
+// of it is read, however large it is. One at the limit is read whole.
+TEST(ProfileFilesTest, AFilePastTheLimitIsNotReadAtAll) {
+  constexpr qint64 kLimit = 1000;
+  struct Case {
+    const char* name;
+    qint64 size;
+    ProfileFiles::ReadResult::Kind kind;
+    bool read;
+  };
+  const Case cases[] = {
+      {"as large as the limit", kLimit, ProfileFiles::ReadResult::Kind::Read, true},
+      {"one byte more", kLimit + 1, ProfileFiles::ReadResult::Kind::Oversized, false},
+      {"far larger, sparse", qint64(8) << 30, ProfileFiles::ReadResult::Kind::Oversized, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-profile-files-"));
+    const QString target = folder.filePath(QStringLiteral("elsewhere/history.json"));
+    ProfileFiles::write("[", target);
+    ASSERT_EQ(::truncate(QFile::encodeName(target).constData(), c.size), 0);
+    const QString link = folder.filePath(QStringLiteral("history.json"));
+    ASSERT_TRUE(QFile::link(target, link));
+    FileAccessWatch watch(target);
+    ASSERT_TRUE(watch.watching());
+    const ProfileFiles::ReadResult result = ProfileFiles::read(link, kLimit);
+    const FileAccessWatch::Seen seen = watch.seen();
+    EXPECT_EQ(result.kind, c.kind);
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(seen.read, c.read);
+  }
+}
+
+// Only a file of the user's is read and copied aside: a FIFO, a folder and
+// the kernel's own files (which have no size, and may hold the process's
+// secrets) are refused, and nothing is left in the profile folder.
+TEST(ProfileFilesTest, OnlyARegularFileIsCopiedAside) {
+  struct Case {
+    const char* name;
+    std::function<QString(const QString& folder)> make;  // returns what the link leads to
+  };
+  const Case cases[] = {
+      {"the environment of the process", [](const QString&) { return QStringLiteral("/proc/self/environ"); }},
+      {"a FIFO",
+       [](const QString& folder) {
+         const QString fifo = folder + QStringLiteral("/pipe");
+         EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+         return fifo;
+       }},
+      {"a folder", [](const QString& folder) { return folder; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-profile-files-"));
+    const QString profile = folder.filePath(QStringLiteral("Profile"));
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(profile));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString link = profile + QStringLiteral("/preferences.json");
+    ASSERT_TRUE(QFile::link(c.make(elsewhere), link));
+    const ProfileFiles::ReadResult read = ProfileFiles::read(link, 1'048'576);
+    EXPECT_EQ(read.kind, ProfileFiles::ReadResult::Kind::Unreadable);
+    try {
+      ProfileFiles::copyAside(link, 1'048'576);
+      ADD_FAILURE() << "the copy must be refused";
+    } catch (const SystemError& error) {
+      EXPECT_EQ(error.code(), kNotARegularFile);
+    }
+    EXPECT_EQ(folderEntries(profile), QStringList{QStringLiteral("preferences.json")});
+  }
+}
+
+// A linked file that cannot be started over is found damaged again and again.
+// What the newest copy holds already is not copied again, so the copies of
+// earlier damage stay; other damage is copied as before.
+TEST(ProfileFilesTest, WhatTheNewestCopyHoldsIsNotCopiedAgain) {
+  TemporaryFolder folder(QStringLiteral("kivo-profile-files-"));
+  const QString profile = folder.filePath(QStringLiteral("Profile"));
+  const QString target = folder.filePath(QStringLiteral("dotfiles/kivo.json"));
+  ASSERT_TRUE(QDir().mkpath(profile));
+  const QString link = profile + QStringLiteral("/preferences.json");
+  ProfileFiles::write("{\"kivo.accent\":", target);
+  ASSERT_TRUE(QFile::link(target, link));
+  const QString earlier = link + QStringLiteral(".bad-20250101T000000Z");
+  ProfileFiles::write("{\"kivo.backdrop\":\"forest\"", earlier);
+  const QDateTime start = QDateTime::currentDateTimeUtc();
+  struct Step {
+    QByteArray target;
+    int copies;        // kept aside afterwards, the earlier one included
+    bool newCopy;      // this step made one
+  };
+  const Step steps[] = {
+      {"{\"kivo.accent\":", 2, true},
+      {"{\"kivo.accent\":", 2, false},
+      {"{\"kivo.accent\":", 2, false},
+      {"{\"kivo.appearance\":", 3, true},
+      {"{\"kivo.appearance\":", 3, false},
+  };
+  QString newest;
+  int second = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.target.toStdString());
+    ProfileFiles::write(step.target, target);
+    // Each attempt at a later second, as saves and starts are.
+    const QString copy = ProfileFiles::copyAside(link, 1'048'576, start.addSecs(++second));
+    EXPECT_EQ(copy != newest, step.newCopy);
+    newest = copy;
+    EXPECT_EQ(contents(copy), step.target);
+    const QStringList kept = ProfileFiles::keptAsideFiles(link);
+    EXPECT_EQ(kept.size(), step.copies);
+    EXPECT_EQ(kept.value(0), earlier);
+    EXPECT_EQ(kept.last(), copy);
+  }
+  EXPECT_EQ(contents(earlier), "{\"kivo.backdrop\":\"forest\"");
 }
 
 }  // namespace

@@ -182,7 +182,9 @@ void runDownloadChecks(const ProfileSuiteFrame& frame, BrowsingProfile& normal, 
   // The replaced file carries this download's marks.
   frame.check(Quarantine::read(first, Quarantine::kQuarantineAttribute).has_value(),
               QStringLiteral("replacing an existing file preserves new macOS quarantine"));
-  // The list reads back with the download complete.
+  // The list reads back with the download complete, once its last save is
+  // made.
+  store.flush();
   const auto reread = std::make_unique<DownloadStore>(normal.network(), store.file());
   frame.check(!reread->entries().isEmpty() && reread->entries().first().state == State::Complete,
               QStringLiteral("download list survives restart"));
