@@ -130,8 +130,10 @@ void AppDelegate::pollSettingsBeforeQuit() {
     Q_EMIT quitCancelled();
     return;
   }
+  // The saves run on the store's worker; the window goes on serving while
+  // one waits for the disk.
   const std::shared_ptr<SettingsStore> storage = m_workspace->preferences()->storage();
-  if (storage->saveBeforeQuit(std::chrono::milliseconds(0)) || settingsPatienceLeft().count() == 0) {
+  if (storage->trySaveBeforeQuit() || settingsPatienceLeft().count() == 0) {
     // The notice goes because the quit goes on, not because the user stays.
     m_quitNoticeShown = false;
     if (m_quitNotice) m_quitNotice->close();

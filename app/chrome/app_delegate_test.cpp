@@ -32,6 +32,8 @@ enum class Before {
   Running,          // it runs, with a save held open and two downloads
   Starting,         // the signal comes before the profile has opened
   ACancelledQuit,   // a quit waited for the preferences' lock and the user stayed
+  ASlowSettingsSave,  // the quit itself waits for the preferences' lock, which
+                      // goes, and then for their save on a slowed disk
 };
 
 // The quits of a session: each signal, Ctrl+Q and the last window's close
@@ -81,6 +83,7 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   QStringList arguments = {downloads.path()};
   if (c.before == Before::Starting) arguments.append(QStringLiteral("slow-start"));
   if (c.before == Before::ACancelledQuit) arguments.append(QStringLiteral("held-settings"));
+  if (c.before == Before::ASlowSettingsSave) arguments.append(QStringLiteral("slow-settings"));
   child.start(QStringLiteral(KIVO_QUIT_SIGNAL_CHILD), arguments);
   ASSERT_TRUE(child.waitForStarted());
   const auto pid = static_cast<pid_t>(child.processId());
@@ -118,7 +121,17 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
     child.write("u");
     ASSERT_TRUE(waitFor("unlocked")) << errors().constData();
   }
-  if (c.before != Before::Starting) {
+  if (c.before == Before::ASlowSettingsSave) {
+    // The quit waits for the lock with its sheet; the lock goes, and the
+    // save it waits for is held by the disk while the window still serves.
+    child.write(c.command);
+    child.write("u");
+    ASSERT_TRUE(waitFor("unlocked") && waitFor("settings saving")) << errors().constData();
+    child.write("p");
+    ASSERT_TRUE(waitFor("pong")) << errors().constData();
+    EXPECT_FALSE(said.contains("quitting\n")) << said.constData();
+    child.write("S");
+  } else if (c.before != Before::Starting) {
     if (c.ignoredAtStart) {
       ASSERT_EQ(::kill(pid, c.ignoredAtStart), 0);
     }
@@ -168,7 +181,7 @@ TEST_P(QuitOnSignals, EndTheSessionInOrderOrAtOnceWhenRepeated) {
   EXPECT_EQ(names(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden)), "");
   EXPECT_EQ(names(profile.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)), "");
   // The choice that waited for the lock was saved once the lock went.
-  if (c.before == Before::ACancelledQuit) {
+  if (c.before == Before::ACancelledQuit || c.before == Before::ASlowSettingsSave) {
     EXPECT_FALSE(errorText.contains("Kivo: ")) << errorText.constData();
     QDirIterator settings(home.path(), {QStringLiteral("preferences.json")}, QDir::Files | QDir::Hidden,
                           QDirIterator::Subdirectories);
@@ -184,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"TermTwice", SIGTERM, true},
                     SignalCase{"TermAfterAnIgnoredHangUp", SIGTERM, false, SIGHUP},
                     SignalCase{"TermDuringTheStart", SIGTERM, false, 0, Before::Starting},
-                    SignalCase{"TermAfterACancelledQuit", SIGTERM, false, 0, Before::ACancelledQuit}),
+                    SignalCase{"TermAfterACancelledQuit", SIGTERM, false, 0, Before::ACancelledQuit},
+                    SignalCase{"ControlQWhileTheSettingsSaveIsSlow", 0, false, 0, Before::ASlowSettingsSave}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -190,14 +190,25 @@ JsonScanner::Step JsonScanner::string() {
       case 'u': {
         std::uint32_t code = 0;
         if (const Step step = hex4(code); step != Step::Ok) return step;
-        if (code >= 0xDC00 && code <= 0xDFFF) return failAt("unpaired surrogate");
+        const bool any = m_grammar == Grammar::Any;
+        if (code >= 0xDC00 && code <= 0xDFFF && !any) return failAt("unpaired surrogate");
         if (code >= 0xD800 && code <= 0xDBFF) {
           std::uint32_t low = 0;
           if (m_at + 2 > m_text.size() && !m_last) return Step::More;
-          if (m_text.substr(m_at, 2) != "\\u") return failAt("unpaired surrogate");
+          if (m_text.substr(m_at, 2) != "\\u") {
+            if (!any) return failAt("unpaired surrogate");
+            appendUtf8(code);
+            break;
+          }
           m_at += 2;
           if (const Step step = hex4(low); step != Step::Ok) return step;
-          if (low < 0xDC00 || low > 0xDFFF) return failAt("unpaired surrogate");
+          if (low < 0xDC00 || low > 0xDFFF) {
+            if (!any) return failAt("unpaired surrogate");
+            // The escape after it is read on its own.
+            m_at -= 6;
+            appendUtf8(code);
+            break;
+          }
           code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
         appendUtf8(code);

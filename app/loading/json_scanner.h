@@ -10,6 +10,14 @@
 // and everything else (a fraction, an exponent, an integer beyond 64 bits) as
 // Float. Exactly one value may stand at the top, surrounded by white space.
 //
+// By default an escape of an unpaired surrogate and a number beyond the range
+// of a double are refused too, which RFC 8259 leaves to the reader. Under
+// Grammar::Any the scanner takes every text the RFC's grammar admits: an
+// unpaired surrogate is decoded as the three bytes UTF-8's pattern gives its
+// code point (so that it never equals a valid text), and a number no double
+// holds comes as a Float of NaN. For readers that must keep a text as it was
+// written rather than use its values.
+//
 // The text may arrive in pieces. The scanner stops before a token that runs
 // into the end of the bytes it has (it cannot know yet how the token ends),
 // says NeedMore, and starts that token again when it is given the rest
@@ -21,6 +29,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -28,6 +37,11 @@
 
 class JsonScanner {
 public:
+  enum class Grammar : std::uint8_t { Checked, Any };
+
+  JsonScanner() = default;
+  explicit JsonScanner(Grammar grammar) : m_grammar(grammar) {}
+
   enum class Token : std::uint8_t {
     BeginObject,
     EndObject,
@@ -117,6 +131,7 @@ private:
   Step utf8Sequence();
   Step string();
 
+  Grammar m_grammar = Grammar::Checked;
   State m_state = State::Value;
   // The open containers, 'o' or 'a', innermost last; one is entered here
   // when its first member or element begins, so an empty one never is.
@@ -357,7 +372,10 @@ inline JsonScanner::Step JsonScanner::number() {
     }
   }
   const auto result = std::from_chars(first, end, m_float);
-  if (result.ec == std::errc::result_out_of_range) return failAt("number out of range");
+  if (result.ec == std::errc::result_out_of_range) {
+    if (m_grammar == Grammar::Checked) return failAt("number out of range");
+    m_float = std::numeric_limits<double>::quiet_NaN();
+  }
   m_token = Token::Float;
   return Step::Ok;
 }

@@ -36,8 +36,9 @@ std::string describe(Token token, const JsonScanner& scanner) {
 // Every token of `text` given in pieces of `size` bytes (0: all at once), as
 // a decoder would: the bytes not consumed at NeedMore are given again with
 // the next piece. Ends with "end" or with the error.
-std::string scan(std::string_view text, std::size_t size = 0) {
-  JsonScanner scanner;
+std::string scan(std::string_view text, std::size_t size = 0,
+                 JsonScanner::Grammar grammar = JsonScanner::Grammar::Checked) {
+  JsonScanner scanner(grammar);
   std::string tokens;
   std::string pending;
   std::size_t at = 0;
@@ -143,6 +144,35 @@ TEST(JsonScannerTest, MalformedTextNamesItsFaultAndByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(scan(c.text), c.result);
+  }
+}
+
+// What the checked grammar refuses and RFC 8259's grammar admits: unpaired
+// surrogate escapes and numbers beyond a double. The whole text and every
+// split of it into pieces give the same tokens.
+TEST(JsonScannerTest, TheWholeGrammarTakesUnpairedSurrogatesAndNumbersBeyondADouble) {
+  struct Case {
+    std::string text;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {R"("\ud800")", "s:\xed\xa0\x80 end"},
+      {R"("\udc00x")", "s:\xed\xb0\x80x end"},
+      {R"("\ud800\u0041")", "s:\xed\xa0\x80" "A end"},
+      {R"("\ud800\\u")", "s:\xed\xa0\x80\\u end"},
+      {R"("\ud800\ud83d\ude00")", "s:\xed\xa0\x80\xf0\x9f\x98\x80 end"},
+      {R"({"\udfff":1})", "{ k:\xed\xbf\xbf u:1 } end"},
+      {"[1e400,-1e400,1e-400,1E5]", "[ f:nan f:nan f:nan f:100000 ] end"},
+      // The grammar itself still holds.
+      {R"("\ud800\u12g4")", "error: The data is not valid JSON at byte 12: invalid escape"},
+      {R"("\ud800\u12")", "error: The data is not valid JSON at byte 9: invalid escape"},
+      {"[1e400,]", "[ f:nan error: The data is not valid JSON at byte 7: invalid value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (std::size_t size = 0; size <= c.text.size(); ++size) {
+      EXPECT_EQ(scan(c.text, size, JsonScanner::Grammar::Any), c.tokens) << "pieces of " << size;
+    }
   }
 }
 

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "base/display_text.h"
+#include "loading/json_scanner.h"
 #include "model/settings_store.h"
 #include "platform/file_failure_text.h"
 #include "platform/folder_entries.h"
@@ -37,27 +39,27 @@ bool fits(Kind kind, const nlohmann::json& value) {
   return false;
 }
 
-struct TooDeep {};
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-// The object in `text`, or nothing when the text cannot be taken as a whole.
-// The parser itself does not recurse, and the callback stops it at the depth
-// limit before a deeper tree exists.
-std::optional<nlohmann::json> decode(const QByteArray& text) {
-  using Event = nlohmann::json::parse_event_t;
-  const auto callback = [](int depth, Event, nlohmann::json&) -> bool {
-    if (depth > kDepthLimit) throw TooDeep{};
-    return true;
-  };
-  nlohmann::json root;
+// The value of one member's text, when nlohmann reads it (not a number
+// beyond a double, nor a text with an unpaired surrogate).
+std::optional<nlohmann::json> valueOf(const std::string& text) {
   try {
-    root = nlohmann::json::parse(text.constBegin(), text.constEnd(), callback);
+    return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
-  } catch (const TooDeep&) {
+  }
+}
+
+// The JSON text of `value`; nothing for a text that is not UTF-8.
+std::optional<std::string> textOf(const nlohmann::json& value) {
+  try {
+    return value.dump();
+  } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
-  if (!root.is_object()) return std::nullopt;
-  return root;
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ Look read(const QString& path) {
     case ProfileFiles::ReadResult::Kind::Read:
       break;
   }
-  std::optional<nlohmann::json> object = decode(result.bytes);
+  std::optional<Object> object = decode(result.bytes);
   if (!object) {
     look.found = Look::Found::Damaged;
     return look;
@@ -109,39 +111,116 @@ Look read(const QString& path) {
   return look;
 }
 
+std::optional<Object> decode(const QByteArray& text) {
+  using Token = JsonScanner::Token;
+  const std::string_view all(text.constData(), static_cast<std::size_t>(text.size()));
+  JsonScanner scanner(JsonScanner::Grammar::Any);
+  scanner.feed(all, true);
+  if (scanner.next() != Token::BeginObject) return std::nullopt;
+  Object object;
+  // The containers open, the top-level object among them: the depth of what
+  // comes next, the top-level object being level 0.
+  int open = 1;
+  std::string name;
+  Member member;
+  std::size_t valueStart = 0;
+  for (;;) {
+    const std::size_t before = scanner.consumed();
+    const Token token = scanner.next();
+    switch (token) {
+      case Token::NeedMore:
+      case Token::Failed:
+        return std::nullopt;
+      case Token::End:
+        return object;
+      case Token::Key:
+        if (open > kDepthLimit) return std::nullopt;
+        if (open == 1) {
+          // Only white space and a comma come before the name's quote; only
+          // white space around the colon after it.
+          const std::size_t end = scanner.consumed();
+          const std::size_t start = all.find('"', before);
+          name = std::string(scanner.text());
+          member.name = std::string(all.substr(start, end - start));
+          valueStart = all.find(':', end) + 1;
+          while (valueStart < all.size() && isSpace(all[valueStart])) ++valueStart;
+        }
+        continue;
+      case Token::BeginObject:
+      case Token::BeginArray:
+        if (open > kDepthLimit) return std::nullopt;
+        ++open;
+        continue;
+      case Token::EndObject:
+      case Token::EndArray:
+        --open;
+        break;
+      default:
+        // A scalar.
+        if (open > kDepthLimit) return std::nullopt;
+        break;
+    }
+    // A member's value ends when the scanner is back in the top-level object.
+    if (open == 1) {
+      member.value = std::string(all.substr(valueStart, scanner.consumed() - valueStart));
+      object.insert_or_assign(std::move(name), std::move(member));
+      name.clear();
+      member = Member{};
+    }
+  }
+}
+
 bool accepts(const std::string& key, const nlohmann::json& value) {
   const std::optional<Kind> kind = kindOf(key);
   return kind && fits(*kind, value);
 }
 
-nlohmann::json known(const nlohmann::json& object) {
+nlohmann::json known(const Object& object) {
   nlohmann::json values = nlohmann::json::object();
-  for (auto item = object.begin(); item != object.end(); ++item) {
-    if (accepts(item.key(), item.value())) values[item.key()] = item.value();
+  for (const auto& [key, member] : object) {
+    if (!kindOf(key)) continue;
+    const std::optional<nlohmann::json> value = valueOf(member.value);
+    if (value && accepts(key, *value)) values[key] = *value;
   }
   return values;
 }
 
-nlohmann::json merged(nlohmann::json object, const Changes& changes) {
+nlohmann::json merged(nlohmann::json values, const Changes& changes) {
   for (const auto& [key, value] : changes) {
     if (value) {
-      object[key] = *value;
+      values[key] = *value;
     } else {
-      object.erase(key);
+      values.erase(key);
     }
+  }
+  return values;
+}
+
+std::optional<Object> withChanges(Object object, const Changes& changes) {
+  for (const auto& [key, value] : changes) {
+    if (!value) {
+      object.erase(key);
+      continue;
+    }
+    std::optional<std::string> name = textOf(nlohmann::json(key));
+    std::optional<std::string> text = textOf(*value);
+    if (!name || !text) return std::nullopt;
+    object.insert_or_assign(key, Member{std::move(*name), std::move(*text)});
   }
   return object;
 }
 
-std::optional<std::string> encode(const nlohmann::json& object) {
-  std::string text;
-  try {
-    text = object.dump();
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
+std::optional<std::string> encode(const Object& object) {
+  std::string text = "{";
+  for (const auto& [key, member] : object) {
+    if (text.size() > 1) text += ',';
+    text += member.name;
+    text += ':';
+    text += member.value;
+    if (static_cast<qint64>(text.size()) >= kFileLimit) return std::nullopt;
   }
-  if (static_cast<qint64>(text.size()) > kFileLimit) return std::nullopt;
-  const std::optional<nlohmann::json> read = decode(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+  text += '}';
+  const std::optional<Object> read = decode(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
   if (!read || *read != object) return std::nullopt;
   return text;
 }
@@ -186,33 +265,52 @@ SaveOutcome save(const SaveRequest& request) {
   // the lock file's place) the file is still replaced in one step; only a
   // change another process makes at the same moment may be lost.
   const Look look = read(request.file);
-  nlohmann::json object;
+  // The store's own values written in place of a file that is lost: a
+  // damaged one, or the one a save of this store kept aside before.
+  const auto inPlaceOfTheLost = [&] {
+    Changes values;
+    for (auto item = request.ownValues.begin(); item != request.ownValues.end(); ++item) {
+      values[item.key()] = item.value();
+    }
+    for (const auto& [key, value] : request.changes) values[key] = value;
+    return values;
+  };
+  Changes writing = request.changes;
+  std::optional<Object> object;
   switch (look.found) {
     case Look::Found::Missing:
-    case Look::Found::Read:
-      // Every key on disk stays as it is, but for this process's changes.
-      object = merged(look.object, request.changes);
+      if (request.asideUnwritten && request.asideUnwritten->load()) writing = inPlaceOfTheLost();
+      object = withChanges({}, writing);
       break;
-    case Look::Found::Damaged:
+    case Look::Found::Read:
+      // Every member on disk stays as it is, but for this process's changes.
+      object = withChanges(look.object, writing);
+      break;
+    case Look::Found::Damaged: {
+      // Set before the file goes, so that no read of the store takes the
+      // missing file for the settings.
+      const bool before = request.asideUnwritten && request.asideUnwritten->exchange(true);
       try {
         outcome.keptAside = keepAside(request.file);
       } catch (const SystemError& error) {
+        if (request.asideUnwritten && !before) request.asideUnwritten->store(false);
         outcome.unreadable = failureOf(error);
         outcome.failure = outcome.unreadable;
         return outcome;
       }
       // Nothing of the damaged file can be carried through: the store's own
       // values take its place.
-      object = merged(request.ownValues, request.changes);
+      writing = inPlaceOfTheLost();
+      object = withChanges({}, writing);
       break;
+    }
     case Look::Found::Unreadable:
       // Never written while it cannot be read.
       outcome.unreadable = look.failure;
       outcome.failure = look.failure;
       return outcome;
   }
-  outcome.object = object;
-  const std::optional<std::string> text = encode(object);
+  const std::optional<std::string> text = object ? encode(*object) : std::nullopt;
   if (!text) {
     if (look.found == Look::Found::Read) outcome.object = look.object;
     outcome.failure = SettingsFailure{
@@ -222,13 +320,15 @@ SaveOutcome save(const SaveRequest& request) {
   }
   try {
     request.writer(QByteArray(text->data(), static_cast<qsizetype>(text->size())), request.file);
+    if (request.asideUnwritten) request.asideUnwritten->store(false);
     outcome.written = true;
-    outcome.saved = request.changes;
+    outcome.saved = std::move(writing);
+    outcome.object = std::move(object);
   } catch (const SystemError& error) {
     // The user reads the reason; developers also find the failed step.
     logSystemError("Kivo preferences", error);
     outcome.failure = failureOf(error);
-    outcome.object = look.found == Look::Found::Read ? std::optional<nlohmann::json>(look.object) : std::nullopt;
+    if (look.found == Look::Found::Read) outcome.object = look.object;
   }
   return outcome;
 }

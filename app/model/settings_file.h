@@ -2,11 +2,16 @@
 // that a store's worker thread makes of it.
 //
 // The file is one JSON object of at most kFileLimit bytes, nested at most
-// kDepthLimit levels deep. Reading takes the whole object, every key with its
-// value whatever it is, so that a save can carry through what it does not
-// know (the keys of a newer version, keys written by hand, a known key
-// holding a value of another type); a store only uses the known keys whose
-// values are of their kind (known()).
+// kDepthLimit levels deep. Any text of that form that RFC 8259's grammar
+// admits is read, also one with an escaped unpaired surrogate or a number
+// beyond what a double holds. Reading takes the whole object, every member
+// with the exact text of its value, so that a save carries through what it
+// does not know (the keys of a newer version, keys written by hand, a known
+// key holding a value of another type) byte for byte; a store only uses the
+// known keys whose values are of their kind (known()). Of members with equal
+// names the last one counts, as JSON readers commonly take them, and a save
+// writes it alone. A save writes the members in the order of their names,
+// compactly between them.
 //
 // The file goes through the profile's file functions (ProfileFiles), as the
 // history and downloads lists do: a symbolic link in its place stays a link
@@ -22,9 +27,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -57,29 +64,46 @@ using Writer = std::function<void(const QByteArray& bytes, const QString& path)>
 // Changes to make over the file: a value, or nothing for a removal.
 using Changes = std::map<std::string, std::optional<nlohmann::json>>;
 
+// One member of the file's object as it is written.
+struct Member {
+  std::string name;   // the name's text, quotes and escapes included
+  std::string value;  // the value's text, without white space around it
+
+  bool operator==(const Member&) const = default;
+};
+// The members of the file's object by their decoded names (an unpaired
+// surrogate decoded as JsonScanner::Grammar::Any does).
+using Object = std::map<std::string, Member>;
+
 // What one look at the path found.
 struct Look {
   enum class Found { Missing, Read, Damaged, Unreadable };
   Found found = Found::Missing;
-  nlohmann::json object = nlohmann::json::object();  // for Read: every key
-  SettingsFailure failure;                           // for Unreadable
+  Object object;             // for Read: every member
+  SettingsFailure failure;   // for Unreadable
 };
 
 // Reads the file at `path`, following a link in its place; never waits on a
 // FIFO or a device. Only "no such file" is Missing.
 Look read(const QString& path);
 
+// The object of `text`, or nothing when the text is not one JSON object
+// nested at most kDepthLimit levels deep.
+std::optional<Object> decode(const QByteArray& text);
+
 // Whether `key` is one of SettingKeys and `value` something it is read from.
 bool accepts(const std::string& key, const nlohmann::json& value);
 // The settings a store uses from `object`: the known keys whose values are of
 // their kind, each on its own.
-nlohmann::json known(const nlohmann::json& object);
-// `object` with `changes` over it.
-nlohmann::json merged(nlohmann::json object, const Changes& changes);
+nlohmann::json known(const Object& object);
+// The values `values` with `changes` over them.
+nlohmann::json merged(nlohmann::json values, const Changes& changes);
+// `object` with `changes` over it, each changed member written anew; nothing
+// when a change has no JSON text (a text that is not UTF-8).
+std::optional<Object> withChanges(Object object, const Changes& changes);
 // The file text of `object`, or nothing when read() would not give back
-// exactly this object: too large, too deep, or a value that does not survive
-// the round trip.
-std::optional<std::string> encode(const nlohmann::json& object);
+// exactly this object: too large or too deep.
+std::optional<std::string> encode(const Object& object);
 
 // Keeps the damaged file at `path` aside so that the next write cannot
 // destroy what it held: a regular file is moved (ProfileFiles::keepAside), the
@@ -103,6 +127,13 @@ struct SaveRequest {
   Changes changes;
   // The store's own values, written in place of a damaged file.
   nlohmann::json ownValues = nlohmann::json::object();
+  // Shared by a store's saves and the store: true from the moment a save
+  // keeps a damaged file aside (before it is moved) until a save has written
+  // the file again. Meanwhile a save that finds no file writes the store's own
+  // values as in place of the damaged one, and a read that finds no file is
+  // not taken as the file's content (the file is gone because a save moved
+  // it). May be null.
+  std::shared_ptr<std::atomic<bool>> asideUnwritten;
   Writer writer;
   FileLock::LockCall lockCall;
   std::chrono::milliseconds patience{0};
@@ -122,11 +153,12 @@ struct SaveOutcome {
   std::optional<QString> keptAside;
   // True when the changes of the request are on disk.
   bool written = false;
-  // The changes of the request, when written.
+  // The changes of the request, when written; with the store's own values
+  // when they were written in place of a damaged file.
   Changes saved;
   // What the file holds now, as far as the save knows: the object written, or
   // the one read; nothing when neither.
-  std::optional<nlohmann::json> object;
+  std::optional<Object> object;
 };
 
 // Takes the lock (trying for the request's patience), reads the file, keeps

@@ -133,6 +133,77 @@ INSTANTIATE_TEST_SUITE_P(
         CarriedCase{"TextsBeyondAscii", R"({"not\u00e9":"ğüşiöç \ud83d\ude00","tab\tkey":"\u0000"})"}),
     [](const testing::TestParamInfo<CarriedCase>& info) { return std::string(info.param.name); });
 
+// Values as they are written, which a reader of doubles and valid texts
+// would change or refuse: each stays byte for byte through the save of a
+// known key, beside a known key that is read as before.
+struct WrittenCase {
+  const char* name;
+  QByteArray members;  // after the accent in the file, sorted after "kivo.shortcuts"
+  QByteArray written;  // the whole file as the save of "kivo.shortcuts" writes it
+};
+
+// The file that a save of "kivo.shortcuts" writes with `members` after it.
+QByteArray savedWith(const QByteArray& members) {
+  return R"({"kivo.accent":"25846a","kivo.shortcuts":false,)" + members + "}";
+}
+
+void PrintTo(const WrittenCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ValuesAsWritten : public testing::TestWithParam<WrittenCase> {};
+
+QByteArray deepUnder(const QByteArray& key, int levels, const QByteArray& inner) {
+  return "\"" + key + "\":" + QByteArray(levels, '[') + inner + QByteArray(levels, ']');
+}
+
+TEST_P(ValuesAsWritten, StayByteForByteThroughASave) {
+  const WrittenCase& c = GetParam();
+  const TemporaryFolder folder(QStringLiteral("kivo-settings-written-"));
+  const QString path = folder.filePath(QStringLiteral("preferences.json"));
+  writeFile(path, R"({"kivo.accent":"25846a",)" + c.members + "}");
+  const auto store = SettingsStore::openIn(folder.path(), QStringLiteral("preferences"));
+  ASSERT_EQ(store->opened(), SettingsStore::Opened::Read);
+  EXPECT_EQ(store->text(QStringLiteral("kivo.accent")), QStringLiteral("25846a"));
+  ASSERT_TRUE(store->setValue(QStringLiteral("kivo.shortcuts"), false));
+  store->finishSaves();
+  EXPECT_FALSE(store->writeError());
+  const QByteArray& expected = c.written;
+  EXPECT_EQ(contents(path), expected);
+  // Read again, the file is the same, and so is the next save.
+  const auto reopened = SettingsStore::openIn(folder.path(), QStringLiteral("preferences"));
+  ASSERT_EQ(reopened->opened(), SettingsStore::Opened::Read);
+  EXPECT_EQ(reopened->boolean(QStringLiteral("kivo.shortcuts")), false);
+  ASSERT_TRUE(reopened->setValue(QStringLiteral("kivo.accent"), "25846a"));
+  reopened->finishSaves();
+  EXPECT_EQ(contents(path), expected);
+  EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.bad-*")}, QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValuesAsWritten,
+    testing::Values(
+        WrittenCase{"NumbersBeyondADouble", R"("user.x":1e400,"user.y":-1E+400,"user.z":1e-400)",
+                    savedWith(R"("user.x":1e400,"user.y":-1E+400,"user.z":1e-400)")},
+        WrittenCase{"ExponentsAndFractions", R"("user.a":1E5,"user.b":0.10,"user.c":-0.0,"user.d":2e+02)",
+                    savedWith(R"("user.a":1E5,"user.b":0.10,"user.c":-0.0,"user.d":2e+02)")},
+        WrittenCase{"BigIntegers", R"("user.big":123456789012345678901234567890,"user.low":-98765432109876543210)",
+                    savedWith(R"("user.big":123456789012345678901234567890,"user.low":-98765432109876543210)")},
+        WrittenCase{"LoneSurrogateEscapes", R"("user.s":"\ud800","user.t":"a\udc00\ud800\u0041","\udfff":1)",
+                    savedWith(R"("user.s":"\ud800","user.t":"a\udc00\ud800\u0041","\udfff":1)")},
+        WrittenCase{"EscapesAndSpacesInsideAValue",
+                    "\"user.e\":\"\\u00e9\\/\\t\" , \"user.l\" :\n [1, {\"a\" : null}]\t",
+                    savedWith(R"("user.e":"\u00e9\/\t","user.l":[1, {"a" : null}])")},
+        WrittenCase{"DeepWithinTheLimit", deepUnder("user.deep", SettingsStore::kDepthLimit - 1, "1e400"),
+                    savedWith(deepUnder("user.deep", SettingsStore::kDepthLimit - 1, "1e400"))},
+        // Known keys whose values are not of their kind stay unused and as
+        // they are.
+        WrittenCase{"KnownKeysOfNoUsableValue", R"("kivo.backdrop":1e400,"kivo.appearance":"\ud800")",
+                    R"({"kivo.accent":"25846a","kivo.appearance":"\ud800","kivo.backdrop":1e400,"kivo.shortcuts":false})"},
+        // Of equal names the last counts, as it always did.
+        WrittenCase{"EqualNames", R"("user.x":1,"user.x":[2])", savedWith(R"("user.x":[2])")}),
+    [](const testing::TestParamInfo<WrittenCase>& info) { return std::string(info.param.name); });
+
 // The file of a newer version, a choice made in this one, and the quit.
 TEST(CarriedKeysExample, AChoiceIsWrittenBesideEveryKeyItDoesNotKnow) {
   const TemporaryFolder folder(QStringLiteral("kivo-settings-example-"));

@@ -253,7 +253,8 @@ bool SettingsStore::setValue(const QString& key, const nlohmann::json& value) {
   // What the file would hold, with what it holds besides the settings.
   SettingsFile::Changes changes = m_unsaved;
   changes[name] = value;
-  if (!SettingsFile::encode(SettingsFile::merged(m_onDisk, changes))) {
+  const std::optional<SettingsFile::Object> written = SettingsFile::withChanges(m_onDisk, changes);
+  if (!written || !SettingsFile::encode(*written)) {
     setState(m_unreadable, Failure{EFBIG, QStringLiteral("The setting %1 cannot be stored: the file would be refused "
                                                          "on reading.")
                                               .arg(key),
@@ -293,6 +294,12 @@ void SettingsStore::finishSaves() {
   takeOutcomes();
 }
 
+bool SettingsStore::trySaveBeforeQuit() {
+  if (m_unsaved.empty()) return true;
+  if (!saving()) save();
+  return false;
+}
+
 bool SettingsStore::saveBeforeQuit(std::chrono::milliseconds patience) {
   finishSaves();
   if (m_unsaved.empty()) return true;
@@ -306,7 +313,7 @@ void SettingsStore::removeAll() {
   m_retry.stop();
   m_waitsForLock = false;
   m_values = nlohmann::json::object();
-  m_onDisk = nlohmann::json::object();
+  m_onDisk.clear();
   m_unsaved.clear();
   m_changedFor.clear();
   if (SettingsFile::read(m_file).found == SettingsFile::Look::Found::Unreadable) return;
@@ -323,6 +330,9 @@ void SettingsStore::reload() {
 void SettingsStore::readAndTake() {
   using Found = SettingsFile::Look::Found;
   const SettingsFile::Look look = SettingsFile::read(m_file);
+  // The file a save of this store kept aside, with nothing written in its
+  // place yet, is not the settings' end: every value stays as it is.
+  if (look.found == Found::Missing && m_asideUnwritten->load()) return;
   switch (look.found) {
     case Found::Missing:
     case Found::Read:
@@ -342,7 +352,8 @@ void SettingsStore::readAndTake() {
 void SettingsStore::save(std::chrono::milliseconds patience) {
   // The worker gets copies of all it needs: it never touches the store,
   // which may go while a save runs.
-  SettingsFile::SaveRequest request{m_file, m_unsaved, m_values, m_writer, m_lockCall, patience, ++m_lastAsked};
+  SettingsFile::SaveRequest request{m_file,     m_unsaved,  m_values, m_asideUnwritten,
+                                    m_writer,   m_lockCall, patience, ++m_lastAsked};
   m_saves->save([request = std::move(request), outcomes = m_outcomes]() -> std::optional<QString> {
     SettingsFile::SaveOutcome outcome = SettingsFile::save(request);
     const std::lock_guard lock(outcomes->mutex);
@@ -375,6 +386,15 @@ void SettingsStore::take(const SettingsFile::SaveOutcome& outcome) {
   m_waitsForLock = false;
   m_retry.stop();
   if (outcome.keptAside) m_keptAside = outcome.keptAside;
+  // What the file held is aside and nothing took its place: every value
+  // stays unsaved until a save writes it, whatever a later read finds.
+  if (outcome.keptAside && !outcome.written) {
+    for (auto item = m_values.begin(); item != m_values.end(); ++item) {
+      if (m_unsaved.contains(item.key())) continue;
+      m_unsaved[item.key()] = item.value();
+      m_changedFor[item.key()] = outcome.number;
+    }
+  }
   // A change made again after the save was asked for stays unsaved, also
   // when it gave the key the value this save wrote: a save asked for in
   // between may still write another.
@@ -396,7 +416,7 @@ void SettingsStore::take(const SettingsFile::SaveOutcome& outcome) {
   Q_EMIT saveFinished();
 }
 
-nlohmann::json SettingsStore::withUnsaved(const nlohmann::json& object) const {
+nlohmann::json SettingsStore::withUnsaved(const SettingsFile::Object& object) const {
   return SettingsFile::merged(SettingsFile::known(object), m_unsaved);
 }
 

@@ -49,7 +49,9 @@
 //   copies are kept: a regular file is moved there, the file a link leads to
 //   is copied there (a private file; the link stays and leads to its file,
 //   which starts over). The store starts empty (on opening) or saves its own
-//   values (on a save);
+//   values (on a save). When that save cannot write them, every value stays
+//   unsaved until a save writes it, and the missing file that the save left
+//   changes no value when the store reads it;
 // - anything there that cannot be read (no permission, an I/O error, a link
 //   loop, not a regular file) is left exactly as it is: the settings change
 //   in memory only, and this store never writes or removes that path while
@@ -68,6 +70,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -174,8 +177,14 @@ public:
   // for another process's lock, waiting up to `patience` for it. Returns true
   // when nothing is left unsaved (also when there was nothing to save);
   // false when the lock stayed held or the save failed, leaving
-  // unsavedKeys() and writeError() to say what and why.
+  // unsavedKeys() and writeError() to say what and why. Blocks: for the end
+  // of the quit, once no window is left to serve.
   bool saveBeforeQuit(std::chrono::milliseconds patience);
+  // For a quit that waits while its window still serves: true once nothing
+  // is left unsaved; otherwise asks for a save of the unsaved changes unless
+  // one is under way, and returns false at once. Neither waits nor touches
+  // the file on this thread; the outcome arrives through the event loop.
+  bool trySaveBeforeQuit();
 
   // Replaces the call that tries the lock (tests only); called on the saves'
   // worker thread, by the saves asked for from now on.
@@ -229,7 +238,7 @@ private:
   void readAndTake();
   // The values a store uses from `object`, with the unsaved changes over
   // them.
-  nlohmann::json withUnsaved(const nlohmann::json& object) const;
+  nlohmann::json withUnsaved(const SettingsFile::Object& object) const;
   // Takes the values read or merged, emitting valuesChanged() when they
   // differ.
   void takeValues(nlohmann::json values);
@@ -242,9 +251,9 @@ private:
   std::optional<QString> m_announcedKeptAside;
   std::optional<Failure> m_unreadable;
   std::optional<Failure> m_writeError;
-  // What the file held at the last look, every key of it; bounds a change by
-  // the file's limit.
-  nlohmann::json m_onDisk = nlohmann::json::object();
+  // What the file held at the last look, every member of it; bounds a change
+  // by the file's limit.
+  SettingsFile::Object m_onDisk;
   // The values in use: the known ones on disk with the unsaved changes over
   // them.
   nlohmann::json m_values = nlohmann::json::object();
@@ -264,6 +273,9 @@ private:
   quint64 m_lastAsked = 0;
   quint64 m_lastTaken = 0;
   std::shared_ptr<Outcomes> m_outcomes = std::make_shared<Outcomes>();
+  // Set by the saves from a damaged file's keep-aside until a file is written
+  // again (SettingsFile::SaveRequest::asideUnwritten).
+  std::shared_ptr<std::atomic<bool>> m_asideUnwritten = std::make_shared<std::atomic<bool>>(false);
   // Last, so that it goes first: its end waits for the running save.
   std::unique_ptr<BackgroundWriter> m_saves;
 };

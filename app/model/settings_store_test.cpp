@@ -733,6 +733,10 @@ namespace {
 // (that would hang the test), and notes that it ran there.
 class HeldWriter {
 public:
+  HeldWriter() = default;
+  // Writes through `write` once a save is let go.
+  explicit HeldWriter(SettingsStore::Writer write) : m_write(std::move(write)) {}
+
   SettingsStore::Writer writer() {
     return [this](const QByteArray& bytes, const QString& path) {
       const bool onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -742,7 +746,7 @@ public:
         m_ranOnMainThread = m_ranOnMainThread || onMainThread;
         if (!onMainThread) m_changed.wait(lock, [&] { return m_released >= m_entered; });
       }
-      ProfileFiles::write(bytes, path);
+      m_write(bytes, path);
       const std::lock_guard lock(m_mutex);
       m_written.push_back(bytes);
     };
@@ -767,6 +771,7 @@ public:
   }
 
 private:
+  SettingsStore::Writer m_write = ProfileFiles::write;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   int m_entered = 0;
@@ -867,6 +872,154 @@ TEST_F(SettingsFileTest, TheQuitAndTheStoresEndWaitForTheRunningSave) {
     }
     EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.appearance":")") + value + "\"}");
   }
+}
+
+// A file damaged after the store opened, found by a save that keeps it
+// aside and then cannot write (a full disk, a folder made read-only); the
+// next write succeeds. No value leaves the window while that save runs or
+// after it failed, whatever the folder watch reads meanwhile, and the next
+// good save writes every value, also when it was asked for before the
+// failure was known.
+struct AsideThenFailedCase {
+  const char* name;
+  int fault;                 // the errno value of the failed write
+  bool changeWhileItRuns;    // a second change is asked for during that save
+};
+
+void PrintTo(const AsideThenFailedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class KeptAsideThenAFailedWrite : public SettingsFileTest, public testing::WithParamInterface<AsideThenFailedCase> {};
+
+TEST_P(KeptAsideThenAFailedWrite, LosesNoValueAndTheNextGoodSaveWritesThemAll) {
+  const AsideThenFailedCase& c = GetParam();
+  // The first write fails, as the device or the folder does.
+  std::atomic<int> writes = 0;
+  HeldWriter held([&](const QByteArray& bytes, const QString& path) {
+    if (writes++ > 0) {
+      ProfileFiles::write(bytes, path);
+      return;
+    }
+    if (c.fault == ENOSPC) {
+      FileDescriptor full = FileDescriptor::open(QStringLiteral("/dev/full"), O_WRONLY | O_CLOEXEC);
+      if (!full.isOpen()) throw SystemError(errno, "open /dev/full");
+      if (const int code = full.writeAll(bytes); code != 0) throw SystemError(code, "write " + path.toStdString());
+    }
+    throw SystemError(c.fault, "create temporary file for " + path.toStdString());
+  });
+  writeFile(R"({"kivo.appearance":"dark","kivo.accent":"25846a","user.note":"x"})");
+  const auto store = open();
+  BrowserPreferences preferences(store);
+  QSignalSpy appearanceChanged(&preferences, &BrowserPreferences::appearanceChanged);
+  QSignalSpy accentChanged(&preferences, &BrowserPreferences::accentHexChanged);
+  const QByteArray damaged = R"({"kivo.appearance":"dark","kivo.acc)";
+  writeFile(damaged);
+  store->reload();
+
+  store->setWriter(held.writer());
+  preferences.setShowShortcuts(false);
+  ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 1; }, kWatchdog));
+  // The damaged file is aside and the save still runs: what the folder
+  // watch reads now is no end of the settings.
+  ASSERT_EQ(copies().size(), 1);
+  EXPECT_EQ(contents(copies().front()), damaged);
+  EXPECT_FALSE(QFileInfo::exists(m_path));
+  store->reload();
+  EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
+  EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
+  if (c.changeWhileItRuns) preferences.setBackdrop(Backdrop::Forest);
+
+  held.release();
+  if (c.changeWhileItRuns) {
+    ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 2; }, kWatchdog));
+    held.release();
+  }
+  ASSERT_TRUE(runEventsUntil([&] { return !store->saving(); }, kWatchdog));
+  store->reload();
+  EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
+  EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
+  EXPECT_FALSE(preferences.showShortcuts());
+  EXPECT_EQ(store->keptAside(), copies().front());
+  if (c.changeWhileItRuns) {
+    // The save asked for before the failure was known wrote every value.
+    EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark",)"
+                                           R"("kivo.backdrop":"forest","kivo.shortcuts":false})"));
+    EXPECT_TRUE(store->unsavedKeys().isEmpty());
+  } else {
+    // Nothing is on disk: every value waits for the next save.
+    EXPECT_FALSE(QFileInfo::exists(m_path));
+    EXPECT_TRUE(store->writeError());
+    EXPECT_EQ(store->unsavedKeys(), (QStringList{QStringLiteral("kivo.accent"), QStringLiteral("kivo.appearance"),
+                                                 QStringLiteral("kivo.shortcuts")}));
+  }
+
+  held.release();
+  preferences.setBackdrop(Backdrop::Dawn);
+  store->finishSaves();
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark",)"
+                                         R"("kivo.backdrop":"dawn","kivo.shortcuts":false})"));
+  EXPECT_TRUE(store->unsavedKeys().isEmpty());
+  EXPECT_FALSE(store->writeError());
+  // The scheme and the accent never flipped.
+  EXPECT_EQ(appearanceChanged.count(), 0);
+  EXPECT_EQ(accentChanged.count(), 0);
+  const auto reopened = open();
+  EXPECT_EQ(reopened->text(QStringLiteral("kivo.appearance")), QStringLiteral("dark"));
+  EXPECT_EQ(reopened->text(QStringLiteral("kivo.accent")), QStringLiteral("25846a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptAsideThenAFailedWrite,
+    testing::Values(AsideThenFailedCase{"FullDisk", ENOSPC, false}, AsideThenFailedCase{"ReadOnlyFolder", EROFS, false},
+                    AsideThenFailedCase{"FullDiskAndAChangeWhileItRuns", ENOSPC, true},
+                    AsideThenFailedCase{"ReadOnlyFolderAndAChangeWhileItRuns", EROFS, true}),
+    [](const testing::TestParamInfo<AsideThenFailedCase>& info) { return std::string(info.param.name); });
+
+// A quit that waits for the settings while the window still serves (another
+// process held the lock; now the disk is slow): it asks for the save and
+// polls, and the event loop turns while the save is held open.
+TEST_F(SettingsFileTest, AQuitWaitingForASaveHeldOpenLeavesTheEventLoopTurning) {
+  HeldWriter held;
+  const auto store = open();
+  std::optional<FileLock> other(FileLock::take(m_path + QStringLiteral(".lock")));
+  ASSERT_TRUE(other->held());
+  store->setWriter(held.writer());
+  ASSERT_TRUE(store->setValue(QStringLiteral("kivo.appearance"), "dark"));
+  ASSERT_TRUE(runEventsUntil([&] { return store->waitsForLock(); }, kWatchdog));
+  other.reset();
+
+  // The quit's poll, as the application makes it, until nothing is unsaved.
+  bool saved = false;
+  int polls = 0;
+  QTimer poll;
+  poll.setInterval(std::chrono::milliseconds(10));
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    ++polls;
+    saved = store->trySaveBeforeQuit();
+    if (saved) poll.stop();
+  });
+  poll.start();
+  ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 1; }, kWatchdog));
+  // The save is held on the disk: the poll goes on, and so does the window.
+  const int before = polls;
+  bool posted = false;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { posted = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(runEventsUntil([&] { return posted && polls > before + 1; }, kWatchdog));
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(held.ranOnMainThread());
+  EXPECT_EQ(held.entered(), 1);
+
+  // The disk is fast again; the store's own retry may have asked for one
+  // more save meanwhile.
+  ASSERT_TRUE(runEventsUntil(
+      [&] {
+        held.release();
+        return saved;
+      },
+      kWatchdog));
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.appearance":"dark"})"));
+  EXPECT_FALSE(store->writeError());
 }
 
 }  // namespace

@@ -12,11 +12,15 @@
 //   there for "s" on standard input (a slow start, for a signal to come
 //   during it);
 // - "held-settings": another holder keeps the preferences' lock and
-//   "Koyu" is chosen, so that a quit waits for the lock with its sheet.
+//   "Koyu" is chosen, so that a quit waits for the lock with its sheet;
+// - "slow-settings": the same, and once the lock goes the preferences' save
+//   waits until "S" arrives on standard input (a slowed disk), printing
+//   "settings saving" once it waits.
 //
 // Standard input also carries: "q" quits as Ctrl+Q does, "w" closes every
 // window (the private one first), "c" presses Escape
-// on the quit's sheet, "u" lets the preferences' lock go. It prints
+// on the quit's sheet, "u" lets the preferences' lock go, "p" prints "pong"
+// from the main thread (whose event loop must turn for it). It prints
 // "saving" once the save waits, "downloading NAME" once a download's bytes
 // have arrived, "signalled N" when signal N has started a quit, "quitting"
 // when a quit has begun its ending (the application's aboutToQuit, before
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
   if (argc < 2 || argc > 3) {
-    std::fputs("usage: kivo-quit-signal-child FOLDER [slow-start|held-settings]\n", stderr);
+    std::fputs("usage: kivo-quit-signal-child FOLDER [slow-start|held-settings|slow-settings]\n", stderr);
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -156,8 +160,16 @@ int main(int argc, char** argv) {
   // Another holder of the preferences' lock (a lock of its own open file),
   // and a choice that waits for it.
   FileLock heldSettings;
-  if (mode == "held-settings") {
+  SaveGate settingsSave;
+  if (mode == "held-settings" || mode == "slow-settings") {
     const std::shared_ptr<BrowserPreferences>& preferences = delegate.workspace().preferences();
+    if (mode == "slow-settings") {
+      preferences->storage()->setWriter([&settingsSave](const QByteArray& bytes, const QString& path) {
+        announce("settings saving");
+        settingsSave.wait();
+        ProfileFiles::write(bytes, path);
+      });
+    }
     const QString lockFile = preferences->storage()->lockFile();
     QDir().mkpath(QFileInfo(lockFile).absolutePath());
     heldSettings = FileLock::take(lockFile);
@@ -196,6 +208,7 @@ int main(int argc, char** argv) {
   std::thread([&] {
     while (const std::optional<char> command = readCommand()) {
       if (*command == 'g') save.let();
+      if (*command == 'S') settingsSave.let();
       const auto onMainThread = [&](std::function<void()> action) {
         QMetaObject::invokeMethod(&application, std::move(action), Qt::QueuedConnection);
       };
@@ -208,6 +221,7 @@ int main(int argc, char** argv) {
         });
       }
       if (*command == 'c') onMainThread(cancelQuitSheet);
+      if (*command == 'p') onMainThread([] { announce("pong"); });
       if (*command == 'u') {
         onMainThread([&] {
           heldSettings = FileLock();
