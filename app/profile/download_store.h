@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -134,6 +135,35 @@ public:
   static QByteArray encode(const QList<DownloadEntry>& entries, qint64 limit = kFileLimit,
                            qsizetype* leftOut = nullptr);
 
+  // A ReadOnly store becomes the owner of its file once the profile has been
+  // taken over from the process that owned it (ProfileTakeover): the file is
+  // read on a worker as an owner reads it at its start (readTakenFile), and
+  // then, on the main thread, takeOver() merges what this store holds into
+  // it and saves.
+  struct TakenFile {
+    ListFile list;                                  // loaded by its new owner
+    std::optional<QList<DownloadEntry>> entries;    // nothing: no list could be read
+    std::optional<QString> error;                   // what the load left
+  };
+  // Any thread; the caller holds the profile folder's lock. The owner that
+  // let the folder go has ended its jobs: an entry still running on disk was
+  // interrupted, and the staging files of running and interrupted entries go.
+  static TakenFile readTakenFile(const QString& file);
+  // Takes `taken` (read from this store's file) as the saved list: merged
+  // with this store's own (mergeTaken), trimmed and saved; persistenceError()
+  // says what the owner's load and save say. A store that owns its file
+  // already, or has no file, changes nothing.
+  void takeOver(TakenFile taken);
+  // The entries of a take-over, by id: each entry on disk as the file has it
+  // (the owner that wrote it last knows how it ended), but for the ones this
+  // store removed since it read them at its start (`readAtStart`: the ids it
+  // read then), and the downloads this store started, as it holds them;
+  // most recently started first as both lists run. Not trimmed. An entry
+  // this store read at its start that the file no longer holds was removed
+  // by the owner.
+  static QList<DownloadEntry> mergeTaken(const QList<DownloadEntry>& onDisk, const QList<DownloadEntry>& held,
+                                         const QSet<QUuid>& readAtStart);
+
   // Replaces the panel of chooseDestination (the application's is a file
   // dialog).
   void setSavePanel(std::shared_ptr<SavePanel> panel) { m_savePanel = std::move(panel); }
@@ -175,6 +205,8 @@ private:
 
   std::shared_ptr<NetworkTransport> m_network;
   ListFile m_list;
+  // For a ReadOnly store: the ids of the entries it read at its start.
+  QSet<QUuid> m_readAtStart;
   QList<DownloadEntry> m_entries;
   std::optional<QString> m_persistenceError;
   std::map<QUuid, Job> m_tasks;
