@@ -69,9 +69,9 @@ public:
   // empty, persistenceError() says why, and nothing is saved for the rest of
   // the store's life. A ReadOnly store only reads: running entries stay as
   // the file has them (they are another process's jobs), no staging file is
-  // touched, nothing is kept aside or saved, and persistenceError() says so,
-  // ending with `readOnlyReason` (by default: another process owns the
-  // profile). Jobs transfer through `network`.
+  // touched, nothing is kept aside or saved (until takeOver()), and
+  // persistenceError() says so, ending with `readOnlyReason` (by default:
+  // another process owns the profile). Jobs transfer through `network`.
   explicit DownloadStore(std::shared_ptr<NetworkTransport> network, const QString& file = {},
                          ProfileFiles::Access access = ProfileFiles::Access::Owner,
                          const QString& readOnlyReason = {}, QObject* parent = nullptr);
@@ -154,13 +154,8 @@ public:
   // says what the owner's load and save say. A store that owns its file
   // already, or has no file, changes nothing.
   void takeOver(TakenFile taken);
-  // The entries of a take-over, by id: each entry on disk as the file has it
-  // (the owner that wrote it last knows how it ended), but for the ones this
-  // store removed since it read them at its start (`readAtStart`: the ids it
-  // read then), and the downloads this store started, as it holds them;
-  // most recently started first as both lists run. Not trimmed. An entry
-  // this store read at its start that the file no longer holds was removed
-  // by the owner.
+  // The entries of a take-over (ListFile::mergeTaken), most recently started
+  // first; not trimmed.
   static QList<DownloadEntry> mergeTaken(const QList<DownloadEntry>& onDisk, const QList<DownloadEntry>& held,
                                          const QSet<QUuid>& readAtStart);
 

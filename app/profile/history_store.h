@@ -58,9 +58,9 @@ public:
   // read, or one past the size limit behind a link, is left alone: the list
   // starts empty, persistenceError() says why, and nothing is saved for the
   // rest of the store's life, so that no save replaces it. A ReadOnly store
-  // reads and nothing else: it keeps nothing aside and never saves; its
-  // persistenceError() says so, ending with `readOnlyReason` (by default:
-  // another process owns the profile).
+  // reads and nothing else: it keeps nothing aside and never saves (until
+  // takeOver()); its persistenceError() says so, ending with `readOnlyReason`
+  // (by default: another process owns the profile).
   explicit HistoryStore(const QString& file = {}, ProfileFiles::Access access = ProfileFiles::Access::Owner,
                         const QString& readOnlyReason = {}, QObject* parent = nullptr);
 
@@ -153,11 +153,8 @@ public:
   // and persistenceError() says what the owner's load and save say. A store
   // that owns its file already, or has no file, changes nothing.
   void takeOver(TakenFile taken);
-  // The visits of a take-over: those on disk, but for the ones this store
-  // removed since it read them at its start (`readAtStart`: the ids it read
-  // then), and this store's own new visits, each visit once (by its id),
-  // newest first as both lists run, at most 5,000. A visit this store read at
-  // its start that the file no longer holds was removed by the owner.
+  // The visits of a take-over (ListFile::mergeTaken), newest first, at most
+  // 5,000.
   static QList<HistoryEntry> mergeTaken(const QList<HistoryEntry>& onDisk, const QList<HistoryEntry>& held,
                                         const QSet<QUuid>& readAtStart);
 
