@@ -52,8 +52,19 @@ BrowserModel::BrowserModel(std::shared_ptr<BrowserPreferences> preferences, std:
     });
   };
   // A profile that cannot save (another process owns its files) says so
-  // once, in the first window that uses it.
-  if (std::optional<QString> text = m_profile->takeNotice()) notify(*text);
+  // once, in the first window that uses it; once the profile has taken its
+  // folder over, the notice is no longer true and goes.
+  if (std::optional<QString> text = m_profile->takeNotice()) {
+    notify(*text);
+    if (ProfileTakeover* takeover = m_profile->takeover()) {
+      connect(takeover, &ProfileTakeover::tookOver, this, [this, text = *text] {
+        if (m_notice != text) return;
+        if (m_cancelNotice) m_cancelNotice();
+        m_cancelNotice = nullptr;
+        setNotice(std::nullopt);
+      });
+    }
+  }
 }
 
 BrowserModel::~BrowserModel() {

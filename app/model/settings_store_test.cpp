@@ -34,6 +34,7 @@
 #include "platform/file_lock.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "profile/browsing_profile.h"
 #include "profile/profile_files.h"
 
 namespace {
@@ -701,6 +702,44 @@ TEST_F(SettingsFileTest, LeftoverTemporariesGoOnlyWhenNoSaveCanRun) {
   }
   store->removeLeftoverTemporaries();
   EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
+// The profile's lock and the settings' lock never hold the same bytes, so a
+// tool that joins files of the same bytes leaves them apart; and when some
+// tool has made them one file all the same, the settings lock is this
+// process's own: the save is made and nobody is named as holding it.
+TEST_F(SettingsFileTest, ALockFileLinkedToTheProfilesLockIsThisProcesssOwn) {
+  const TemporaryFolder profileFolder(QStringLiteral("kivo-profile-"));
+  const QString profileLock = profileFolder.filePath(QStringLiteral("kivo.lock"));
+  const QString settingsLock = m_path + QStringLiteral(".lock");
+  {
+    BrowsingProfile profile(false, profileFolder.path());
+    ASSERT_TRUE(profile.ownsFiles());
+    const auto store = open();
+    BrowserPreferences preferences(store);
+    preferences.setAppearance(BrowserAppearance::Dark);
+    store->finishSaves();
+    ASSERT_FALSE(store->writeError());
+    EXPECT_NE(contents(profileLock), contents(settingsLock));
+  }
+  ASSERT_TRUE(QFile::remove(profileLock));
+  ASSERT_EQ(::link(QFile::encodeName(settingsLock).constData(), QFile::encodeName(profileLock).constData()), 0);
+
+  BrowsingProfile profile(false, profileFolder.path());
+  ASSERT_TRUE(profile.ownsFiles());
+  const auto store = open();
+  BrowserPreferences preferences(store);
+  QSignalSpy told(&preferences, &BrowserPreferences::saveFailed);
+  preferences.setAccentHex(QStringLiteral("25846a"));
+  store->finishSaves();
+  EXPECT_FALSE(store->writeError());
+  EXPECT_FALSE(store->waitsForLock());
+  EXPECT_EQ(told.count(), 0);
+  EXPECT_FALSE(preferences.storageNotice());
+  EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})"));
+  // The profile still keeps other processes out.
+  BrowsingProfile second(false, profileFolder.path());
+  EXPECT_FALSE(second.ownsFiles());
 }
 
 // A process that opened the preferences before their folder existed (a new

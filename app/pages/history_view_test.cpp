@@ -26,6 +26,7 @@
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
 #include "kit/kivo_select.h"
+#include "pages/downloads_view.h"
 #include "pages/keyboard_test_support.h"
 #include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"
@@ -293,6 +294,46 @@ TEST(HistoryPageFilesTest, AFileSetAsideIsNamedOnThePage) {
     profile->history().flush();
     EXPECT_TRUE(view.keptAsideLine()->isHidden());
   }
+}
+
+// A Kivo started while the one before still quits says on its pages that
+// nothing of its session is saved; once it has taken the profile over, the
+// pages and the window stop saying so, and what it lists is saved.
+TEST_F(HistoryViewTest, ThePagesStopSayingNothingIsSavedOnceTheProfileIsTakenOver) {
+  TemporaryFolder folder(QStringLiteral("kivo-history-takeover-"));
+  auto owner = std::make_shared<BrowsingProfile>(false, folder.path());
+  ASSERT_TRUE(owner->ownsFiles());
+  owner->history().record(QStringLiteral("https://owner.example/"), QStringLiteral("Sahip"), 0);
+  owner->history().flush();
+  auto second = std::make_shared<BrowsingProfile>(false, folder.path());
+  ASSERT_FALSE(second->ownsFiles());
+  BrowserModel secondModel(preferences, nullptr, std::nullopt, second);
+  secondModel.setServices(PagesTest::offlineServices());
+  const QString locked = QStringLiteral(
+      "Bu profil başka bir Kivo sürecinde açık; geçmiş ve indirmeler bu oturumda kaydedilmeyecek.");
+  EXPECT_EQ(secondModel.notice(), locked);
+  HistoryView history(secondModel, second->history());
+  DownloadsView downloads(second->downloads(), false, preferences);
+  history.show();
+  downloads.show();
+  EXPECT_EQ(history.errorLine()->text(),
+            QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: profil başka bir Kivo sürecinde açık."));
+  EXPECT_FALSE(history.errorLine()->isHidden());
+  EXPECT_EQ(downloads.errorLine()->text(),
+            QStringLiteral("İndirme listesi bu oturumda kaydedilmiyor: profil başka bir Kivo sürecinde açık."));
+  EXPECT_FALSE(downloads.errorLine()->isHidden());
+  second->history().record(QStringLiteral("https://second.example/"), QStringLiteral("İkinci"),
+                           second->history().revision());
+
+  owner.reset();
+  ASSERT_TRUE(runEventsUntil([&] { return second->ownsFiles(); }, std::chrono::milliseconds(120'000)));
+  EXPECT_TRUE(history.errorLine()->isHidden());
+  EXPECT_TRUE(downloads.errorLine()->isHidden());
+  EXPECT_FALSE(secondModel.notice());
+  ASSERT_EQ(history.list()->entries().size(), 2);
+  second->history().flush();
+  EXPECT_EQ(PagesTest::contents(folder.filePath(QStringLiteral("history.json"))),
+            HistoryStore::encode(second->history().entries()));
 }
 
 TEST_F(HistoryViewTest, PrivateWindowShowsOnlyTitleAndNote) {

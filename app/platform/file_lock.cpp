@@ -7,12 +7,16 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,13 +126,16 @@ bool keepsRecordIn(qint64 pid, const QByteArray& path) {
 }
 
 // Writes this process's record at the start of the locked file, when that
-// is a regular file. A record that cannot be written only leaves the holder
-// unnamed.
-void keepRecord(int descriptor) {
+// is a regular file, and after it the file's path: two lock files never hold
+// the same bytes, so that no tool that joins files of the same bytes into
+// one makes two locks one. A record that cannot be written only leaves the
+// holder unnamed.
+void keepRecord(int descriptor, const QByteArray& path) {
   struct stat info {};
   if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return;
-  const QByteArray record = FileLock::holderRecord(::getpid());
+  QByteArray record = FileLock::holderRecord(::getpid());
   if (record.isEmpty()) return;
+  record += "lock " + path + '\n';
   // Written over the old record first and cut after, so that a reader never
   // finds the file empty when the holder changes.
   if (::pwrite(descriptor, record.constData(), static_cast<size_t>(record.size()), 0) == record.size()) {
@@ -136,7 +143,76 @@ void keepRecord(int descriptor) {
   }
 }
 
+// A lock this process holds: its file, by device and inode, the path it was
+// taken by and the descriptor that holds it.
+struct HeldLock {
+  dev_t device;
+  ino_t inode;
+  QByteArray path;
+  int descriptor;
+};
+
+// The locks this process holds, under one mutex: locks are taken and let go
+// on the main thread and on workers. A lock is taken under it, so that no
+// other thread finds the file locked before the lock is listed; a lock call
+// may let another lock go meanwhile, hence a recursive one. Both live as long
+// as the process, so that a lock let go while static objects are destroyed
+// still finds them.
+std::recursive_mutex& heldMutex() {
+  static std::recursive_mutex* mutex = new std::recursive_mutex;
+  return *mutex;
+}
+std::vector<HeldLock>& heldLocks() {
+  static std::vector<HeldLock>* held = new std::vector<HeldLock>;
+  return *held;
+}
+
+// The path a lock is known by among the locks this process holds.
+QByteArray lockPathOf(const QString& path) {
+  return QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+// Under heldMutex(): a descriptor of this process that holds the lock on the
+// file `file` when that lock was taken only by paths other than `path`; -1
+// when there is none. Such a lock is this process's own through a file that
+// was linked to another name. A lock held by the same path excludes a second
+// taker, as between processes.
+int heldUnderAnotherPath(const struct stat& file, const QByteArray& path) {
+  int found = -1;
+  for (const HeldLock& held : heldLocks()) {
+    if (held.device != file.st_dev || held.inode != file.st_ino) continue;
+    if (held.path == path) return -1;
+    found = held.descriptor;
+  }
+  return found;
+}
+
 }  // namespace
+
+FileLock::~FileLock() {
+  release();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : m_file(std::move(other.m_file)), m_error(other.m_error) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    m_file = std::move(other.m_file);
+    m_error = other.m_error;
+  }
+  return *this;
+}
+
+void FileLock::release() noexcept {
+  if (!m_file.isOpen()) return;
+  {
+    // No other lock may share the descriptor once it is closed.
+    const std::lock_guard lock(heldMutex());
+    std::erase_if(heldLocks(), [&](const HeldLock& held) { return held.descriptor == m_file.get(); });
+  }
+  m_file.reset();
+}
 
 QList<qint64> FileLock::lockersIn(const QByteArray& locks, quint64 device, quint64 inode) {
   // A line reads "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF", with
@@ -213,16 +289,36 @@ FileLock FileLock::take(const QString& path, std::chrono::milliseconds patience,
     taken.m_error = errno;
     return taken;
   }
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) {
+    taken.m_error = errno;
+    return taken;
+  }
+  const QByteArray lockPath = lockPathOf(path);
+  // One try: a lock of this process on the same file under another path is
+  // shared (a descriptor of the same open file holds the same lock, and the
+  // lock stays until the last one closes); otherwise the file's own lock.
+  const auto attempt = [&]() -> int {
+    const std::lock_guard lock(heldMutex());
+    if (const int held = heldUnderAnotherPath(opened, lockPath); held >= 0) {
+      FileDescriptor shared(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+      if (!shared.isOpen()) return errno;
+      file = std::move(shared);
+    } else if (const int code = tryLock(file.get()); code != 0) {
+      return code;
+    } else {
+      keepRecord(file.get(), lockPath);
+    }
+    heldLocks().push_back(HeldLock{opened.st_dev, opened.st_ino, lockPath, file.get()});
+    return 0;
+  };
   const auto giveUp = std::chrono::steady_clock::now() + patience;
-  int code = tryLock(file.get());
+  int code = attempt();
   while (code == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(kRetryInterval);
-    code = tryLock(file.get());
+    code = attempt();
   }
   taken.m_error = code;
-  if (code == 0) {
-    keepRecord(file.get());
-    taken.m_file = std::move(file);
-  }
+  if (code == 0) taken.m_file = std::move(file);
   return taken;
 }

@@ -29,13 +29,19 @@ public:
   using LockCall = std::function<int(int descriptor)>;
 
   FileLock() = default;
+  // Lets the lock go.
+  ~FileLock();
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
 
   // Opens the file at `path` (created 0600 when missing; a symbolic link is
   // never followed, and a FIFO there never blocks) and takes its exclusive
   // lock with `lock`, trying again for up to `patience` while another holder
   // has it. Never fails: a lock that could not be had reports why in error().
-  // Once it holds the lock, it writes its holderRecord() into a regular file,
-  // so the file must serve as the lock only.
+  // Once it holds the lock, it writes its holderRecord() and the path into a
+  // regular file, so the file must serve as the lock only. A file that this
+  // process holds locked under another path is held at once, and its record
+  // stays as that lock wrote it.
   static FileLock take(const QString& path, std::chrono::milliseconds patience = std::chrono::milliseconds(0),
                        const LockCall& lock = {});
 
@@ -74,6 +80,9 @@ public:
   int error() const { return m_error; }
 
 private:
+  // Forgets the lock among those this process holds, then closes the file.
+  void release() noexcept;
+
   FileDescriptor m_file;
   int m_error = 0;
 };

@@ -113,6 +113,19 @@ private:
   bool m_held = false;
 };
 
+// True when a child process can take the lock on `path` without waiting.
+bool anotherProcessCanLock(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only calls that are safe after fork() in a process with threads.
+    const int file = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    ::_exit(file >= 0 && ::flock(file, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(FileLock, ExcludesASecondTakerUntilTheFirstLetsGo) {
   const TemporaryFolder folder(QStringLiteral("kivo-lock-"));
   const QString path = folder.filePath(QStringLiteral("x.lock"));
@@ -129,6 +142,34 @@ TEST(FileLock, ExcludesASecondTakerUntilTheFirstLetsGo) {
 
   first.reset();
   EXPECT_TRUE(FileLock::take(path).held());
+}
+
+// A tool that joins files of the same bytes may link one lock file to
+// another: the lock this process holds through one is held through the other
+// at once, never waited for nor named as another's, and stays until both let
+// go, so that other processes are kept out all the while.
+TEST(FileLock, ALockFileLinkedToAnotherThisProcessHoldsIsHeldAlready) {
+  const TemporaryFolder folder(QStringLiteral("kivo-lock-"));
+  const QString first = folder.filePath(QStringLiteral("kivo.lock"));
+  const QString second = folder.filePath(QStringLiteral("preferences.json.lock"));
+  std::optional<FileLock> held = FileLock::take(first);
+  ASSERT_TRUE(held->held());
+  ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+
+  std::optional<FileLock> linked = FileLock::take(second);
+  EXPECT_TRUE(linked->held());
+  EXPECT_EQ(linked->error(), 0);
+  // The same path is still one lock that excludes a second taker.
+  EXPECT_EQ(FileLock::take(second).error(), EWOULDBLOCK);
+  EXPECT_EQ(FileLock::take(first).error(), EWOULDBLOCK);
+  EXPECT_FALSE(anotherProcessCanLock(second));
+
+  held.reset();
+  EXPECT_FALSE(anotherProcessCanLock(first)) << "the linked lock still holds";
+  linked.reset();
+  EXPECT_TRUE(anotherProcessCanLock(first));
+  // Once both are gone, the path is taken anew.
+  EXPECT_TRUE(FileLock::take(second).held());
 }
 
 TEST(FileLock, AFifoInThePlaceOfTheFileNeverBlocks) {
@@ -237,10 +278,13 @@ TEST(FileLockHolder, IsKivoByItsRecordInTheLockFile) {
   }
 }
 
-// The holder writes its record over whatever the file held.
+// The holder writes its record over whatever the file held, followed by the
+// file's path, so that two lock files of one process never hold the same
+// bytes.
 TEST(FileLock, TheHolderKeepsItsRecordInTheFile) {
   const TemporaryFolder folder(QStringLiteral("kivo-lock-"));
   const QString path = folder.filePath(QStringLiteral("x.lock"));
+  const QString other = folder.filePath(QStringLiteral("y.lock"));
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -248,9 +292,14 @@ TEST(FileLock, TheHolderKeepsItsRecordInTheFile) {
   }
   const FileLock lock = FileLock::take(path);
   ASSERT_TRUE(lock.held());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), FileLock::holderRecord(::getpid()));
+  const FileLock otherLock = FileLock::take(other);
+  ASSERT_TRUE(otherLock.held());
+  const auto contents = [](const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  EXPECT_EQ(contents(path), FileLock::holderRecord(::getpid()) + "lock " + QFile::encodeName(path) + '\n');
+  EXPECT_NE(contents(path), contents(other));
 }
 
 }  // namespace

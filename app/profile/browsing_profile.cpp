@@ -22,7 +22,7 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
   ProfileFiles::Access access = ProfileFiles::Access::Owner;
   QString readOnlyReason;
   if (stores) {
-    m_lock = std::make_unique<ProfileLock>(directory, lock);
+    m_lock = std::make_shared<ProfileLock>(directory, lock);
     // Without the lock nobody can tell whether another process writes the
     // folder: a lock held elsewhere, and one that cannot be had at all, both
     // leave this profile reading only, so that neither process loses the
@@ -60,11 +60,35 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
                                              access, readOnlyReason);
   m_downloads = std::make_unique<DownloadStore>(
       m_network, stores ? QDir(directory).filePath(QStringLiteral("downloads.json")) : QString(), access, readOnlyReason);
+  if (m_lock && m_lock->state() == ProfileLock::State::HeldElsewhere) waitForFolder(directory, lock);
+}
+
+void BrowsingProfile::waitForFolder(const QString& directory, const ProfileLock::LockCall& lock) {
+  m_takeover = std::make_unique<ProfileTakeover>(
+      directory, [this, directory, lock, history = m_history->file(),
+                  downloads = m_downloads->file()]() -> ProfileTakeover::Adopt {
+        std::shared_ptr<ProfileLock> taken = ProfileLock::takeIfFree(directory, lock);
+        if (!taken) return {};
+        // Read as an owner reads at its start, now that this process is one.
+        auto historyFile = std::make_shared<HistoryStore::TakenFile>(HistoryStore::readTakenFile(history));
+        auto downloadsFile = std::make_shared<DownloadStore::TakenFile>(DownloadStore::readTakenFile(downloads));
+        // Runs on the main thread while the take-over, and with it this
+        // profile, still exists.
+        return [this, taken, historyFile, downloadsFile] {
+          m_lock = taken;
+          m_ownsFiles = true;
+          m_notice.reset();
+          m_history->takeOver(std::move(*historyFile));
+          m_downloads->takeOver(std::move(*downloadsFile));
+        };
+      });
 }
 
 BrowsingProfile::~BrowsingProfile() {
-  // The stores go first: their workers still use the transport. The lock
+  // A try to take the folder over ends first; what it took goes with it.
+  // The stores go next: their workers still use the transport. The lock
   // goes last, once nothing of this profile can write any more.
+  m_takeover.reset();
   m_downloads.reset();
   m_history.reset();
   m_lock.reset();

@@ -12,7 +12,11 @@
 // writes nothing at all: no save, no clean-up of running downloads or staging
 // files or of the temporary files of saves that never finished, no bad file
 // kept aside; it offers a notice that says so and why,
-// once. Ending a private session cancels
+// once. A profile whose folder another process holds keeps trying to take it
+// (ProfileTakeover): a Kivo started while the one before still quits then
+// becomes the owner, its stores read the lists on a worker, merge what they
+// hold into them and save, and nothing says any more that nothing is saved.
+// Ending a private session cancels
 // its downloads, clears its history at once and then, on a worker, empties
 // its document cache and closes its transport. Lives on the main thread.
 #pragma once
@@ -29,6 +33,7 @@
 #include "profile/download_store.h"
 #include "profile/history_store.h"
 #include "profile/profile_lock.h"
+#include "profile/profile_takeover.h"
 
 class BrowsingProfile {
 public:
@@ -67,25 +72,34 @@ public:
   bool privateSessionClosed() const;
 
   // False when another process owns the profile folder, or its lock cannot
-  // be had, so that nothing of this profile reaches its files.
+  // be had, so that nothing of this profile reaches its files; true again
+  // once this profile has taken the folder over.
   bool ownsFiles() const { return m_ownsFiles; }
+  // While another process owns the folder: what tries to take it over, and
+  // tells when it has (ProfileTakeover::tookOver); null for a profile that
+  // never waited for its folder.
+  ProfileTakeover* takeover() const { return m_takeover.get(); }
   // True when this profile keeps its lists in a folder and holds the
   // folder's lock: this process is the profile's owner.
   bool ownsFolder() const { return m_lock && m_lock->state() == ProfileLock::State::Owner; }
   // The notice that this profile's lists are not saved, and why (another
   // process owns them, or the folder cannot be locked): given once, nothing afterwards (and nothing for a
-  // profile that owns its files).
+  // profile that owns its files, also once it has taken the folder over).
   std::optional<QString> takeNotice();
 
 private:
+  // Tries, for as long as another process holds the folder, to take it over.
+  void waitForFolder(const QString& directory, const ProfileLock::LockCall& lock);
+
   const bool m_isPrivate;
   bool m_ownsFiles = true;
   std::optional<QString> m_notice;
-  std::unique_ptr<ProfileLock> m_lock;
+  std::shared_ptr<ProfileLock> m_lock;
   std::shared_ptr<DocumentCache> m_cache;
   std::shared_ptr<NetworkTransport> m_network;
   std::unique_ptr<HistoryStore> m_history;
   std::unique_ptr<DownloadStore> m_downloads;
+  std::unique_ptr<ProfileTakeover> m_takeover;
   std::shared_ptr<std::atomic<bool>> m_closed;
   std::jthread m_closing;
 };

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "network/network_error.h"
 #include "network/test_http_server.h"
@@ -356,6 +357,113 @@ TEST_F(ProfileNetworkTest, TwoProcessesOnOneProfileHaveOneOwner) {
   EXPECT_EQ(other.firstLine(), QStringLiteral("locked-out"));
   ASSERT_TRUE(other.finish());
   EXPECT_TRUE(owners.untouched());
+}
+
+// A profile that found its folder owned takes it over once the owner lets
+// it go, however that happens: a profile of this process that goes, another
+// process that ends, one that crashes. Its stores then read what the owner
+// wrote last, merge their own session into it and save: the visits it
+// recorded and the downloads it started are kept, a visit it removed stays
+// removed, what the owner wrote after this profile started is there too,
+// and a download the owner left running was interrupted.
+TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo) {
+  enum class Owner { ThisProcess, OtherProcessEnds, OtherProcessCrashes };
+  const struct {
+    const char* name;
+    Owner owner;
+  } cases[] = {{"a profile of this process goes", Owner::ThisProcess},
+               {"another process ends", Owner::OtherProcessEnds},
+               {"another process crashes", Owner::OtherProcessCrashes}};
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString directory = m_folder.filePath(QStringLiteral("takeover-%1/Profile").arg(++number));
+    std::unique_ptr<BrowsingProfile> first;
+    std::optional<HolderProcess> other;
+    if (c.owner == Owner::ThisProcess) {
+      first = std::make_unique<BrowsingProfile>(false, directory);
+      ASSERT_TRUE(first->ownsFiles());
+    } else {
+      other.emplace(directory);
+      ASSERT_EQ(other->firstLine(), QStringLiteral("owner"));
+    }
+    const QString historyFile = directory + QStringLiteral("/history.json");
+    const QString downloadsFile = directory + QStringLiteral("/downloads.json");
+    // What the owner has saved when the second profile starts.
+    const HistoryEntry kept{QUuid::createUuid(), QStringLiteral("https://kept.example/"), QStringLiteral("K"), 1};
+    const HistoryEntry removed{QUuid::createUuid(), QStringLiteral("https://removed.example/"), QStringLiteral("R"), 2};
+    DownloadEntry running;
+    running.id = QUuid::createUuid();
+    running.address = QStringLiteral("https://a.example/running.bin");
+    running.destination = destination(QStringLiteral("running-%1.bin").arg(number));
+    running.startedAt = 2;
+    const QString staging = DownloadStore::stagingPath(running.destination, running.id);
+    ProfileFiles::write(HistoryStore::encode({removed, kept}), historyFile);
+    ProfileFiles::write(DownloadStore::encode({running}), downloadsFile);
+    ProfileFiles::write("partial", staging);
+
+    BrowsingProfile second(false, directory);
+    ASSERT_FALSE(second.ownsFiles());
+    ASSERT_TRUE(second.takeover());
+    HistoryStore& history = second.history();
+    history.remove(removed.id);
+    history.record(QStringLiteral("https://own.example/"), QStringLiteral("O"), history.revision());
+    const QUuid own = second.downloads().start(QUrl(QStringLiteral("ftp://a.example/own")), destination(QStringLiteral("own")));
+    // The owner's last saves, as it quits: a visit and a finished download
+    // this profile never saw; the running download stays as it was.
+    const HistoryEntry late{QUuid::createUuid(), QStringLiteral("https://late.example/"), QStringLiteral("L"), 3};
+    DownloadEntry finished = running;
+    finished.id = QUuid::createUuid();
+    finished.address = QStringLiteral("https://a.example/finished.bin");
+    finished.startedAt = 3;
+    finished.state = State::Complete;
+    ProfileFiles::write(HistoryStore::encode({late, removed, kept}), historyFile);
+    ProfileFiles::write(DownloadStore::encode({finished, running}), downloadsFile);
+    EXPECT_TRUE(history.persistenceError());
+    EXPECT_TRUE(second.downloads().persistenceError());
+
+    switch (c.owner) {
+      case Owner::ThisProcess:
+        first.reset();
+        break;
+      case Owner::OtherProcessEnds:
+        ASSERT_TRUE(other->finish());
+        break;
+      case Owner::OtherProcessCrashes:
+        ASSERT_TRUE(other->crash());
+        break;
+    }
+    ASSERT_TRUE(runEventsUntil([&] { return second.ownsFiles(); }));
+    EXPECT_TRUE(second.ownsFolder());
+    EXPECT_FALSE(second.takeNotice()) << "nothing says any more that nothing is saved";
+    history.flush();
+    EXPECT_FALSE(history.persistenceError());
+    EXPECT_FALSE(second.downloads().persistenceError());
+    EXPECT_EQ(history.clearReach(), HistoryStore::ClearReach::SavedFile);
+
+    QStringList addresses;
+    for (const HistoryEntry& entry : history.entries()) addresses << entry.address;
+    EXPECT_EQ(addresses, QStringList({QStringLiteral("https://own.example/"), late.address, kept.address}));
+    EXPECT_EQ(OwnersFiles::contents(historyFile), HistoryStore::encode(history.entries()));
+    const QList<DownloadEntry>& downloads = second.downloads().entries();
+    ASSERT_EQ(downloads.size(), 3);
+    EXPECT_EQ(downloads[0].id, own);
+    EXPECT_EQ(downloads[0].state, State::Failed);
+    EXPECT_EQ(downloads[1].id, finished.id);
+    EXPECT_EQ(downloads[1].state, State::Complete);
+    EXPECT_EQ(downloads[2].id, running.id);
+    EXPECT_EQ(downloads[2].state, State::Interrupted);
+    EXPECT_FALSE(QFile::exists(staging));
+    EXPECT_EQ(OwnersFiles::contents(downloadsFile), DownloadStore::encode(downloads));
+
+    // From now on every change is saved, and this profile keeps others out.
+    history.record(QStringLiteral("https://after.example/"), QStringLiteral("A"), history.revision());
+    history.flush();
+    EXPECT_EQ(OwnersFiles::contents(historyFile), HistoryStore::encode(history.entries()));
+    HolderProcess third(directory);
+    EXPECT_EQ(third.firstLine(), QStringLiteral("locked-out"));
+    ASSERT_TRUE(third.finish());
+  }
 }
 
 // A process killed in the middle of a save leaves its temporary file. The

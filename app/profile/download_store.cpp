@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "base/bridge_error.h"
 #include "base/decoding_error.h"
@@ -98,6 +99,55 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
       m_savePanel(std::make_shared<FileDialogSavePanel>()),
       m_reveal(&FileReveal::showInFileManager) {
   load(readOnlyReason);
+  if (!m_list.ownsFile() && !file.isEmpty()) {
+    for (const DownloadEntry& entry : std::as_const(m_entries)) m_readAtStart.insert(entry.id);
+  }
+}
+
+DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
+  TakenFile taken{ListFile(file, kFileLimit, ProfileFiles::Access::Owner, kTexts), std::nullopt, std::nullopt};
+  QStringList stagingFiles;
+  taken.error = taken.list.load(
+      [&](const QByteArray& text) {
+        QStringList unfinished;
+        QList<DownloadEntry> entries =
+            ListFile::decode<DownloadEntry>(text, kEntryLimit, [&](const nlohmann::json& value) {
+              DownloadEntry entry = DownloadEntry::decode(value);
+              if (entry.state == DownloadEntry::State::Running || entry.state == DownloadEntry::State::Interrupted) {
+                unfinished.append(stagingPath(entry.destination, entry.id));
+              }
+              if (entry.state == DownloadEntry::State::Running) entry.state = DownloadEntry::State::Interrupted;
+              return entry;
+            });
+        taken.entries = std::move(entries);
+        stagingFiles = std::move(unfinished);
+      },
+      {});
+  if (taken.list.savesToFile()) {
+    for (const QString& staging : std::as_const(stagingFiles)) removeStaging(staging);
+  }
+  return taken;
+}
+
+void DownloadStore::takeOver(TakenFile taken) {
+  if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return;
+  m_list = std::move(taken.list);
+  // A file that held no list that could be read adds nothing and takes
+  // nothing away.
+  if (taken.entries) {
+    m_entries = mergeTaken(*taken.entries, m_entries, m_readAtStart);
+    trim(m_entries);
+    Q_EMIT entriesChanged();
+  }
+  m_readAtStart.clear();
+  setPersistenceError(taken.error);
+  persist();
+}
+
+QList<DownloadEntry> DownloadStore::mergeTaken(const QList<DownloadEntry>& onDisk, const QList<DownloadEntry>& held,
+                                               const QSet<QUuid>& readAtStart) {
+  return ListFile::mergeTaken(onDisk, held, readAtStart, [](const DownloadEntry& entry) { return entry.startedAt; },
+                              std::numeric_limits<qsizetype>::max());
 }
 
 DownloadStore::~DownloadStore() {

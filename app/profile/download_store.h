@@ -24,6 +24,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -73,9 +74,9 @@ public:
   // empty, persistenceError() says why, and nothing is saved for the rest of
   // the store's life. A ReadOnly store only reads: running entries stay as
   // the file has them (they are another process's jobs), no staging file is
-  // touched, nothing is kept aside or saved, and persistenceError() says so,
-  // ending with `readOnlyReason` (by default: another process owns the
-  // profile). Jobs transfer through `network`.
+  // touched, nothing is kept aside or saved (until takeOver()), and
+  // persistenceError() says so, ending with `readOnlyReason` (by default:
+  // another process owns the profile). Jobs transfer through `network`.
   explicit DownloadStore(std::shared_ptr<NetworkTransport> network, const QString& file = {},
                          ProfileFiles::Access access = ProfileFiles::Access::Owner,
                          const QString& readOnlyReason = {}, QObject* parent = nullptr);
@@ -150,6 +151,30 @@ public:
   static QByteArray encode(const QList<DownloadEntry>& entries, qint64 limit = kFileLimit,
                            qsizetype* leftOut = nullptr);
 
+  // A ReadOnly store becomes the owner of its file once the profile has been
+  // taken over from the process that owned it (ProfileTakeover): the file is
+  // read on a worker as an owner reads it at its start (readTakenFile), and
+  // then, on the main thread, takeOver() merges what this store holds into
+  // it and saves.
+  struct TakenFile {
+    ListFile list;                                  // loaded by its new owner
+    std::optional<QList<DownloadEntry>> entries;    // nothing: no list could be read
+    std::optional<QString> error;                   // what the load left
+  };
+  // Any thread; the caller holds the profile folder's lock. The owner that
+  // let the folder go has ended its jobs: an entry still running on disk was
+  // interrupted, and the staging files of running and interrupted entries go.
+  static TakenFile readTakenFile(const QString& file);
+  // Takes `taken` (read from this store's file) as the saved list: merged
+  // with this store's own (mergeTaken), trimmed and saved; persistenceError()
+  // says what the owner's load and save say. A store that owns its file
+  // already, or has no file, changes nothing.
+  void takeOver(TakenFile taken);
+  // The entries of a take-over (ListFile::mergeTaken), most recently started
+  // first; not trimmed.
+  static QList<DownloadEntry> mergeTaken(const QList<DownloadEntry>& onDisk, const QList<DownloadEntry>& held,
+                                         const QSet<QUuid>& readAtStart);
+
   // Replaces the panel of chooseDestination (the application's is a file
   // dialog).
   void setSavePanel(std::shared_ptr<SavePanel> panel) { m_savePanel = std::move(panel); }
@@ -191,6 +216,8 @@ private:
 
   std::shared_ptr<NetworkTransport> m_network;
   ListFile m_list;
+  // For a ReadOnly store: the ids of the entries it read at its start.
+  QSet<QUuid> m_readAtStart;
   QList<DownloadEntry> m_entries;
   std::optional<QString> m_persistenceError;
   std::map<QUuid, Job> m_tasks;

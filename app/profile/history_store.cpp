@@ -58,6 +58,37 @@ HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access,
                            const QString& readOnlyReason, QObject* parent)
     : QObject(parent), m_list(file, kFileLimit, access, kTexts) {
   setPersistenceError(m_list.load([this](const QByteArray& text) { m_entries = decode(text); }, readOnlyReason));
+  if (!m_list.ownsFile() && !file.isEmpty()) {
+    for (const HistoryEntry& entry : std::as_const(m_entries)) m_readAtStart.insert(entry.id);
+  }
+}
+
+HistoryStore::TakenFile HistoryStore::readTakenFile(const QString& file) {
+  TakenFile taken{ListFile(file, kFileLimit, ProfileFiles::Access::Owner, kTexts), std::nullopt, std::nullopt};
+  taken.error = taken.list.load([&taken](const QByteArray& text) { taken.entries = decode(text); }, {});
+  return taken;
+}
+
+void HistoryStore::takeOver(TakenFile taken) {
+  if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return;
+  const bool keptAsideBefore = keptAside().has_value();
+  m_list = std::move(taken.list);
+  // A file that held no list that could be read adds nothing and takes
+  // nothing away.
+  if (taken.entries) {
+    m_entries = mergeTaken(*taken.entries, m_entries, m_readAtStart);
+    Q_EMIT entriesChanged();
+  }
+  m_readAtStart.clear();
+  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
+  setPersistenceError(taken.error);
+  persist();
+}
+
+QList<HistoryEntry> HistoryStore::mergeTaken(const QList<HistoryEntry>& onDisk, const QList<HistoryEntry>& held,
+                                             const QSet<QUuid>& readAtStart) {
+  return ListFile::mergeTaken(onDisk, held, readAtStart, [](const HistoryEntry& entry) { return entry.visitedAt; },
+                              kEntryLimit);
 }
 
 QByteArray HistoryStore::encode(const QList<HistoryEntry>& entries, qint64 limit, qsizetype* leftOut) {

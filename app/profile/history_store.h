@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -58,9 +59,9 @@ public:
   // read, or one past the size limit behind a link, is left alone: the list
   // starts empty, persistenceError() says why, and nothing is saved for the
   // rest of the store's life, so that no save replaces it. A ReadOnly store
-  // reads and nothing else: it keeps nothing aside and never saves; its
-  // persistenceError() says so, ending with `readOnlyReason` (by default:
-  // another process owns the profile).
+  // reads and nothing else: it keeps nothing aside and never saves (until
+  // takeOver()); its persistenceError() says so, ending with `readOnlyReason`
+  // (by default: another process owns the profile).
   explicit HistoryStore(const QString& file = {}, ProfileFiles::Access access = ProfileFiles::Access::Owner,
                         const QString& readOnlyReason = {}, QObject* parent = nullptr);
 
@@ -147,6 +148,28 @@ public:
   // naming each; nothing when it removed them all.
   const std::optional<QString>& clearFailure() const { return m_clearFailure; }
 
+  // A ReadOnly store becomes the owner of its file once the profile has been
+  // taken over from the process that owned it (ProfileTakeover). The file is
+  // read on a worker as an owner reads it at its start (readTakenFile, which
+  // also keeps a refused file aside and sweeps leftovers), and then, on the
+  // main thread, takeOver() merges what this store holds into it and saves.
+  struct TakenFile {
+    ListFile list;                                  // loaded by its new owner
+    std::optional<QList<HistoryEntry>> entries;     // nothing: no list could be read
+    std::optional<QString> error;                   // what the load left
+  };
+  // Any thread; the caller holds the profile folder's lock.
+  static TakenFile readTakenFile(const QString& file);
+  // Takes `taken` (read from this store's file) as the saved history: the
+  // visits on disk and this store's own are merged (mergeTaken) and saved,
+  // and persistenceError() says what the owner's load and save say. A store
+  // that owns its file already, or has no file, changes nothing.
+  void takeOver(TakenFile taken);
+  // The visits of a take-over (ListFile::mergeTaken), newest first, at most
+  // 5,000.
+  static QList<HistoryEntry> mergeTaken(const QList<HistoryEntry>& onDisk, const QList<HistoryEntry>& held,
+                                        const QSet<QUuid>& readAtStart);
+
   // Waits until the file holds the list as it is now (the save running and
   // the one waiting are done) and shows the outcome in persistenceError().
   void flush();
@@ -231,6 +254,8 @@ private:
   QList<HistoryEntry> m_entries;
   std::optional<QString> m_persistenceError;
   ListFile m_list;
+  // For a ReadOnly store: the ids of the visits it read at its start.
+  QSet<QUuid> m_readAtStart;
   qint64 m_revision = 0;
   FileWriter m_fileWriter = &ProfileFiles::write;
   ProfileFiles::Remover m_fileRemover = &removeFile;

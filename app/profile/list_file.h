@@ -23,7 +23,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +120,41 @@ public:
     QByteArray text = JsonTextWriter::arrayWithin(elements, limit, &written);
     if (leftOut) *leftOut = elements.size() - written;
     return text;
+  }
+
+  // The entries of a store that becomes its file's owner in place of another
+  // process (a take-over), by id: each entry on disk as the file has it, but
+  // for the ones the store removed since it read them at its start
+  // (`readAtStart`: the ids it read then), and the store's own new entries,
+  // as it holds them. Both lists run newest first by `moment` (a date of an
+  // entry); each keeps its order, the newer head goes first (the store's own
+  // at the same moment), and at most `limit` are kept. An entry the store
+  // read at its start that the file no longer holds was removed by the owner.
+  template <typename Entry, typename Moment>
+  static QList<Entry> mergeTaken(const QList<Entry>& onDisk, const QList<Entry>& held,
+                                 const QSet<QUuid>& readAtStart, Moment moment, qsizetype limit) {
+    QSet<QUuid> heldIds;
+    for (const Entry& entry : held) heldIds.insert(entry.id);
+    QSet<QUuid> diskIds;
+    QList<Entry> disk;
+    for (const Entry& entry : onDisk) {
+      if (readAtStart.contains(entry.id) && !heldIds.contains(entry.id)) continue;  // removed here
+      if (diskIds.contains(entry.id)) continue;
+      diskIds.insert(entry.id);
+      disk.append(entry);
+    }
+    QList<Entry> own;
+    for (const Entry& entry : held) {
+      if (!readAtStart.contains(entry.id) && !diskIds.contains(entry.id)) own.append(entry);
+    }
+    QList<Entry> merged;
+    qsizetype d = 0;
+    qsizetype o = 0;
+    while (merged.size() < limit && (d < disk.size() || o < own.size())) {
+      const bool takeOwn = d == disk.size() || (o < own.size() && moment(own.at(o)) >= moment(disk.at(d)));
+      merged.append(takeOwn ? own.at(o++) : disk.at(d++));
+    }
+    return merged;
   }
 
 private:

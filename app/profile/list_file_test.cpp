@@ -160,3 +160,71 @@ TEST(ListFileTest, EveryListIsKeptAsideAndSweptTheSameWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lists of a take-over, by one letter per entry: its id, and its date
+// the letter's place in the alphabet.
+QUuid letterId(char letter) {
+  return QUuid(QStringLiteral("00000000-0000-4000-8000-0000000000") + QString::number(letter, 16));
+}
+QList<HistoryEntry> visits(const char* letters) {
+  QList<HistoryEntry> list;
+  for (const char* l = letters; *l; ++l) list.append({letterId(*l), QString(QLatin1Char(*l)), {}, double(*l - 'a' + 1)});
+  return list;
+}
+QString lettersOf(const QList<HistoryEntry>& list) {
+  QString letters;
+  for (const HistoryEntry& entry : list) letters += entry.address;
+  return letters;
+}
+
+}  // namespace
+
+// What a store that takes its file over keeps: the file's entries but those
+// it removed since it read them, its own new ones, each once, newest first
+// as both lists run.
+TEST(ListFileTest, ATakeOverMergesTheFileAndTheStoresOwnEntries) {
+  const struct {
+    const char* name;
+    const char* onDisk;
+    const char* held;
+    const char* readAtStart;
+    const char* merged;
+  } cases[] = {
+      {"both new, interleaved by date", "ca", "db", "", "dcba"},
+      {"removed here stays removed", "cba", "ca", "ba", "ca"},
+      {"removed by the owner goes", "c", "cba", "ba", "c"},
+      {"held as read and on disk: once", "ba", "dba", "ba", "dba"},
+      {"a list on disk out of order keeps its order", "acb", "d", "", "dacb"},
+      {"nothing on disk", "", "ba", "a", "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSet<QUuid> read;
+    for (const char* l = c.readAtStart; *l; ++l) read.insert(letterId(*l));
+    EXPECT_EQ(lettersOf(HistoryStore::mergeTaken(visits(c.onDisk), visits(c.held), read)), QString::fromLatin1(c.merged));
+  }
+
+  // A download read at the start, as the file has it now: the owner knows
+  // how it ended.
+  DownloadEntry read;
+  read.id = QUuid::createUuid();
+  read.startedAt = 1;
+  DownloadEntry ended = read;
+  ended.state = DownloadEntry::State::Complete;
+  const QList<DownloadEntry> merged = DownloadStore::mergeTaken({ended}, {read}, {read.id});
+  ASSERT_EQ(merged.size(), 1);
+  EXPECT_EQ(merged[0].state, DownloadEntry::State::Complete);
+
+  // At most as many visits as the history keeps: the oldest go.
+  QList<HistoryEntry> full;
+  for (qsizetype i = 0; i < HistoryStore::kEntryLimit; ++i) {
+    full.append({QUuid::createUuid(), QStringLiteral("https://a.example/"), {}, double(HistoryStore::kEntryLimit - i)});
+  }
+  const HistoryEntry own{QUuid::createUuid(), QStringLiteral("https://own.example/"), {}, 1e9};
+  const QList<HistoryEntry> capped = HistoryStore::mergeTaken(full, {own}, {});
+  ASSERT_EQ(capped.size(), HistoryStore::kEntryLimit);
+  EXPECT_EQ(capped.first().id, own.id);
+  EXPECT_EQ(capped.last().id, full.at(HistoryStore::kEntryLimit - 2).id);
+}

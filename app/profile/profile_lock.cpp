@@ -15,7 +15,15 @@ constexpr const char* kConsoleContext = "Kivo profile lock";
 
 }  // namespace
 
-ProfileLock::ProfileLock(const QString& folder, const LockCall& lock) {
+ProfileLock::ProfileLock(const QString& folder, const LockCall& lock) : ProfileLock(folder, lock, true) {}
+
+std::unique_ptr<ProfileLock> ProfileLock::takeIfFree(const QString& folder, const LockCall& lock) {
+  std::unique_ptr<ProfileLock> taken(new ProfileLock(folder, lock, false));
+  if (taken->state() != State::Owner) taken.reset();
+  return taken;
+}
+
+ProfileLock::ProfileLock(const QString& folder, const LockCall& lock, bool nameHolder) {
   try {
     createPrivateFolder(folder);
   } catch (const std::exception& error) {
@@ -28,7 +36,7 @@ ProfileLock::ProfileLock(const QString& folder, const LockCall& lock) {
     m_state = State::Owner;
   } else if (m_lock.error() == EWOULDBLOCK) {
     m_state = State::HeldElsewhere;
-    m_holder = FileLock::holderOf(file);
+    if (nameHolder) m_holder = FileLock::holderOf(file);
   } else {
     const SystemError error(m_lock.error(), "lock " + file.toStdString());
     // flock() says EINVAL for a file it cannot lock, which tells the user

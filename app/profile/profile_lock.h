@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "platform/file_lock.h"
@@ -30,6 +31,10 @@ public:
   // Creates the folder when it is missing (0700) and tries to take the lock
   // with `lock` (by default flock). Never fails.
   explicit ProfileLock(const QString& folder, const LockCall& lock = {});
+  // The lock of `folder` when it can be taken now, for a process that found
+  // it held and tries again; nothing otherwise. Names no holder, which costs
+  // a look through /proc. Any thread.
+  static std::unique_ptr<ProfileLock> takeIfFree(const QString& folder, const LockCall& lock = {});
   // Releases the lock.
   ~ProfileLock();
 
@@ -45,6 +50,8 @@ public:
   const QString& error() const { return m_error; }
 
 private:
+  ProfileLock(const QString& folder, const LockCall& lock, bool nameHolder);
+
   FileLock m_lock;
   State m_state = State::Unavailable;
   QString m_error;
