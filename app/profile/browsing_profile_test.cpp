@@ -437,6 +437,7 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
     EXPECT_TRUE(second.ownsFolder());
     EXPECT_FALSE(second.takeNotice()) << "nothing says any more that nothing is saved";
     history.flush();
+    second.downloads().flush();
     EXPECT_FALSE(history.persistenceError());
     EXPECT_FALSE(second.downloads().persistenceError());
     EXPECT_EQ(history.clearReach(), HistoryStore::ClearReach::SavedFile);
