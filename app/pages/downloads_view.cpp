@@ -122,7 +122,7 @@ void DownloadCard::setEntry(const DownloadEntry& entry) {
   m_entry = entry;
   const bool running = entry.state == DownloadEntry::State::Running;
   m_symbol->setName(symbolName(entry.state));
-  m_name->setFullText(entry.destination.fileName());
+  m_name->setFullText(entry.shownName());
   m_address->setFullText(entry.address);
   m_progress->setVisible(running);
   if (running) {

@@ -208,16 +208,22 @@ QString shownPath(const QString& text) {
 }
 
 QByteArray nativePath(const QString& path) {
-  static const QString prefix = QStringLiteral("/proc/self/fd/");
-  if (!path.startsWith(prefix)) return QFile::encodeName(path);
+  return nativePath(QFile::encodeName(path));
+}
+
+QByteArray nativePath(const QByteArray& path) {
+  static const QByteArray prefix = "/proc/self/fd/";
+  if (!path.startsWith(prefix)) return path;
   qsizetype end = prefix.size();
-  while (end < path.size() && path.at(end).isDigit() && path.at(end).unicode() < 0x80) ++end;
-  if (end == prefix.size() || (end < path.size() && path.at(end) != QLatin1Char('/'))) return QFile::encodeName(path);
-  const int descriptor = QStringView(path).mid(prefix.size(), end - prefix.size()).toInt();
+  while (end < path.size() && path.at(end) >= '0' && path.at(end) <= '9') ++end;
+  if (end == prefix.size() || (end < path.size() && path.at(end) != '/')) return path;
+  bool number = false;
+  const int descriptor = path.mid(prefix.size(), end - prefix.size()).toInt(&number);
+  if (!number) return path;
   const std::lock_guard lock(heldFoldersMutex);
   const auto held = heldNames.find(descriptor);
-  if (held == heldNames.end()) return QFile::encodeName(path);
-  return held->second + QFile::encodeName(path.mid(end));
+  if (held == heldNames.end()) return path;
+  return held->second + path.mid(end);
 }
 
 QString home() {

@@ -79,6 +79,9 @@ QString shownPath(const QString& text);
 // folder's own path again, so that it means the same file in every process.
 // Any other path is its bytes (QFile::encodeName).
 QByteArray nativePath(const QString& path);
+// The same for a path given as bytes (a file address's, say), whose part
+// after the held folder stays as it is.
+QByteArray nativePath(const QByteArray& path);
 
 // The folders as paths for Qt's file classes (qtPath); empty when unknown.
 QString home();

@@ -1,12 +1,12 @@
 #include "profile/download_entry.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "base/decoding_error.h"
 #include "base/json_reader.h"
+#include "loading/engine_bridge.h"
 #include "platform/check.h"
+#include "platform/user_folders.h"
 #include "profile/json_text_writer.h"
 #include "profile/profile_values.h"
 
@@ -17,6 +17,24 @@ constexpr DownloadEntry::State kStates[] = {DownloadEntry::State::Running, Downl
                                             DownloadEntry::State::Interrupted};
 
 }  // namespace
+
+QByteArray DownloadEntry::destinationPath() const {
+  return EngineBridge::localFilePath(destination);
+}
+
+QString DownloadEntry::shownName() const {
+  const QByteArray path = destinationPath();
+  return UserFolders::shownName(path.mid(path.lastIndexOf('/') + 1));
+}
+
+QUrl DownloadEntry::fileUrl(const QByteArray& native) {
+  QUrl url;
+  url.setScheme(QStringLiteral("file"));
+  // The characters that QUrl::fromLocalFile leaves as they are stay so; a
+  // byte that is not UTF-8 stays percent-encoded in the URL's every form.
+  url.setPath(QString::fromLatin1(native.toPercentEncoding("/!$&'()*+,;=:@")), QUrl::TolerantMode);
+  return url;
+}
 
 QString DownloadEntry::statusText(State state) {
   switch (state) {
@@ -101,8 +119,8 @@ void DownloadEntry::validate(const DownloadEntry& entry) {
       !QDir::isAbsolutePath(destination.toLocalFile()) || destination.hasQuery() || destination.hasFragment()) {
     throw DecodingError("download entry: member \"destination\" is not an absolute file URL");
   }
-  const QString path = destination.toLocalFile();
-  if (QFile::encodeName(path).size() > kPathLimit || QFile::encodeName(QFileInfo(path).fileName()).size() > kNameLimit) {
+  const QByteArray path = EngineBridge::localFilePath(destination);
+  if (path.size() > kPathLimit || path.size() - path.lastIndexOf('/') - 1 > kNameLimit) {
     throw DecodingError("download entry: member \"destination\" names a path longer than the system allows");
   }
   if (!ProfileValues::isValidDate(entry.startedAt)) {

@@ -32,6 +32,17 @@ struct DownloadEntry {
   State state = State::Running;
   QString detail;        // why a failed download failed; empty otherwise
 
+  // The bytes by which the file system knows the destination: its path
+  // percent-decoded, which need not be UTF-8.
+  QByteArray destinationPath() const;
+  // The destination's file name as the user's file manager shows it
+  // (UserFolders::shownName).
+  QString shownName() const;
+  // The file URL of the absolute path `native`, its bytes percent-encoded as
+  // they are: "/home/h\xE9" becomes "file:///home/h%E9", a UTF-8 path the
+  // same URL as QUrl::fromLocalFile makes.
+  static QUrl fileUrl(const QByteArray& native);
+
   // The user-facing text of the state.
   QString status() const { return statusText(state); }
   // True for every state but Running.

@@ -14,12 +14,14 @@
 #include "base/bridge_error.h"
 #include "base/decoding_error.h"
 #include "network/network_error.h"
+#include "loading/engine_bridge.h"
 #include "network/network_transport.h"
 #include "platform/download_folder.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_mode.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
+#include "platform/user_folders.h"
 #include "profile/file_reveal.h"
 #include "profile/list_file.h"
 #include "profile/profile_values.h"
@@ -42,18 +44,35 @@ const ListFile::Texts kTexts{
 };
 
 // Removes a staging file; there may be none, and a leftover one is removed
-// again at the next start.
+// again at the next start. An empty path (a folder that cannot be reached)
+// names none.
 void removeStaging(const QString& path) {
-  removeFile(path);
+  if (!path.isEmpty()) removeFile(path);
+}
+
+// The path by which Qt's file classes reach the file at the bytes `native`
+// (a recorded destination, or its staging file): through the folder held
+// open for it when a name on the way is not UTF-8. Empty when it cannot be
+// reached.
+QString reachablePath(const QByteArray& native) {
+  return UserFolders::existingQtPath(native);
+}
+
+// The destination as Qt's file classes reach it.
+QString reachableDestination(const QUrl& destination) {
+  return reachablePath(EngineBridge::localFilePath(destination));
 }
 
 // The sentence of a download that failed on its way to `destination`: the
-// file system's failures in Turkish with the destination's path, every other
-// error's own text.
+// file system's failures in Turkish with the destination's path as the user
+// knows it, every other error's own text.
 QString failureText(const std::exception& error, const QUrl& destination) {
   if (!dynamic_cast<const SystemError*>(&error)) return QString::fromUtf8(error.what());
-  return QStringLiteral("İndirme tamamlanamadı: ") +
-         fileFailureText(error, destination.toLocalFile(), "Kivo download failed") + QLatin1Char('.');
+  const QByteArray native = EngineBridge::localFilePath(destination);
+  QString file = reachablePath(native);
+  if (file.isEmpty()) file = UserFolders::shownName(native);
+  return QStringLiteral("İndirme tamamlanamadı: ") + fileFailureText(error, file, "Kivo download failed") +
+         QLatin1Char('.');
 }
 
 bool isLocalDestination(const QUrl& destination) {
@@ -194,7 +213,11 @@ void DownloadStore::load(const QString& readOnlyReason) {
 }
 
 QString DownloadStore::stagingPath(const QUrl& destination, const QUuid& id) {
-  const QString folder = QFileInfo(destination.toLocalFile()).absolutePath();
+  const QByteArray path = EngineBridge::localFilePath(destination);
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return {};
+  const QString folder = slash == 0 ? QString() : reachablePath(path.left(slash));
+  if (slash > 0 && folder.isEmpty()) return {};
   return folder + QStringLiteral("/.kivo-") + ProfileValues::uuidText(id) + QStringLiteral(".download");
 }
 
@@ -250,6 +273,14 @@ QUuid DownloadStore::start(const QUrl& source, const QUrl& destination, const st
   entry.id = QUuid::createUuid();
   entry.address = source.toString(QUrl::FullyEncoded);
   entry.destination = destination;
+  // A place in a folder reached through a descriptor held open for its name
+  // (a home named in bytes that are not UTF-8, as the save panel shows it)
+  // is recorded as that folder's own path, which names the same file in
+  // every process and at the next start.
+  if (destination.isLocalFile()) {
+    const QByteArray native = UserFolders::nativePath(entry.destinationPath());
+    if (native != entry.destinationPath()) entry.destination = DownloadEntry::fileUrl(native);
+  }
   entry.startedAt = ProfileValues::now();
   // An entry that the list's reader would refuse is never saved (encode()
   // leaves it out), so it must not start either.
@@ -272,7 +303,7 @@ QUuid DownloadStore::start(const QUrl& source, const QUrl& destination, const st
     finish(entry.id, DownloadEntry::State::Failed, kRefusal);
   } else if (invalid) {
     finish(entry.id, DownloadEntry::State::Failed, *invalid);
-  } else if (!isLocalDestination(destination)) {
+  } else if (!isLocalDestination(entry.destination) || stagingPath(entry.destination, entry.id).isEmpty()) {
     finish(entry.id, DownloadEntry::State::Failed, QStringLiteral("İndirme geçici dosyası oluşturulamadı."));
   } else {
     launch(entry, source, expectedSHA256, expectedBytes);
@@ -355,8 +386,10 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
   } else {
     try {
       // Mark the file as downloaded, then publish it.
+      const QString target = reachableDestination(destination);
+      if (target.isEmpty()) throw SystemError(ENOENT, "reach the folder of the destination");
       Quarantine::mark(staging, *outcome.finalUrl, ProfileValues::now());
-      publish(staging, destination.toLocalFile());
+      publish(staging, target);
     } catch (const std::exception& error) {
       state = DownloadEntry::State::Failed;
       detail = failureText(error, destination);

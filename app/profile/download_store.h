@@ -111,6 +111,11 @@ public:
                          const std::optional<qint64>& expectedBytes = std::nullopt);
   // Adds a running entry and starts its job; with four jobs running, or for an
   // address that is not allowed, the entry fails at once. Returns its id.
+  // A destination in a folder held open for its name ("/proc/self/fd/N/...",
+  // as the save panel gives a place under a home named in bytes that are
+  // not UTF-8) is recorded as the path the folder has in every process
+  // (UserFolders::nativePath), and every later use of the recorded
+  // destination reaches the file system by those bytes.
   // An entry that the list file's reader would refuse (an address longer than
   // the reader takes, a destination that is not an absolute local file URL, a
   // clock outside the dates a file may hold) fails at once with a detail that says why, and is never saved.
@@ -140,7 +145,9 @@ public:
   // Replaces how the list is written (by default ProfileFiles::write).
   void setFileWriter(FileWriter writer) { m_fileWriter = std::move(writer); }
 
-  // The staging file of the download `id` to `destination`.
+  // The staging file of the download `id` to `destination`, as Qt's file
+  // classes reach it (UserFolders::existingQtPath of its folder's bytes);
+  // empty when the folder cannot be reached.
   static QString stagingPath(const QUrl& destination, const QUuid& id);
   // Drops the oldest finished entries while more than 500 remain; running
   // entries are never dropped, so the list may stay longer.

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -24,8 +26,10 @@
 #include "platform/file_failure_text.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/scoped_variable.h"
+#include "platform/user_folders.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
+#include "profile/profile_values.h"
 #include "profile/quarantine.h"
 
 namespace {
@@ -872,6 +876,87 @@ TEST_F(DownloadStoreTest, ChooseDestinationOffersTheDownloadFolderWhenThereIsOne
   ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Downloads")));
   store.chooseDestination(source, QStringLiteral("a.zip"), nullptr);
   EXPECT_EQ(panel->request->directory, home.filePath(QStringLiteral("Downloads")));
+}
+
+// The bytes of the file at the path `native`, read by those bytes; nothing
+// when there is no such file.
+std::optional<QByteArray> nativeContents(const QByteArray& native) {
+  std::ifstream file(native.toStdString(), std::ios::binary);
+  if (!file) return std::nullopt;
+  return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(file), {}));
+}
+
+// A home named in bytes that are not UTF-8 is reached through a descriptor
+// of it held open, so the save panel gives a place in it as
+// "/proc/self/fd/N/...", a path that means another file in every other
+// process. The list records the home's own path instead: the file is
+// written there, a second store reads the same place back, and the staging
+// file and a failure's sentence are found and named by it.
+TEST_F(DownloadStoreTest, APlaceInAHomeHeldOpenIsRecordedByTheHomesOwnPath) {
+  for (const QByteArray& name : {QByteArray("home"), QByteArray("h\xe9ome")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray home = QFile::encodeName(m_folder.path()) + '/' + name;
+    ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+    const QString panelHome = UserFolders::qtPath(home);
+    ASSERT_EQ(panelHome.startsWith(QStringLiteral("/proc/self/fd/")), name != "home");
+    const QString homeAddress = QStringLiteral("file://") + QString::fromLatin1(home.toPercentEncoding("/"));
+
+    auto panel = std::make_shared<RecordingPanel>();
+    FakeTransfer fake;
+    {
+      DownloadStore store(m_network, m_list);
+      store.setSavePanel(panel);
+      store.setTransfer(fake.function());
+      store.chooseDestination(QUrl(QStringLiteral("https://files.example.com/a")), QStringLiteral("dosya ç.zip"), nullptr);
+      ASSERT_TRUE(panel->done);
+      panel->done(QUrl::fromLocalFile(panelHome + QStringLiteral("/dosya ç.zip")));
+      ASSERT_EQ(store.entries().size(), 1);
+      const QUuid id = store.entries()[0].id;
+      EXPECT_EQ(store.entries()[0].destination.toString(QUrl::FullyEncoded), homeAddress + QStringLiteral("/dosya%20%C3%A7.zip"));
+      EXPECT_EQ(store.entries()[0].destinationPath(), home + "/dosya ç.zip");
+      EXPECT_EQ(UserFolders::nativePath(DownloadStore::stagingPath(store.entries()[0].destination, id)),
+                home + "/.kivo-" + ProfileValues::uuidText(id).toUtf8() + ".download");
+      ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
+      EXPECT_EQ(find(store, id)->state, State::Complete) << find(store, id)->detail.toStdString();
+      EXPECT_EQ(nativeContents(home + "/dosya ç.zip"), fake.body);
+
+      // A failure on the disk names the file by the home's path as the
+      // user's file manager shows it.
+      fake.systemError = ENOSPC;
+      const QUuid failed = store.start(QUrl(QStringLiteral("https://files.example.com/b")),
+                                       QUrl::fromLocalFile(panelHome + QStringLiteral("/b.zip")));
+      ASSERT_TRUE(runEventsUntil([&] { return finished(store, failed); }));
+      EXPECT_EQ(find(store, failed)->detail, QStringLiteral("İndirme tamamlanamadı: diskte yer kalmadı (") +
+                                                 UserFolders::shownName(home + "/b.zip") + QStringLiteral(")."));
+      EXPECT_FALSE(nativeContents(home + "/b.zip"));
+      store.flush();
+    }
+    // The list's writer escapes every slash.
+    const QByteArray saved = contents(m_list).replace("\\/", "/");
+    EXPECT_TRUE(saved.contains(homeAddress.toUtf8() + "/dosya%20%C3%A7.zip\"")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("/proc/self/fd/"));
+
+    // A second store reads the same place back; the page shows its name.
+    DownloadStore reopened(m_network, m_list);
+    ASSERT_EQ(reopened.entries().size(), 2);
+    const DownloadEntry& done = reopened.entries()[1];
+    EXPECT_EQ(done.destinationPath(), home + "/dosya ç.zip");
+    EXPECT_EQ(done.shownName(), QStringLiteral("dosya ç.zip"));
+
+    // An interrupted download's staging file in that home goes at the next
+    // start.
+    DownloadEntry interrupted = entry(State::Interrupted);
+    interrupted.destination = done.destination;
+    ProfileFiles::write(DownloadStore::encode({interrupted}), m_list);
+    const QByteArray staging = home + "/.kivo-" + ProfileValues::uuidText(interrupted.id).toUtf8() + ".download";
+    {
+      std::ofstream(staging.toStdString()) << "partial";
+    }
+    ASSERT_TRUE(nativeContents(staging));
+    DownloadStore restarted(m_network, m_list);
+    EXPECT_FALSE(nativeContents(staging));
+    QFile::remove(m_list);
+  }
 }
 
 TEST_F(DownloadStoreTest, RevealPassesOnlyLocalDestinations) {

@@ -6,19 +6,22 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
 
+#include "loading/engine_bridge.h"
 #include "platform/child_process.h"
 
 namespace FileReveal {
 
 void openFolder(const QUrl& file, const QString& opener) {
-  const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+  // The folder's bytes, which need not be UTF-8.
+  const QByteArray path = EngineBridge::localFilePath(file);
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
   try {
-    ChildProcess::startDetached(QFile::encodeName(opener).toStdString(), {QFile::encodeName(folder).toStdString()});
+    ChildProcess::startDetached(QFile::encodeName(opener).toStdString(), {folder.toStdString()});
   } catch (const std::exception& error) {
     // Nothing on the page waits for the folder; a developer sees why it did
     // not open.
