@@ -64,7 +64,8 @@ TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
 
 // A home folder named in bytes that are not UTF-8 is still where the panel
 // starts, not the folder Kivo was started from, and the side bar's home
-// entry leads to it.
+// entry leads to it; the entry and the folder list name it as a file
+// manager does, not by the descriptor through which it is reached.
 TEST(OpenPanelTest, StartsInAHomeFolderWhoseNameIsNotUtf8) {
   TemporaryFolder root(QStringLiteral("kivo-open-panel-test-"));
   const QByteArray home = QFile::encodeName(root.path()) + "/h\xff\xfeome";
@@ -77,6 +78,11 @@ TEST(OpenPanelTest, StartsInAHomeFolderWhoseNameIsNotUtf8) {
   EXPECT_EQ(inode(dialog->directory().path()), expected.st_ino) << dialog->directory().path().toStdString();
   ASSERT_EQ(dialog->sidebarUrls().size(), 2);
   EXPECT_EQ(inode(dialog->sidebarUrls().at(1).toLocalFile()), expected.st_ino);
+  const auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+  const auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  ASSERT_TRUE(sidebar && lookIn);
+  EXPECT_EQ(sidebar->model()->index(1, 0).data().toString(), QStringLiteral("h\uFFFD\uFFFDome"));
+  EXPECT_EQ(lookIn->currentText(), QFile::decodeName(home));
   dialog->close();
 }
 

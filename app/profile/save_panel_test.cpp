@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -135,6 +136,20 @@ TEST(SavePanelTest, StartsInTheGivenFolderElseInTheHomeFolder) {
       const QList<QUrl> places = dialog->sidebarUrls();
       ASSERT_EQ(places.size(), 2);
       EXPECT_EQ(inode(places.at(1).toLocalFile()), homeNode);
+      // The home's entry and the folder list name the home as the user
+      // knows it, also once the dialog has looked at its files.
+      const auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+      const auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+      ASSERT_TRUE(sidebar && lookIn);
+      for (int round = 0; round < 2; ++round) {
+        const QModelIndex homeEntry = sidebar->model()->index(1, 0);
+        EXPECT_EQ(homeEntry.data(Qt::DisplayRole).toString(), UserFolders::shownName(name));
+        EXPECT_EQ(homeEntry.data(Qt::ToolTipRole).toString(), UserFolders::shownName(home));
+        if (c.shown == homeNode) {
+          EXPECT_EQ(lookIn->currentText(), UserFolders::shownName(home));
+        }
+        QApplication::processEvents();
+      }
       dialog->reject();
       ASSERT_TRUE(chosen.has_value()) << "cancelled once";
       EXPECT_FALSE(chosen->has_value());
