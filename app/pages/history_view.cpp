@@ -482,7 +482,13 @@ QList<HistoryEntry> HistoryView::matches(const QList<HistoryEntry>& entries, con
   if (query.isEmpty()) return entries;
   QList<HistoryEntry> kept;
   for (const HistoryEntry& entry : entries) {
-    if (PageParts::containsFolded(entry.title + QLatin1Char(' ') + entry.address, query)) kept.append(entry);
+    // The title as the store keeps it, and as its row shows it on one line:
+    // words typed as the row reads find it too.
+    const QString address = QLatin1Char(' ') + entry.address;
+    if (PageParts::containsFolded(entry.title + address, query) ||
+        PageParts::containsFolded(DisplayText::oneLine(entry.title) + address, query)) {
+      kept.append(entry);
+    }
   }
   return kept;
 }

@@ -134,7 +134,9 @@ public:
   // The label of `hours`, "Tüm zamanlar" for an unknown value.
   static QString periodLabel(int hours);
   // The visits of `entries` whose title, a space and address contain
-  // `query` without regard to case and diacritics; all for an empty query.
+  // `query` without regard to case and diacritics, the title taken as the
+  // store keeps it or as its row shows it (DisplayText::oneLine); all for an
+  // empty query.
   static QList<HistoryEntry> matches(const QList<HistoryEntry>& entries, const QString& query);
 
   HistoryView(BrowserModel& model, HistoryStore& store, QWidget* parent = nullptr);

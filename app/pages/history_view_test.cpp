@@ -70,6 +70,37 @@ TEST_F(HistoryViewTest, SearchFiltersCaseAndDiacriticInsensitively) {
   }
 }
 
+// A title is kept as the page gave it and its row shows it on one line: the
+// words of either find the visit, the row's as they are typed in the field.
+TEST_F(HistoryViewTest, SearchFindsATitleAsItsRowShowsIt) {
+  HistoryEntry broken{QUuid::createUuid(), QStringLiteral("https://gcc.gnu.org/gcc-12/changes.html"),
+                      QStringLiteral("Changes, and Fixes\n- GNU Project"), 1};
+  HistoryEntry turned{QUuid::createUuid(), QStringLiteral("https://b.example/"),
+                      QStringLiteral("Kitap\u202E Evi\t\r\n Kadıköy"), 2};
+  const QList<HistoryEntry> entries{broken, turned};
+  const struct {
+    const char* query;
+    QList<QUuid> found;
+  } cases[] = {
+      {"fixes - gnu", {broken.id}},
+      {"Fixes\n- GNU", {broken.id}},
+      {"project https", {broken.id}},
+      {"kitap evi kadıkoy", {turned.id}},
+      {"Evi\t\r\n", {turned.id}},
+      {"fixes  - gnu", {}},
+  };
+  for (const auto& c : cases) {
+    QList<QUuid> found;
+    for (const HistoryEntry& entry : HistoryView::matches(entries, QString::fromUtf8(c.query))) found.append(entry.id);
+    EXPECT_EQ(found, c.found) << c.query;
+  }
+  store().record(broken.address, broken.title, store().revision());
+  HistoryView view(*model, store());
+  QTest::keyClicks(view.searchField(), QStringLiteral("Fixes - GNU"));
+  ASSERT_EQ(view.list()->entries().size(), 1);
+  EXPECT_EQ(view.list()->entries().at(0).address, broken.address);
+}
+
 TEST_F(HistoryViewTest, TrashRemovesExactlyThatVisitAndRowOpensAddress) {
   HistoryView view(*model, store());
   view.resize(1000, 800);
