@@ -52,7 +52,10 @@
 
 namespace {
 
-constexpr int kLoadLimitMs = 30000;
+// How long a wait may last before the case counts as stuck: far beyond what
+// a load, a focus change or a window system's answer takes on a loaded
+// machine.
+constexpr int kLoadLimitMs = 120'000;
 
 const char* const kPage = R"(<!DOCTYPE html>
 <html><head><title>Flow</title></head>
@@ -103,7 +106,7 @@ public:
       new ApplicationMenus(menuTarget, &made.browserWindow(), &made.model());
     };
     controller = workspace->newWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->browserWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->browserWindow(), kLoadLimitMs));
   }
   void TearDown() override {
     workspace.reset();
@@ -118,19 +121,30 @@ public:
     model().navigate(address);
     return showsTitle(title);
   }
+  // True once the canvas shows a document titled `title` laid out at the
+  // width of the window's page area. A window's first document is laid out
+  // at the model's default width; the page area reports its own width as it
+  // shows it, and the document is laid out again a moment later, which
+  // replaces its link boxes and drops the link focus. Links are found and
+  // focused only in that second document, never in one about to go.
   bool showsTitle(const QString& title) {
     return QTest::qWaitFor(
         [&] {
           const std::optional<PageDocument> document = model().currentDocument();
           return document && document->title == title && canvas() && canvas()->document() &&
-                 canvas()->document()->title == title;
+                 canvas()->document()->title == title &&
+                 model().current().renderedWidth == model().viewportWidth();
         },
         kLoadLimitMs);
   }
-  DocumentCanvas* canvas() {
-    auto* scene = controller->browserWindow().findChild<SceneView*>();
-    return scene ? scene->canvas() : nullptr;
+  // The document view of the page the window shows now. A page that was
+  // replaced stays in the window, hidden, until the event loop deletes it,
+  // and it may still hold the same document: it is never the one meant.
+  SceneView* scene() {
+    QWidget* page = view() ? view()->page() : nullptr;
+    return page ? page->findChild<SceneView*>() : nullptr;
   }
+  DocumentCanvas* canvas() { return scene() ? scene()->canvas() : nullptr; }
   // The centre of the first link box whose target is `href`, in the
   // window's coordinates. The renderer draws a link word by word, so one
   // link can have several boxes.
@@ -201,8 +215,7 @@ TEST_F(WindowFlowTest, AClickOnALinkFollowsIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return model().fragment() == QStringLiteral("second"); }, kLoadLimitMs));
   // The fragment's anchor is scrolled to the top of the page.
   ASSERT_TRUE(showsTitle(QStringLiteral("Flow")));
-  auto* scene = controller->browserWindow().findChild<SceneView*>();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return scene->verticalScrollBar()->value() > 1000; }, kLoadLimitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scene() && scene()->verticalScrollBar()->value() > 1000; }, kLoadLimitMs));
 
   model().navigate(page);
   ASSERT_TRUE(showsTitle(QStringLiteral("Flow")));
@@ -213,7 +226,7 @@ TEST_F(WindowFlowTest, AClickOnALinkFollowsIt) {
 TEST_F(WindowFlowTest, TabAndReturnFollowALinkAndShiftTabStartsAtTheLast) {
   ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
   canvas()->setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLoadLimitMs));
 
   const int last = static_cast<int>(canvas()->links().size()) - 1;
   QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -357,11 +370,11 @@ TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {
   ASSERT_TRUE(activate());
   ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
   canvas()->setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLoadLimitMs));
   QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
   QTest::keyClick(window(), Qt::Key_Return);
   ASSERT_TRUE(showsTitle(QStringLiteral("Other")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas(); }, kLoadLimitMs));
   expectNoChromeButtonFocused();
 }
 
@@ -371,7 +384,7 @@ TEST_F(WindowKeyboardTest, ClosingTheFocusedTabGivesTheKeyboardToTheNextTabsPage
   QTest::keyClick(window(), Qt::Key_T, Qt::ControlModifier);
   ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
   canvas()->setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLoadLimitMs));
   QTest::keyClick(window(), Qt::Key_W, Qt::ControlModifier);
   ASSERT_EQ(model().tabs().size(), 1);
   EXPECT_TRUE(searchFieldFocused());

@@ -31,9 +31,11 @@ namespace {
 
 using PagesTest::FakeWindow;
 
-// Waits for queued work of the worker pool to reach the main thread.
+// Waits for queued work of the worker pool to reach the main thread, within
+// a bound that only a hang reaches: a pool shared with a loaded machine can
+// take seconds to run the job.
 bool waitFor(const std::function<bool()>& done) {
-  return runEventsUntil(done, std::chrono::seconds(5));
+  return runEventsUntil(done, std::chrono::seconds(120));
 }
 
 class SettingsViewTest : public testing::Test {

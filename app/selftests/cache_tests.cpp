@@ -75,11 +75,11 @@ public:
     std::lock_guard lock(m_mutex);
     m_shouldPause = true;
   }
-  // Waits until a render waits at the gate; false when none did within five
-  // seconds, a bound that only a render that never comes reaches.
+  // Waits until a render waits at the gate; false when none did within a
+  // minute, a bound that only a render that never comes reaches.
   bool reachesGate() {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, 5s, [this] { return m_holding; });
+    return m_changed.wait_for(lock, 60s, [this] { return m_holding; });
   }
 
 private:

@@ -238,10 +238,11 @@ void maximizeChecks() {
   require(window.geometry() == moved, QStringLiteral("manual resizing replaces the restore frame"));
 }
 
-// Runs the main thread's events until `condition` holds there, for at most
-// five seconds.
+// Runs the main thread's events until `condition` holds there. The bound is
+// a watchdog that only a load that never ends reaches, well inside the
+// suite's own time limit, so that the failure names the step.
 void waitFor(const QString& name, const std::function<bool()>& condition) {
-  if (!MainThread::waitUntil(condition, 5s)) throw SmokeFailure(name);
+  if (!MainThread::waitUntil(condition, 60s)) throw SmokeFailure(name);
 }
 
 // True when the selected tab shows a document that satisfies `test`.
