@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <QFile>
-
 #include "platform/file_descriptor.h"
 #include "platform/file_failure_text.h"
 #include "platform/private_file.h"
@@ -24,6 +22,27 @@ std::string describe(const char* operation, const QString& path) {
 
 std::string describe(const char* operation, const QByteArray& native) {
   return describe(operation, UserFolders::shownName(native));
+}
+
+// Reads from `file` until its end or until `bound` bytes are read, whichever
+// comes first; `expected` only sizes the first allocation. Throws
+// SystemError naming `path` when a read fails.
+template <typename Path>
+QByteArray readAtMost(const FileDescriptor& file, qint64 bound, qint64 expected, const Path& path) {
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(expected < 1 ? 1 : expected));
+  char buffer[64 * 1024];
+  while (bytes.size() < bound) {
+    const qint64 want = std::min<qint64>(static_cast<qint64>(sizeof buffer), bound - bytes.size());
+    const ssize_t n = ::read(file.get(), buffer, static_cast<size_t>(want));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError(errno, describe("read", path));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<qsizetype>(n));
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -52,21 +71,8 @@ std::optional<QByteArray> readRegularNativeFile(const QByteArray& native, qint64
 
   // The size may change while we read, so it only sizes the first allocation;
   // the bound is what stops the read.
-  QByteArray bytes;
   const qint64 expected = info.st_size < bound ? info.st_size + 1 : bound;
-  bytes.reserve(static_cast<qsizetype>(expected < 1 ? 1 : expected));
-  char buffer[64 * 1024];
-  while (bytes.size() < bound) {
-    const qint64 want = std::min<qint64>(static_cast<qint64>(sizeof buffer), bound - bytes.size());
-    const ssize_t n = ::read(file.get(), buffer, static_cast<size_t>(want));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno, describe("read", path));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<qsizetype>(n));
-  }
-  return bytes;
+  return readAtMost(file, bound, expected, path);
 }
 
 WholeFile readWholeRegularFile(const QString& path, qint64 limit) {
@@ -83,19 +89,7 @@ WholeFile readWholeRegularFile(const QString& path, qint64 limit) {
   }
   // One byte more than the size tells a file that holds more than it says.
   const qint64 bound = std::min<qint64>(limit, info.st_size) + 1;
-  QByteArray bytes;
-  bytes.reserve(static_cast<qsizetype>(bound));
-  char buffer[64 * 1024];
-  while (bytes.size() < bound) {
-    const qint64 want = std::min<qint64>(static_cast<qint64>(sizeof buffer), bound - bytes.size());
-    const ssize_t n = ::read(file.get(), buffer, static_cast<size_t>(want));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno, describe("read", path));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<qsizetype>(n));
-  }
+  QByteArray bytes = readAtMost(file, bound, bound, path);
   if (bytes.size() > limit) {
     whole.found = WholeFile::Found::TooLarge;
   } else if (bytes.size() <= info.st_size) {
