@@ -366,6 +366,83 @@ TEST_F(WindowKeyboardTest, F11FillsTheScreenAndF11AgainRestoresTheFrame) {
   EXPECT_EQ(browserWindow.geometry(), before);
 }
 
+// Whether `sheet` has the keyboard: on X11 the X server's own answer, which
+// a request to give the keyboard elsewhere, made before it, has reached.
+bool holdsTheKeyboard(KivoPanel& sheet) {
+#ifdef KIVO_HAVE_XCB
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+    return focus && focus->focus == static_cast<xcb_window_t>(sheet.winId());
+  }
+#endif
+  return QGuiApplication::focusWindow() == sheet.windowHandle();
+}
+
+// A click on the home page's AI chip attaches its dialog, which takes the
+// keyboard. The window's commands still answer their keys, pressed where
+// the window system sends them (the sheet), and the sheet keeps the
+// keyboard: Escape still closes it.
+TEST_F(WindowKeyboardTest, TheWindowsShortcutsAnswerWhileTheHomePagesDialogHasTheKeyboard) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  // Smaller than the screen, so that full screen changes the frame.
+  browserWindow.resize(browserWindow.minimumSize());
+  const QRect before = browserWindow.geometry();
+  const QRect screen = browserWindow.screen()->geometry();
+  ASSERT_NE(before, screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(browserWindow) == before; }, kLoadLimitMs));
+  const auto addressFocused = [&] { return browserWindow.focusWidget() == view()->chrome()->addressLineEdit(); };
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::function<bool()> done;
+  };
+  const std::vector<Step> steps = {
+      {"F11", Qt::Key_F11, Qt::NoModifier,
+       [&] { return browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == screen; }},
+      {"F11 again", Qt::Key_F11, Qt::NoModifier,
+       [&] { return !browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == before; }},
+      {"Ctrl+T", Qt::Key_T, Qt::ControlModifier, [&] { return model().tabs().size() == 2; }},
+      {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, addressFocused},
+      {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, [&] { return model().tabs().size() == 1; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    HomeView* home = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          home = qobject_cast<HomeView*>(view()->page());
+          return home && home->aiChip()->isVisible();
+        },
+        kLoadLimitMs));
+    PageButton* chip = home->aiChip();
+    QTest::mouseClick(window(), Qt::LeftButton, {}, chip->mapTo(&browserWindow, chip->rect().center()));
+    QPointer<KivoPanel> sheet;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          sheet = KivoPanel::attachedSheet(&browserWindow);
+          return sheet && QGuiApplication::focusWindow() == sheet->windowHandle();
+        },
+        kLoadLimitMs));
+    QTest::keyClick(QGuiApplication::focusWindow(), step.key, step.modifiers);
+    EXPECT_TRUE(QTest::qWaitFor(step.done, kLoadLimitMs));
+    ASSERT_TRUE(sheet);
+    // The sheet stays on its window, centred across it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::abs(sheet->cardGeometry().center().x() - browserWindow.geometry().center().x()) <= 1; },
+        kLoadLimitMs))
+        << testing::PrintToString(sheet->cardGeometry()) << " on " << testing::PrintToString(browserWindow.geometry());
+    EXPECT_TRUE(holdsTheKeyboard(*sheet));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !KivoPanel::attachedSheet(&browserWindow); }, kLoadLimitMs))
+        << "Escape closes the sheet";
+    ASSERT_TRUE(activate());
+  }
+}
+
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {
   ASSERT_TRUE(activate());
   ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));

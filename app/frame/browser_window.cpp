@@ -52,7 +52,13 @@ private:
 
 void requestFullScreen(BrowserWindow& window, bool enter) {
   if (enter) {
-    window.showFullScreen();
+    // A shown window changes its state in place: showing it full screen
+    // would activate it too, and take the keyboard from a sheet on it.
+    if (window.isVisible())
+      window.setWindowState((window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                            Qt::WindowFullScreen);
+    else
+      window.showFullScreen();
   } else {
     window.setWindowState(window.windowState() & ~Qt::WindowFullScreen);
   }

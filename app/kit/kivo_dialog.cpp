@@ -122,6 +122,30 @@ QPoint sheetOrigin(QWidget* window, QSize size) {
   return QPoint(x, y);
 }
 
+// Keeps a sheet where it belongs on its window while the window moves or
+// changes size under it (full screen, a restore): the sheet stays on the
+// window it concerns.
+class SheetPlacement : public QObject {
+public:
+  SheetPlacement(QWidget* window, KivoPanel* panel) : QObject(panel), m_window(window), m_panel(panel) {
+    window->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        m_panel->isVisible()) {
+      const QSize size = m_panel->cardGeometry().size();
+      m_panel->setCardGeometry(QRect(sheetOrigin(m_window, size), size));
+    }
+    return false;
+  }
+
+private:
+  QWidget* m_window;
+  KivoPanel* m_panel;
+};
+
 }  // namespace
 
 KivoDialogCard::KivoDialogCard(const QString& title, const QString& message, const std::optional<QString>& detail,
@@ -256,6 +280,7 @@ KivoPanel* show(QWidget* window, std::shared_ptr<KitTheme> theme, const QString&
   // third, with the shadow's margin (if any) around it.
   const QSize cardSize = card->sizeHint();
   panel->setCardGeometry(QRect(sheetOrigin(window, cardSize), cardSize));
+  new SheetPlacement(window, panel);
   panel->show();
   KitWindows::bringToFront(*panel);
   card->focusInitialButton();

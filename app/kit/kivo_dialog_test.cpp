@@ -1,9 +1,13 @@
 #include "kit/kivo_dialog.h"
 
+#include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "kit/kit_symbols.h"
 #include "kit/kit_test_support.h"
@@ -118,6 +122,34 @@ TEST_F(KivoDialogTest, FocusReturnsToTheEarlierResponderBeforeTheActionRuns) {
   QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(focusedDuringAction, field);
   EXPECT_EQ(window->focusWidget(), field);
+}
+
+// The sheet has the keyboard, yet the window's own shortcuts still fire,
+// and the sheet stays centred on its window when the window's frame
+// changes under it.
+TEST_F(KivoDialogTest, TheWindowsShortcutsFireWhileItsSheetHasTheKeyboardAndTheSheetFollowsTheWindow) {
+  auto* newTab = new QAction(window.get());
+  newTab->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_T));
+  newTab->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(newTab);
+  int fired = 0;
+  QObject::connect(newTab, &QAction::triggered, [&] { ++fired; });
+  QPointer<KivoPanel> panel = ask(true);
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == panel->windowHandle(); }));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(fired, 1);
+  EXPECT_TRUE(panel->isVisible()) << "the window's key left the sheet open";
+
+  window->setGeometry(40, 60, 1000, 700);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return std::abs(panel->cardGeometry().center().x() - window->geometry().center().x()) <= 1; }))
+      << panel->cardGeometry().x() << " on " << window->geometry().x();
+  EXPECT_GE(panel->cardGeometry().top(), window->geometry().top());
+
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+  EXPECT_FALSE(panel && panel->isVisible()) << "Escape is still the sheet's";
+  EXPECT_EQ(actions, 0);
 }
 
 TEST_F(KivoDialogTest, CardShowsTheGivenTextsAndSymbols) {

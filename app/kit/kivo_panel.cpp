@@ -1,5 +1,6 @@
 #include "kit/kivo_panel.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -96,8 +97,22 @@ void KivoPanel::setContent(QWidget* content) {
 void KivoPanel::setVisible(bool visible) {
   // The window system may have started or stopped compositing since the
   // panel was made: it is asked again whenever the panel appears.
-  if (visible && !isVisible()) setDepth(depthFor(WindowCompositing::composites()));
+  if (visible && !isVisible()) {
+    setDepth(depthFor(WindowCompositing::composites()));
+    carryWindowShortcuts();
+  }
   QWidget::setVisible(visible);
+}
+
+void KivoPanel::carryWindowShortcuts() {
+  // A sheet takes the keyboard from its window, and the window's shortcuts
+  // fire only in the active window: the sheet carries them while it is up,
+  // so that the window's commands still answer their keys. What the sheet
+  // itself handles (Return, Escape, Tab) is no shortcut of the window.
+  if (m_role != Role::Sheet || !parentWidget()) return;
+  for (QAction* action : parentWidget()->window()->actions()) {
+    if (!actions().contains(action)) addAction(action);
+  }
 }
 
 void KivoPanel::setDepth(Depth depth) {

@@ -1,7 +1,9 @@
 // The kit's one window class: a frameless window that takes keyboard focus
 // and hands Escape to whoever shows it. A sheet panel is modal for its
 // parent window only; a popup panel is a tool window that floats above its
-// parent. The panel never closes itself.
+// parent. The panel never closes itself. A sheet blocks its window's
+// pointer, not its commands: the window's keyboard shortcuts (its actions)
+// still fire while the sheet has the keyboard.
 //
 // Depth: a panel stands apart from the page under it. Each time the panel
 // is shown it asks whether the window system composites (see
@@ -90,6 +92,7 @@ protected:
 
 private:
   void setDepth(Depth depth);
+  void carryWindowShortcuts();
 
   Role m_role;
   Depth m_depth;
