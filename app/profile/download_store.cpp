@@ -177,7 +177,9 @@ DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
 }
 
 void DownloadStore::landRead(TakenFile read) {
+  const bool keptAsideBefore = keptAside().has_value();
   m_list = std::move(read.list);
+  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
   const bool cleared = std::exchange(m_clearedWhileReading, false);
   if (read.entries) {
     // An entry read and then cleared here counts as read, so that a
@@ -218,7 +220,9 @@ void DownloadStore::takeOver(TakenFile taken) {
       taken.entries->removeIf([](const DownloadEntry& entry) { return entry.isFinished(); });
     }
   }
+  const bool keptAsideBefore = keptAside().has_value();
   m_list = std::move(taken.list);
+  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
   // A file that held no list that could be read adds nothing and takes
   // nothing away.
   if (taken.entries) {

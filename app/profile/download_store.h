@@ -212,6 +212,8 @@ Q_SIGNALS:
   void entriesChanged();
   // Emitted after every change of persistenceError().
   void persistenceErrorChanged();
+  // Emitted when keptAside() changes: a read on a worker kept the file aside.
+  void keptAsideChanged();
 
 private:
   struct Job {
