@@ -57,7 +57,9 @@ HistoryEntry decodeEntry(const nlohmann::json& value) {
 
 HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason,
                            StartRead start, QObject* parent)
-    : QObject(parent), m_list(file, kFileLimit, access, kTexts) {
+    : QObject(parent),
+      m_list(file, kFileLimit, access, kTexts),
+      m_readOnlyReason(readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason) {
   if (file.isEmpty()) return;
   if (!start.onWorker) {
     landRead(readFile(file, access, readOnlyReason));

@@ -100,7 +100,10 @@ public:
   ClearReach clearReach() const;
   // Why a ReadOnly store saves nothing (the end of its persistence error);
   // empty for any other store.
-  const QString& readOnlyReason() const { return m_list.readOnlyReason(); }
+  // Known from the start, also while the file is read on a worker.
+  const QString& readOnlyReason() const {
+    return m_list.ownsFile() || file().isEmpty() ? m_list.readOnlyReason() : m_readOnlyReason;
+  }
 
   // Records a visit at the front when `revision` is still current and the
   // address is an allowed http(s) address of at most 8,192 bytes; otherwise
@@ -272,6 +275,8 @@ private:
   QList<HistoryEntry> m_entries;
   std::optional<QString> m_persistenceError;
   ListFile m_list;
+  // For a ReadOnly store: why it saves nothing.
+  QString m_readOnlyReason;
   // For a ReadOnly store: the ids of the visits it read at its start.
   QSet<QUuid> m_readAtStart;
   qint64 m_revision = 0;

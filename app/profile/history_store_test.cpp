@@ -1271,4 +1271,21 @@ TEST_F(HistoryStoreTest, AFileReadOnAWorkerLandsJoinedWithWhatWasRecordedMeanwhi
   }
 }
 
+// A store that does not own its file says so, and why, while its file is
+// still read on a worker.
+TEST_F(HistoryStoreTest, AReadOnlyStoreNamesItsReasonWhileItsFileIsRead) {
+  writeFile(visitsText(1));
+  const auto release = std::make_shared<ProfileTestSupport::Signal>();
+  HistoryStore store(m_path, ProfileFiles::Access::ReadOnly, QStringLiteral("neden"),
+                     StartRead::worker([release] { release->wait(); }));
+  EXPECT_TRUE(store.reading());
+  EXPECT_EQ(store.clearReach(), HistoryStore::ClearReach::OtherProcess);
+  EXPECT_EQ(store.readOnlyReason(), QStringLiteral("neden"));
+  release->raise();
+  store.finishReading();
+  EXPECT_EQ(store.entries().size(), 1);
+  EXPECT_EQ(store.readOnlyReason(), QStringLiteral("neden"));
+  EXPECT_EQ(store.persistenceError(), QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: neden."));
+}
+
 }  // namespace
