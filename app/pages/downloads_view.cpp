@@ -184,10 +184,8 @@ DownloadsView::DownloadsView(DownloadStore& store, bool isPrivate, std::shared_p
   m_error = PageParts::errorLine(m_theme);
   column->addWidget(m_error);
   // A list file that could not be read was moved aside at the start; the
-  // page says where it went.
+  // page says where it went (refresh()).
   m_keptAsideLine = PageParts::errorLine(m_theme);
-  PageParts::setLine(m_keptAsideLine,
-                     PageParts::keptAsideNotice(QStringLiteral("İndirme listesi"), store.keptAside()));
   column->addWidget(m_keptAsideLine);
   m_empty = PageParts::emptyState(QStringLiteral("Henüz indirme yok"), QStringLiteral("arrow.down.circle"),
                                   m_preferences);
@@ -201,6 +199,7 @@ DownloadsView::DownloadsView(DownloadStore& store, bool isPrivate, std::shared_p
 
   connect(&store, &DownloadStore::entriesChanged, this, &DownloadsView::refresh);
   connect(&store, &DownloadStore::persistenceErrorChanged, this, &DownloadsView::refresh);
+  connect(&store, &DownloadStore::keptAsideChanged, this, &DownloadsView::refresh);
   const auto repaint = [this] { PageLayout::repaintTree(this); };
   connect(m_preferences.get(), &BrowserPreferences::appearanceChanged, this, repaint);
   connect(m_preferences.get(), &BrowserPreferences::previewAppearanceChanged, this, repaint);
@@ -211,6 +210,8 @@ void DownloadsView::refresh() {
   if (!m_store) return;
   const QList<DownloadEntry>& entries = m_store->entries();
   PageParts::setLine(m_error, m_store->persistenceError());
+  PageParts::setLine(m_keptAsideLine,
+                     PageParts::keptAsideNotice(QStringLiteral("İndirme listesi"), m_store->keptAside()));
   m_empty->setVisible(entries.isEmpty());
   // The same ids in the same order: update the cards in place (progress).
   bool same = entries.size() == m_cards.size();

@@ -192,20 +192,24 @@ TEST(DownloadsViewTest, AListSetAsideIsNamedOnThePage) {
       {"sound", oneDownload("https://a.com/f", "file:///tmp/f", "neden"), 1, 5, false},
   };
   auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-  for (const DownloadListCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("downloads.json"));
-    ProfileFiles::write(c.text, file);
-    DownloadStore store(nullptr, file);
-    DownloadsView view(store, false, preferences);
-    ASSERT_EQ(view.cards().size(), c.shown);
-    if (c.shown > 0) {
-      EXPECT_EQ(view.cards().at(0)->entry().detail.size(), c.detailLength);
+  // Read before the page is made, or on a worker while the page shows.
+  for (const bool onWorker : {false, true}) {
+    for (const DownloadListCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (onWorker ? " read on a worker" : ""));
+      QTemporaryDir folder;
+      ASSERT_TRUE(folder.isValid());
+      const QString file = folder.filePath(QStringLiteral("downloads.json"));
+      ProfileFiles::write(c.text, file);
+      DownloadStore store(nullptr, file, ProfileFiles::Access::Owner, {}, onWorker ? StartRead::worker() : StartRead{});
+      DownloadsView view(store, false, preferences);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !store.reading(); }, 60'000));
+      ASSERT_EQ(view.cards().size(), c.shown);
+      if (c.shown > 0) {
+        EXPECT_EQ(view.cards().at(0)->entry().detail.size(), c.detailLength);
+      }
+      PagesTest::expectKeptAside(view.keptAsideLine(), file, QStringLiteral("İndirme listesi okunamadı; "), c.text,
+                                 c.keptAside);
     }
-    PagesTest::expectKeptAside(view.keptAsideLine(), file, QStringLiteral("İndirme listesi okunamadı; "), c.text,
-                               c.keptAside);
   }
 }
 

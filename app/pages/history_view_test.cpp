@@ -35,6 +35,7 @@
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
 #include "profile/profile_files.h"
+#include "profile/profile_test_support.h"
 #include "profile/profile_values.h"
 
 namespace {
@@ -306,6 +307,7 @@ TEST(HistoryPageFilesTest, AFileSetAsideIsNamedOnThePage) {
     const QString file = folder.filePath(QStringLiteral("history.json"));
     ProfileFiles::write(c.text, file);
     auto profile = std::make_shared<BrowsingProfile>(false, folder.path());
+    ProfileTestSupport::finishReading(*profile);
     BrowserModel model(preferences, nullptr, std::nullopt, profile);
     model.setServices(PagesTest::offlineServices());
     HistoryView view(model, profile->history());
@@ -333,10 +335,12 @@ TEST(HistoryPageFilesTest, AFileSetAsideIsNamedOnThePage) {
 TEST_F(HistoryViewTest, ThePagesStopSayingNothingIsSavedOnceTheProfileIsTakenOver) {
   TemporaryFolder folder(QStringLiteral("kivo-history-takeover-"));
   auto owner = std::make_shared<BrowsingProfile>(false, folder.path());
+  ProfileTestSupport::finishReading(*owner);
   ASSERT_TRUE(owner->ownsFiles());
   owner->history().record(QStringLiteral("https://owner.example/"), QStringLiteral("Sahip"), 0);
   owner->history().flush();
   auto second = std::make_shared<BrowsingProfile>(false, folder.path());
+  ProfileTestSupport::finishReading(*second);
   ASSERT_FALSE(second->ownsFiles());
   BrowserModel secondModel(preferences, nullptr, std::nullopt, second);
   secondModel.setServices(PagesTest::offlineServices());
@@ -394,6 +398,7 @@ protected:
     file.write(HistoryStore::encode(entries));
     file.close();
     profile = std::make_shared<BrowsingProfile>(false, folder.path());
+    ProfileTestSupport::finishReading(*profile);
     model = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, profile);
     ASSERT_EQ(profile->history().entries().size(), 2);
   }
@@ -513,6 +518,7 @@ TEST(HistoryClearingTest, TheTextsSayWhatAClearReaches) {
 // keeps its visits.
 TEST_F(ClearHistoryTest, ASecondKivoSaysItClearsOnlyItsOwnWindows) {
   const auto second = std::make_shared<BrowsingProfile>(false, folder.path());
+  ProfileTestSupport::finishReading(*second);
   ASSERT_FALSE(second->ownsFiles());
   auto secondModel = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, second);
   ASSERT_EQ(second->history().entries().size(), 2);
@@ -553,6 +559,7 @@ TEST_F(ClearHistoryTest, AnUnreadableHistoryIsLeftAsItIsAndThePeriodsCopiesGo) {
   const QString recent = path + QStringLiteral(".bad-") + stamp + QStringLiteral("-2");
   const double now = ProfileValues::now();
   const auto owned = std::make_shared<BrowsingProfile>(false, unreadable.path());
+  ProfileTestSupport::finishReading(*owned);
   ASSERT_TRUE(owned->ownsFiles());
   auto ownedModel = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, owned);
   HistoryStore& history = owned->history();
@@ -704,6 +711,7 @@ TEST(HistoryPageFilesTest, ACopyThatAClearCouldNotRemoveIsNamedOnThePage) {
   const QString file = folder.filePath(QStringLiteral("history.json"));
   ProfileFiles::write("[{\"id\":", file);
   auto profile = std::make_shared<BrowsingProfile>(false, folder.path());
+  ProfileTestSupport::finishReading(*profile);
   BrowserModel model(preferences, nullptr, std::nullopt, profile);
   model.setServices(PagesTest::offlineServices());
   HistoryView view(model, profile->history());

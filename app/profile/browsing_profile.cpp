@@ -56,10 +56,13 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
       }
     }
   }
+  // The lists are read on workers; each lands in its store when the event
+  // loop turns, joined with what was recorded meanwhile.
   m_history = std::make_unique<HistoryStore>(stores ? QDir(directory).filePath(QStringLiteral("history.json")) : QString(),
-                                             access, readOnlyReason);
+                                             access, readOnlyReason, StartRead::worker());
   m_downloads = std::make_unique<DownloadStore>(
-      m_network, stores ? QDir(directory).filePath(QStringLiteral("downloads.json")) : QString(), access, readOnlyReason);
+      m_network, stores ? QDir(directory).filePath(QStringLiteral("downloads.json")) : QString(), access, readOnlyReason,
+      StartRead::worker());
   if (m_lock && m_lock->state() == ProfileLock::State::HeldElsewhere) waitForFolder(directory, lock);
 }
 

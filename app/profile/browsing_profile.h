@@ -39,7 +39,8 @@ class BrowsingProfile {
 public:
   // Creates the profile's transport and stores. A normal profile with a
   // directory first creates the directory (0700) and takes its lock, then
-  // reads the lists. A null `cache` gets a new cache with the default limits.
+  // reads the lists on workers: they land in the stores when the event loop
+  // turns (HistoryStore::reading(), DownloadStore::reading()). A null `cache` gets a new cache with the default limits.
   // `lock` replaces the lock call on the folder's lock file (tests). Never
   // fails.
   explicit BrowsingProfile(bool isPrivate, const QString& directory = {},

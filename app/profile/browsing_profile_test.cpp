@@ -89,6 +89,7 @@ TEST_F(ProfileNetworkTest, NormalProfileTakesItsFolderAndWritesTheListsOnTheFirs
   const QString directory = m_folder.filePath(QStringLiteral("normal/Profile"));
   {
     BrowsingProfile profile(false, directory);
+    ProfileTestSupport::finishReading(profile);
     EXPECT_FALSE(profile.isPrivate());
     EXPECT_TRUE(profile.ownsFiles());
     EXPECT_FALSE(profile.takeNotice());
@@ -108,6 +109,7 @@ TEST_F(ProfileNetworkTest, NormalProfileTakesItsFolderAndWritesTheListsOnTheFirs
   }
 
   BrowsingProfile reopened(false, directory);
+  ProfileTestSupport::finishReading(reopened);
   EXPECT_TRUE(reopened.ownsFiles());
   EXPECT_EQ(reopened.history().entries().size(), 1);
   EXPECT_EQ(reopened.downloads().entries().size(), 1);
@@ -176,15 +178,18 @@ void expectWritesNothing(BrowsingProfile& profile, const OwnersFiles& owners, co
 TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFirstIsGone) {
   const QString directory = m_folder.filePath(QStringLiteral("Profile"));
   auto first = std::make_unique<BrowsingProfile>(false, directory);
+  ProfileTestSupport::finishReading(*first);
   const OwnersFiles owners(directory, destination(QStringLiteral("running.bin")));
   {
     BrowsingProfile second(false, directory);
+    ProfileTestSupport::finishReading(second);
     expectWritesNothing(second, owners, destination(QStringLiteral("y")));
   }
   // The lock goes with its profile: the next one owns the folder, and now the
   // running entry is a leftover of an ended process.
   first.reset();
   BrowsingProfile third(false, directory);
+  ProfileTestSupport::finishReading(third);
   EXPECT_TRUE(third.ownsFiles());
   EXPECT_FALSE(third.takeNotice());
   ASSERT_EQ(third.downloads().entries().size(), 1);
@@ -226,6 +231,7 @@ TEST_F(ProfileNetworkTest, AFolderLockedByAnotherProgramNamesThatProgram) {
     const OwnersFiles owners(directory, destination(QStringLiteral("running-%1.bin").arg(directory.section('/', -1))));
     {
       BrowsingProfile profile(false, directory);
+      ProfileTestSupport::finishReading(profile);
       const QString reason = QStringLiteral("profil klasörü başka bir programda (%1, süreç %2) kilitli")
                                  .arg(QString::fromUtf8(c.shown))
                                  .arg(flock.processId());
@@ -276,6 +282,7 @@ TEST_F(ProfileNetworkTest, AFolderThatCannotBeLockedIsOnlyRead) {
     if (c.prepare) c.prepare(directory);
     const OwnersFiles owners(directory, destination(QStringLiteral("running-%1.bin").arg(number)));
     BrowsingProfile profile(false, directory, nullptr, c.lock);
+    ProfileTestSupport::finishReading(profile);
     const QString why = QString::fromUtf8(c.reason) + QStringLiteral(" (") + directory + QStringLiteral("/kivo.lock)");
     const QString reason = QStringLiteral("profil klasörü kilitlenemedi, ") + why;
     EXPECT_EQ(profile.history().persistenceError(), QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: ") + reason + '.');
@@ -340,12 +347,14 @@ TEST_F(ProfileNetworkTest, TwoProcessesOnOneProfileHaveOneOwner) {
     const OwnersFiles owners(directory, destination(QStringLiteral("running.bin")));
     {
       BrowsingProfile profile(false, directory);
+      ProfileTestSupport::finishReading(profile);
       expectWritesNothing(profile, owners, destination(QStringLiteral("y")));
     }
     // The process crashes: the kernel drops its lock, nothing stale remains.
     ASSERT_TRUE(other.crash());
   }
   BrowsingProfile profile(false, directory);
+  ProfileTestSupport::finishReading(profile);
   EXPECT_TRUE(profile.ownsFiles());
   ASSERT_EQ(profile.downloads().entries().size(), 1);
   EXPECT_EQ(profile.downloads().entries()[0].state, State::Interrupted);
@@ -382,6 +391,7 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
     std::optional<HolderProcess> other;
     if (c.owner == Owner::ThisProcess) {
       first = std::make_unique<BrowsingProfile>(false, directory);
+      ProfileTestSupport::finishReading(*first);
       ASSERT_TRUE(first->ownsFiles());
     } else {
       other.emplace(directory);
@@ -403,6 +413,7 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
     ProfileFiles::write("partial", staging);
 
     BrowsingProfile second(false, directory);
+    ProfileTestSupport::finishReading(second);
     ASSERT_FALSE(second.ownsFiles());
     ASSERT_TRUE(second.takeover());
     HistoryStore& history = second.history();
@@ -496,11 +507,13 @@ TEST_F(ProfileNetworkTest, LeftoverTemporariesGoWhenTheNextOwnerStarts) {
     leave();
     {
       BrowsingProfile lockedOut(false, directory);
+      ProfileTestSupport::finishReading(lockedOut);
       EXPECT_EQ(present(), leftovers);
     }
     ASSERT_TRUE(other.crash());
   }
   BrowsingProfile owner(false, directory);
+  ProfileTestSupport::finishReading(owner);
   EXPECT_EQ(present(), QStringList());
   EXPECT_TRUE(QFile::exists(directory + QLatin1Char('/') + foreign));
 }
@@ -554,6 +567,7 @@ TEST_F(ProfileNetworkTest, AnotherKivoIsNamedSoWhateverItsCommandIsCalled) {
   ASSERT_TRUE(command.open(QIODevice::ReadOnly));
   EXPECT_EQ(command.readAll(), QByteArray("kivo\n"));
   BrowsingProfile profile(false, directory);
+  ProfileTestSupport::finishReading(profile);
   EXPECT_FALSE(profile.ownsFiles());
   EXPECT_EQ(profile.takeNotice(), kLockedOut);
   ASSERT_TRUE(other.finish());
@@ -568,6 +582,7 @@ TEST_F(ProfileNetworkTest, TheFolderIsInAHomeNamedInOtherBytes) {
   const ScopedVariable variable("HOME", home);
   {
     BrowsingProfile profile(false, BrowsingProfile::directory());
+    ProfileTestSupport::finishReading(profile);
     EXPECT_TRUE(profile.ownsFiles());
     profile.history().record(QStringLiteral("https://a.com/"), QStringLiteral("A"), 0);
     profile.history().flush();

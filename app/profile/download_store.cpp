@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "base/bridge_error.h"
 #include "base/decoding_error.h"
@@ -111,46 +112,117 @@ DownloadStore::Transfer transportTransfer(const std::shared_ptr<NetworkTransport
 }  // namespace
 
 DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QString& file,
-                             ProfileFiles::Access access, const QString& readOnlyReason, QObject* parent)
+                             ProfileFiles::Access access, const QString& readOnlyReason, StartRead start,
+                             QObject* parent)
     : QObject(parent),
       m_network(std::move(network)),
       m_list(file, kFileLimit, access, kTexts),
       m_savePanel(std::make_shared<FileDialogSavePanel>()),
       m_reveal(&FileReveal::showInFileManager) {
-  load(readOnlyReason);
-  if (!m_list.ownsFile() && !file.isEmpty()) {
-    for (const DownloadEntry& entry : std::as_const(m_entries)) m_readAtStart.insert(entry.id);
+  if (file.isEmpty()) return;
+  if (!start.onWorker) {
+    landRead(readFile(file, access, readOnlyReason));
+    return;
   }
+  m_read.start(
+      this,
+      [file, access, readOnlyReason, before = std::move(start.beforeRead)] {
+        if (before) before();
+        return readFile(file, access, readOnlyReason);
+      },
+      [this](TakenFile read) { landRead(std::move(read)); });
 }
 
-DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
-  TakenFile taken{ListFile(file, kFileLimit, ProfileFiles::Access::Owner, kTexts), std::nullopt, std::nullopt};
+DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFiles::Access access,
+                                                 const QString& readOnlyReason) {
+  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt};
+  // Every element is decoded (and so checked); the first 500 are kept, and
+  // the staging files of all running and interrupted ones are collected: an
+  // interrupted job's staging file can outlive the process that recorded the
+  // interruption (it ended before the job's worker did). A download that was
+  // running when the owner ended was interrupted; a store that does not own
+  // the profile sees another process's running jobs here, and leaves them
+  // and their staging files alone.
+  const bool owner = access == ProfileFiles::Access::Owner;
   QStringList stagingFiles;
   taken.error = taken.list.load(
       [&](const QByteArray& text) {
         QStringList unfinished;
+        bool interrupted = false;
         QList<DownloadEntry> entries =
             ListFile::decode<DownloadEntry>(text, kEntryLimit, [&](const nlohmann::json& value) {
               DownloadEntry entry = DownloadEntry::decode(value);
               if (entry.state == DownloadEntry::State::Running || entry.state == DownloadEntry::State::Interrupted) {
                 unfinished.append(stagingPath(entry.destination, entry.id));
               }
-              if (entry.state == DownloadEntry::State::Running) entry.state = DownloadEntry::State::Interrupted;
+              if (owner && entry.state == DownloadEntry::State::Running) {
+                entry.state = DownloadEntry::State::Interrupted;
+                interrupted = true;
+              }
               return entry;
             });
         taken.entries = std::move(entries);
+        taken.interrupted = interrupted;
         stagingFiles = std::move(unfinished);
       },
-      {});
+      readOnlyReason);
   if (taken.list.savesToFile()) {
     for (const QString& staging : std::as_const(stagingFiles)) removeStaging(staging);
   }
   return taken;
 }
 
+DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
+  return readFile(file, ProfileFiles::Access::Owner, {});
+}
+
+void DownloadStore::landRead(TakenFile read) {
+  const bool keptAsideBefore = keptAside().has_value();
+  m_list = std::move(read.list);
+  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
+  const bool cleared = std::exchange(m_clearedWhileReading, false);
+  if (read.entries) {
+    // An entry read and then cleared here counts as read, so that a
+    // take-over knows it was removed.
+    if (!m_list.ownsFile()) {
+      for (const DownloadEntry& entry : std::as_const(*read.entries)) m_readAtStart.insert(entry.id);
+    }
+    if (cleared) read.entries->removeIf([](const DownloadEntry& entry) { return entry.isFinished(); });
+    if (!read.entries->isEmpty()) {
+      if (m_entries.isEmpty()) {
+        m_entries = std::move(*read.entries);
+      } else {
+        m_entries = mergeTaken(*read.entries, m_entries, {});
+        trim(m_entries);
+      }
+      Q_EMIT entriesChanged();
+    }
+  }
+  setPersistenceError(read.error);
+  // The changes made meanwhile are saved with what the file held, and the
+  // file says at once that the downloads running when the owner ended were
+  // interrupted: another process that reads it must not show them running.
+  if (std::exchange(m_changedWhileReading, false) || read.interrupted) persist();
+  startWaitingJobs();
+}
+
+void DownloadStore::startWaitingJobs() {
+  for (const std::function<void()>& job : std::exchange(m_waitingJobs, {})) job();
+}
+
 void DownloadStore::takeOver(TakenFile taken) {
   if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return;
+  // A read of the start that has not landed is overtaken by this one.
+  if (m_read.pending()) {
+    m_read.drop();
+    m_changedWhileReading = false;
+    if (std::exchange(m_clearedWhileReading, false) && taken.entries) {
+      taken.entries->removeIf([](const DownloadEntry& entry) { return entry.isFinished(); });
+    }
+  }
+  const bool keptAsideBefore = keptAside().has_value();
   m_list = std::move(taken.list);
+  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
   // A file that held no list that could be read adds nothing and takes
   // nothing away.
   if (taken.entries) {
@@ -161,6 +233,7 @@ void DownloadStore::takeOver(TakenFile taken) {
   m_readAtStart.clear();
   setPersistenceError(taken.error);
   persist();
+  startWaitingJobs();
 }
 
 QList<DownloadEntry> DownloadStore::mergeTaken(const QList<DownloadEntry>& onDisk, const QList<DownloadEntry>& held,
@@ -173,43 +246,6 @@ DownloadStore::~DownloadStore() {
   // A worker must not outlive the objects it reports to; each stops at its
   // transfer's next cancellation test and is joined by its handle.
   for (auto& [id, job] : m_tasks) job.stop.request_stop();
-}
-
-void DownloadStore::load(const QString& readOnlyReason) {
-  // Every element is decoded (and so checked); the first 500 are kept, and
-  // the staging files of all running and interrupted ones are collected: an
-  // interrupted job's staging file can outlive the process that recorded the
-  // interruption (it ended before the job's worker did).
-  QStringList stagingFiles;
-  bool running = false;
-  setPersistenceError(m_list.load(
-      [&](const QByteArray& text) {
-        QStringList unfinished;
-        bool anyRunning = false;
-        m_entries = ListFile::decode<DownloadEntry>(text, kEntryLimit, [&](const nlohmann::json& value) {
-          DownloadEntry entry = DownloadEntry::decode(value);
-          if (entry.state == DownloadEntry::State::Running || entry.state == DownloadEntry::State::Interrupted) {
-            unfinished.append(stagingPath(entry.destination, entry.id));
-          }
-          anyRunning = anyRunning || entry.state == DownloadEntry::State::Running;
-          return entry;
-        });
-        stagingFiles = std::move(unfinished);
-        running = anyRunning;
-      },
-      readOnlyReason));
-  // A download that was running when the application ended was interrupted.
-  // A store that does not own the profile sees another process's running
-  // jobs here, and leaves them and their staging files alone.
-  if (!savesToFile()) return;
-  for (const QString& staging : stagingFiles) removeStaging(staging);
-  if (!running) return;
-  for (DownloadEntry& entry : m_entries) {
-    if (entry.state == DownloadEntry::State::Running) entry.state = DownloadEntry::State::Interrupted;
-  }
-  // The file says so at once: another process that reads it meanwhile must
-  // not show those downloads as still running.
-  persist();
 }
 
 QString DownloadStore::stagingPath(const QUrl& destination, const QUuid& id) {
@@ -236,6 +272,8 @@ void DownloadStore::remove(const QUuid& id) {
 }
 
 void DownloadStore::clearFinished() {
+  // The file's finished entries, once read, go too.
+  if (m_read.pending()) m_clearedWhileReading = true;
   const qsizetype removed = m_entries.removeIf([](const DownloadEntry& entry) { return entry.isFinished(); });
   if (removed > 0) Q_EMIT entriesChanged();
   persist();
@@ -314,6 +352,16 @@ QUuid DownloadStore::start(const QUrl& source, const QUrl& destination, const st
 
 void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
                            const std::optional<QString>& expectedSHA256, const std::optional<qint64>& expectedBytes) {
+  // Before the file's list has landed nothing is saved, so the job waits
+  // with its place taken (a cancel reaches it) until the save that lists it
+  // has been asked for.
+  if (m_read.pending()) {
+    m_tasks[entry.id];
+    m_waitingJobs.append([this, entry, source, expectedSHA256, expectedBytes] {
+      launch(entry, source, expectedSHA256, expectedBytes);
+    });
+    return;
+  }
   const QUuid id = entry.id;
   const QUrl destination = entry.destination;
   // The staging file beside the destination.
@@ -439,6 +487,8 @@ void DownloadStore::cancelAll() {
 
 bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   if (m_shutDown) return true;
+  // The list saved at the end holds what the file held.
+  const bool read = m_read.finishBy(deadline);
   m_shutDown = true;
   cancelAll();
   // Only this store's own jobs are interrupted here: a running entry without
@@ -461,7 +511,7 @@ bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // still finds the interruption and its bytes on the next start.
   const bool saved = m_writer.finishBy(deadline);
   for (const QString& path : staging) removeStaging(path);
-  return saved;
+  return read && saved;
 }
 
 void DownloadStore::trim(QList<DownloadEntry>& entries) {
@@ -483,6 +533,11 @@ void DownloadStore::trim(QList<DownloadEntry>& entries) {
 }
 
 void DownloadStore::persist() {
+  // Nothing is saved before the file's entries have joined the list.
+  if (m_read.pending()) {
+    m_changedWhileReading = true;
+    return;
+  }
   if (!savesToFile()) return;
   // The worker gets its own copy of the list, the state to be saved.
   m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter] {
@@ -490,7 +545,12 @@ void DownloadStore::persist() {
   });
 }
 
+void DownloadStore::finishReading() {
+  m_read.finish();
+}
+
 void DownloadStore::flush() {
+  m_read.finish();
   m_writer.flush();
 }
 

@@ -15,8 +15,8 @@
 // are left out of it instead, and persistenceError() says how many. Only
 // entries that the reader accepts are ever written: a start whose entry the
 // reader would refuse is refused. Lives on the main thread; the file is read
-// there at creation, and saved on a worker (BackgroundWriter), as the history
-// is: a change returns at once, changes made while a save runs are written
+// at creation, there or on a worker (StartRead), and saved on a worker
+// (BackgroundWriter), as the history is: a change returns at once, changes made while a save runs are written
 // together by the next one, the outcome reaches persistenceError() on the
 // main thread, and the store waits for its last save when it goes.
 #pragma once
@@ -42,6 +42,7 @@
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
 #include "profile/save_panel.h"
+#include "profile/worker_read.h"
 
 class NetworkTransport;
 class QWidget;
@@ -77,9 +78,17 @@ public:
   // touched, nothing is kept aside or saved (until takeOver()), and
   // persistenceError() says so, ending with `readOnlyReason` (by default:
   // another process owns the profile). Jobs transfer through `network`.
+  //
+  // Read on a worker (`start`), the list starts empty, and what the file
+  // holds lands on the main thread when the event loop turns: it is merged
+  // with the downloads started meanwhile (mergeTaken), less the finished
+  // ones a clear made meanwhile removes, and entriesChanged() follows.
+  // Nothing is saved before it has landed, and no job transfers before the
+  // save that lists it: the changes made meanwhile are saved with what the
+  // file held, and flush() and shutdown() wait for it first.
   explicit DownloadStore(std::shared_ptr<NetworkTransport> network, const QString& file = {},
                          ProfileFiles::Access access = ProfileFiles::Access::Owner,
-                         const QString& readOnlyReason = {}, QObject* parent = nullptr);
+                         const QString& readOnlyReason = {}, StartRead start = {}, QObject* parent = nullptr);
   // Cancels the jobs still running and waits for their workers to stop.
   ~DownloadStore() override;
 
@@ -132,13 +141,19 @@ public:
   // end), and removes those entries' staging files. Jobs that end afterwards
   // change nothing more, and leave no staging file either: the transport
   // makes none once its job is stopped, and a worker removes what its
-  // transfer left. Returns false when the saves still ran at the deadline;
-  // they then run on without the store.
+  // transfer left. Returns false when the read of the start or the saves
+  // still ran at the deadline; they then run on without the store. A read
+  // that has not landed by then leaves the file as it is.
   bool shutdown(BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline());
 
-  // Waits until the file holds the list as it is now (the save running and
-  // the one waiting are done) and shows the outcome in persistenceError().
+  // Waits until the file holds the list as it is now (the read of the start
+  // has landed, the save running and the one waiting are done) and shows the
+  // outcome in persistenceError().
   void flush();
+  // True while the file read at the start has not landed.
+  bool reading() const { return m_read.pending(); }
+  // Waits for the read of the start, if it has not landed, and lands it now.
+  void finishReading();
 
   // Writes file text to a path on the save worker; throws on failure.
   using FileWriter = ListFile::Writer;
@@ -167,6 +182,7 @@ public:
     ListFile list;                                  // loaded by its new owner
     std::optional<QList<DownloadEntry>> entries;    // nothing: no list could be read
     std::optional<QString> error;                   // what the load left
+    bool interrupted = false;                       // a running entry became interrupted
   };
   // Any thread; the caller holds the profile folder's lock. The owner that
   // let the folder go has ended its jobs: an entry still running on disk was
@@ -196,6 +212,8 @@ Q_SIGNALS:
   void entriesChanged();
   // Emitted after every change of persistenceError().
   void persistenceErrorChanged();
+  // Emitted when keptAside() changes: a read on a worker kept the file aside.
+  void keptAsideChanged();
 
 private:
   struct Job {
@@ -211,7 +229,11 @@ private:
     QString error;                 // the failure's description otherwise
   };
 
-  void load(const QString& readOnlyReason);
+  // Reads `file` as a store with `access` reads it at its start.
+  static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
+  // Takes what the start's read found.
+  void landRead(TakenFile read);
+  void startWaitingJobs();
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);
   void applyProgress(const QUuid& id, qint64 received, qint64 total);
@@ -234,6 +256,13 @@ private:
   // Set by shutdown(): the list says how the jobs ended, whatever they report.
   bool m_shutDown = false;
   FileWriter m_fileWriter = &ProfileFiles::write;
+  // While the start's read has not landed: a change asked for a save, the
+  // finished entries were cleared, and the jobs that wait to transfer until
+  // the save that lists them has been asked for.
+  bool m_changedWhileReading = false;
+  bool m_clearedWhileReading = false;
+  QList<std::function<void()>> m_waitingJobs;
+  WorkerRead<TakenFile> m_read;
   // Last, so that it goes first and its last save still finds the store.
   BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { setPersistenceError(error); }};
 };

@@ -1084,4 +1084,95 @@ TEST_F(DownloadStoreTest, AQuitWaitsForTheLastSaveOnlyUntilItsDeadline) {
   EXPECT_EQ(next.entries().first().state, State::Interrupted);
 }
 
+// A list read on a worker starts empty while the event loop turns; the
+// downloads started meanwhile are kept when the file's entries land, a job
+// takes no byte before the save that lists it, nothing is saved before the
+// read lands, and the file's running entry lands interrupted. A clear made
+// meanwhile reaches the file's finished entries too. A quit before the read
+// lands writes nothing.
+TEST_F(DownloadStoreTest, AListReadOnAWorkerLandsJoinedWithTheDownloadsStartedMeanwhile) {
+  enum class Then { Lands, Clears, Quits };
+  const struct {
+    const char* name;
+    Then then;
+  } cases[] = {{"the read lands", Then::Lands}, {"a clear meanwhile", Then::Clears},
+               {"a quit before it lands", Then::Quits}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadEntry running = entry(State::Running, QStringLiteral("running.bin"));
+    running.destination = destination(QStringLiteral("running.bin"));
+    const DownloadEntry done = entry(State::Complete, QStringLiteral("done.bin"));
+    ProfileFiles::write(DownloadStore::encode({running, done}), m_list);
+    writeBytes(DownloadStore::stagingPath(running.destination, running.id), "partial");
+    const QByteArray before = contents(m_list);
+    // The read's worker shares its signals: after a quit it ends on its own.
+    struct Hold {
+      ProfileTestSupport::Signal entered;
+      ProfileTestSupport::Signal release;
+    };
+    const auto hold = std::make_shared<Hold>();
+    FakeTransfer fake;
+    QStringList written;
+    {
+      DownloadStore store(m_network, m_list, ProfileFiles::Access::Owner, {}, StartRead::worker([hold] {
+                            hold->entered.raise();
+                            hold->release.wait();
+                          }));
+      store.setTransfer(fake.function());
+      store.setFileWriter([&](const QByteArray& bytes, const QString& path) {
+        written << QString::number(
+            ListFile::decode<DownloadEntry>(bytes, DownloadStore::kEntryLimit, &DownloadEntry::decode).size());
+        ProfileFiles::write(bytes, path);
+      });
+      ASSERT_TRUE(hold->entered.wait());
+      int turns = 0;
+      QTimer::singleShot(0, [&] { ++turns; });
+      ASSERT_TRUE(runEventsUntil([&] { return turns == 1; }));
+      EXPECT_TRUE(store.reading());
+      EXPECT_TRUE(store.entries().isEmpty());
+      const QUuid refused = store.start(QUrl(QStringLiteral("ftp://a.com/x")), destination(QStringLiteral("x")));
+      if (c.then == Then::Clears) store.clearFinished();
+      const QUuid own = store.start(QUrl(QStringLiteral("https://a.com/own.bin")), destination(QStringLiteral("own.bin")));
+      QTimer::singleShot(0, [&] { ++turns; });
+      ASSERT_TRUE(runEventsUntil([&] { return turns == 2; }));
+      EXPECT_EQ(fake.started.load(), 0);
+      EXPECT_EQ(written, QStringList());
+      if (c.then == Then::Quits) {
+        EXPECT_FALSE(store.shutdown(std::chrono::steady_clock::now()));
+        hold->release.raise();
+      } else {
+        hold->release.raise();
+        ASSERT_TRUE(runEventsUntil([&] { return !store.reading(); }));
+        ASSERT_TRUE(runEventsUntil([&] { return finished(store, own); }));
+        QList<QUuid> ids;
+        for (const DownloadEntry& listed : store.entries()) ids << listed.id;
+        if (c.then == Then::Clears) {
+          // The file's entries land finished (the running one interrupted),
+          // as a read before the clear would have found them.
+          EXPECT_EQ(ids, QList<QUuid>{own});
+        } else {
+          EXPECT_EQ(ids, (QList<QUuid>{own, refused, running.id, done.id}));
+        }
+        if (c.then == Then::Lands) {
+          EXPECT_EQ(find(store, running.id)->state, State::Interrupted);
+        }
+        EXPECT_EQ(find(store, own)->state, State::Complete);
+        EXPECT_EQ(fake.started.load(), 1);
+        EXPECT_FALSE(QFile::exists(DownloadStore::stagingPath(running.destination, running.id)));
+        // The first save lists the own download while it still runs.
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_EQ(written.first(), QString::number(c.then == Then::Clears ? 1 : 4));
+        store.flush();
+        EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
+      }
+    }
+    if (c.then == Then::Quits) {
+      EXPECT_EQ(written, QStringList());
+      EXPECT_EQ(contents(m_list), before);
+    }
+    QFile::remove(m_list);
+    QFile::remove(destination(QStringLiteral("own.bin")).toLocalFile());
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "base/decoding_error.h"
 #include "base/json_reader.h"
@@ -54,23 +55,78 @@ HistoryEntry decodeEntry(const nlohmann::json& value) {
 
 }  // namespace
 
-HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access,
-                           const QString& readOnlyReason, QObject* parent)
-    : QObject(parent), m_list(file, kFileLimit, access, kTexts) {
-  setPersistenceError(m_list.load([this](const QByteArray& text) { m_entries = decode(text); }, readOnlyReason));
-  if (!m_list.ownsFile() && !file.isEmpty()) {
-    for (const HistoryEntry& entry : std::as_const(m_entries)) m_readAtStart.insert(entry.id);
+HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason,
+                           StartRead start, QObject* parent)
+    : QObject(parent),
+      m_list(file, kFileLimit, access, kTexts),
+      m_readOnlyReason(readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason) {
+  if (file.isEmpty()) return;
+  if (!start.onWorker) {
+    landRead(readFile(file, access, readOnlyReason));
+    return;
   }
+  m_read.start(
+      this,
+      [file, access, readOnlyReason, before = std::move(start.beforeRead)] {
+        if (before) before();
+        return readFile(file, access, readOnlyReason);
+      },
+      [this](TakenFile read) { landRead(std::move(read)); });
+}
+
+HistoryStore::TakenFile HistoryStore::readFile(const QString& file, ProfileFiles::Access access,
+                                               const QString& readOnlyReason) {
+  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt};
+  taken.error = taken.list.load([&taken](const QByteArray& text) { taken.entries = decode(text); }, readOnlyReason);
+  return taken;
 }
 
 HistoryStore::TakenFile HistoryStore::readTakenFile(const QString& file) {
-  TakenFile taken{ListFile(file, kFileLimit, ProfileFiles::Access::Owner, kTexts), std::nullopt, std::nullopt};
-  taken.error = taken.list.load([&taken](const QByteArray& text) { taken.entries = decode(text); }, {});
-  return taken;
+  return readFile(file, ProfileFiles::Access::Owner, {});
+}
+
+void HistoryStore::landRead(TakenFile read) {
+  const bool keptAsideBefore = keptAside().has_value();
+  const std::optional<double> cleared = std::exchange(m_clearedWhileReading, std::nullopt);
+  m_list = std::move(read.list);
+  if (read.entries) {
+    // A visit read and then cleared here counts as read, so that a take-over
+    // knows it was removed.
+    if (!m_list.ownsFile()) {
+      for (const HistoryEntry& entry : std::as_const(*read.entries)) m_readAtStart.insert(entry.id);
+    }
+    // What a clear made meanwhile removes goes from the file's visits too.
+    if (cleared) {
+      const bool all = *cleared <= ProfileValues::kDistantPast;
+      read.entries->removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= *cleared; });
+    }
+    if (!read.entries->isEmpty()) {
+      m_entries = m_entries.isEmpty() ? std::move(*read.entries) : mergeTaken(*read.entries, m_entries, {});
+      Q_EMIT entriesChanged();
+    }
+  }
+  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
+  setPersistenceError(read.error);
+  // The changes made meanwhile are saved with what the file held.
+  if (!std::exchange(m_changedWhileReading, false)) return;
+  if (savesToFile()) {
+    persist();
+  } else if (m_list.ownsFile() && m_clearedSince->load() != kNoClear) {
+    removeCopies();
+  }
 }
 
 void HistoryStore::takeOver(TakenFile taken) {
   if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return;
+  // A read of the start that has not landed is overtaken by this one.
+  if (m_read.pending()) {
+    m_read.drop();
+    m_changedWhileReading = false;
+    if (const std::optional<double> since = std::exchange(m_clearedWhileReading, std::nullopt); since && taken.entries) {
+      const bool all = *since <= ProfileValues::kDistantPast;
+      taken.entries->removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= *since; });
+    }
+  }
   const bool keptAsideBefore = keptAside().has_value();
   m_list = std::move(taken.list);
   // A file that held no list that could be read adds nothing and takes
@@ -154,6 +210,8 @@ void HistoryStore::clear(double since) {
   const qsizetype removed =
       m_entries.removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= since; });
   if (removed > 0) Q_EMIT entriesChanged();
+  // The file's visits, once read, lose what this clear removes.
+  if (m_read.pending()) m_clearedWhileReading = std::min(since, m_clearedWhileReading.value_or(since));
   if (m_list.ownsFile()) {
     // Of two clears before the next save runs, the earlier start holds the
     // copies of both.
@@ -163,7 +221,7 @@ void HistoryStore::clear(double since) {
       // `pending` now holds what the save worker left.
     }
     // The copy kept aside is forgotten only once the worker has removed it.
-    if (!savesToFile()) removeCopies();
+    if (!savesToFile() && !m_read.pending()) removeCopies();
   }
   persist();
 }
@@ -272,6 +330,11 @@ void HistoryStore::removeClearedCopies(const QString& path, std::atomic<double>&
 }
 
 void HistoryStore::persist() {
+  // Nothing is saved before the file's visits have joined the list.
+  if (m_read.pending()) {
+    m_changedWhileReading = true;
+    return;
+  }
   if (!savesToFile()) return;
   // The worker gets its own copy of the list, the state to be saved.
   m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter, remove = m_fileRemover,
@@ -330,11 +393,17 @@ void HistoryStore::takeOutcome(const std::optional<QString>& error) {
   Q_EMIT clearFailureChanged();
 }
 
+void HistoryStore::finishReading() {
+  m_read.finish();
+}
+
 void HistoryStore::flush() {
+  m_read.finish();
   m_writer.flush();
 }
 
 bool HistoryStore::finishSaves(BackgroundWriter::Deadline deadline) {
+  if (!m_read.finishBy(deadline)) return false;
   return m_writer.finishBy(deadline);
 }
 

@@ -9,11 +9,11 @@
 // characters, when recorded and when read. The file written never
 // passes the 8 MiB read limit: the oldest visits are left out of it instead,
 // and persistenceError() says how many. Only visits that the reader accepts
-// are ever written. Lives on the main thread; the file is read there at
-// creation, and saved on a worker (BackgroundWriter): a change returns at
-// once, changes made while a save runs are written together by the next one,
-// the outcome reaches persistenceError() on the main thread, and the store
-// waits for its last save when it goes.
+// are ever written. Lives on the main thread; the file is read at creation,
+// there or on a worker (StartRead), and saved on a worker (BackgroundWriter):
+// a change returns at once, changes made while a save runs are written
+// together by the next one, the outcome reaches persistenceError() on the
+// main thread, and the store waits for its last save when it goes.
 #pragma once
 
 #include <QHash>
@@ -35,6 +35,7 @@
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
 #include "profile/profile_values.h"
+#include "profile/worker_read.h"
 
 // One visit.
 struct HistoryEntry {
@@ -62,8 +63,15 @@ public:
   // reads and nothing else: it keeps nothing aside and never saves (until
   // takeOver()); its persistenceError() says so, ending with `readOnlyReason`
   // (by default: another process owns the profile).
+  //
+  // Read on a worker (`start`), the list starts empty, and what the file
+  // holds lands on the main thread when the event loop turns: it is merged
+  // with the visits recorded meanwhile (mergeTaken), less what a clear made
+  // meanwhile removes, and entriesChanged() follows. Nothing is saved before
+  // it has landed: the changes made meanwhile are saved with it, and
+  // flush() and finishSaves() wait for it first.
   explicit HistoryStore(const QString& file = {}, ProfileFiles::Access access = ProfileFiles::Access::Owner,
-                        const QString& readOnlyReason = {}, QObject* parent = nullptr);
+                        const QString& readOnlyReason = {}, StartRead start = {}, QObject* parent = nullptr);
 
   // The visits, newest first.
   const QList<HistoryEntry>& entries() const { return m_entries; }
@@ -92,7 +100,10 @@ public:
   ClearReach clearReach() const;
   // Why a ReadOnly store saves nothing (the end of its persistence error);
   // empty for any other store.
-  const QString& readOnlyReason() const { return m_list.readOnlyReason(); }
+  // Known from the start, also while the file is read on a worker.
+  const QString& readOnlyReason() const {
+    return m_list.ownsFile() || file().isEmpty() ? m_list.readOnlyReason() : m_readOnlyReason;
+  }
 
   // Records a visit at the front when `revision` is still current and the
   // address is an allowed http(s) address of at most 8,192 bytes; otherwise
@@ -160,6 +171,10 @@ public:
   };
   // Any thread; the caller holds the profile folder's lock.
   static TakenFile readTakenFile(const QString& file);
+  // True while the file read at the start has not landed.
+  bool reading() const { return m_read.pending(); }
+  // Waits for the read of the start, if it has not landed, and lands it now.
+  void finishReading();
   // Takes `taken` (read from this store's file) as the saved history: the
   // visits on disk and this store's own are merged (mergeTaken) and saved,
   // and persistenceError() says what the owner's load and save say. A store
@@ -170,12 +185,14 @@ public:
   static QList<HistoryEntry> mergeTaken(const QList<HistoryEntry>& onDisk, const QList<HistoryEntry>& held,
                                         const QSet<QUuid>& readAtStart);
 
-  // Waits until the file holds the list as it is now (the save running and
-  // the one waiting are done) and shows the outcome in persistenceError().
+  // Waits until the file holds the list as it is now (the read of the start
+  // has landed, the save running and the one waiting are done) and shows the
+  // outcome in persistenceError().
   void flush();
   // flush(), waiting at most until `deadline` (a quit,
-  // BackgroundWriter::quitDeadline()); false when the saves still ran then,
-  // which then run on without the store.
+  // BackgroundWriter::quitDeadline()); false when the read or the saves
+  // still ran then, which then run on without the store. A read that has
+  // not landed by then leaves the file as it is.
   bool finishSaves(BackgroundWriter::Deadline deadline);
 
   // Writes file text to a path on the save worker; throws on failure.
@@ -241,6 +258,10 @@ private:
   // worker, and leaves what it did in `removal`.
   static void removeClearedCopies(const QString& path, std::atomic<double>& clearedSince,
                                   const ProfileFiles::Remover& remove, ClearRemoval& removal);
+  // Reads `file` as a store with `access` reads it at its start.
+  static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
+  // Takes what the start's read found.
+  void landRead(TakenFile read);
   void takeOutcome(const std::optional<QString>& error);
   void persist();
   // Has the save worker remove the copies of the clears made since it last
@@ -254,6 +275,8 @@ private:
   QList<HistoryEntry> m_entries;
   std::optional<QString> m_persistenceError;
   ListFile m_list;
+  // For a ReadOnly store: why it saves nothing.
+  QString m_readOnlyReason;
   // For a ReadOnly store: the ids of the visits it read at its start.
   QSet<QUuid> m_readAtStart;
   qint64 m_revision = 0;
@@ -267,6 +290,11 @@ private:
   // set by a clear, taken by the next save that runs, whichever save that is
   // (a waiting save may be replaced by a later one before it runs).
   std::shared_ptr<std::atomic<double>> m_clearedSince = std::make_shared<std::atomic<double>>(kNoClear);
+  // While the start's read has not landed: a change asked for a save, and
+  // the earliest start of the clears made.
+  bool m_changedWhileReading = false;
+  std::optional<double> m_clearedWhileReading;
+  WorkerRead<TakenFile> m_read;
   // Last, so that it goes first and its last save still finds the store.
   BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { takeOutcome(error); }};
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -1196,6 +1197,95 @@ TEST_F(HistoryStoreTest, TheWriterLeavesOutWhatTheReaderWouldRefuse) {
   ASSERT_EQ(readBack.size(), 1);
   EXPECT_EQ(readBack.first().address, QStringLiteral("https://b/"));
   EXPECT_EQ(leftOut, 0);
+}
+
+// A store read on a worker starts empty while the event loop turns; the
+// visits recorded meanwhile are kept when the file's land, nothing is saved
+// before, and the saved file then holds both. A clear made meanwhile reaches
+// the file's visits too. A quit before the read lands writes nothing.
+TEST_F(HistoryStoreTest, AFileReadOnAWorkerLandsJoinedWithWhatWasRecordedMeanwhile) {
+  const HistoryEntry older{QUuid::createUuid(), QStringLiteral("https://older.example/"), QStringLiteral("O"), 100};
+  const HistoryEntry newer{QUuid::createUuid(), QStringLiteral("https://newer.example/"), QStringLiteral("N"), 300};
+  enum class Then { Lands, Clears, Quits };
+  const struct {
+    const char* name;
+    Then then;
+  } cases[] = {{"the read lands", Then::Lands}, {"a clear of a period meanwhile", Then::Clears},
+               {"a quit before it lands", Then::Quits}};
+  // The read lands when the loop turns, then one save holds the list.
+  const auto expectLanded = [&](HistoryStore& store, const QList<QUuid>& expected) {
+    QSignalSpy changed(&store, &HistoryStore::entriesChanged);
+    ASSERT_TRUE(ProfileTestSupport::runEventsUntil([&] { return !store.reading(); }));
+    EXPECT_EQ(changed.size(), 1);
+    QList<QUuid> ids;
+    for (const HistoryEntry& entry : store.entries()) ids << entry.id;
+    EXPECT_EQ(ids, expected);
+    store.flush();
+    EXPECT_EQ(contents(m_path), HistoryStore::encode(store.entries()));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(HistoryStore::encode({newer, older}));
+    const QByteArray before = contents(m_path);
+    // The read's worker shares its signals: after a quit it ends on its own.
+    struct Hold {
+      ProfileTestSupport::Signal entered;
+      ProfileTestSupport::Signal release;
+    };
+    const auto hold = std::make_shared<Hold>();
+    ProfileTestSupport::Signal& entered = hold->entered;
+    ProfileTestSupport::Signal& release = hold->release;
+    QStringList written;
+    {
+      HistoryStore store(m_path, ProfileFiles::Access::Owner, {}, StartRead::worker([hold] {
+                           hold->entered.raise();
+                           hold->release.wait();
+                         }));
+      store.setFileWriter([&](const QByteArray& bytes, const QString& path) {
+        written << QString::number(HistoryStore::decode(bytes).size());
+        ProfileFiles::write(bytes, path);
+      });
+      ASSERT_TRUE(entered.wait());
+      int turns = 0;
+      QTimer::singleShot(0, [&] { ++turns; });
+      ASSERT_TRUE(ProfileTestSupport::runEventsUntil([&] { return turns == 1; }));
+      EXPECT_TRUE(store.reading());
+      EXPECT_TRUE(store.entries().isEmpty());
+      store.record(QStringLiteral("https://own.example/"), QStringLiteral("Own"), store.revision());
+      ASSERT_EQ(store.entries().size(), 1);
+      const HistoryEntry own = store.entries().first();
+      if (c.then == Then::Clears) store.clear(200);
+      if (c.then == Then::Quits) {
+        EXPECT_FALSE(store.finishSaves(std::chrono::steady_clock::now()));
+        release.raise();
+      } else {
+        release.raise();
+        expectLanded(store, c.then == Then::Clears ? QList<QUuid>{older.id} : QList<QUuid>{own.id, newer.id, older.id});
+      }
+    }
+    EXPECT_EQ(written.size(), c.then == Then::Quits ? 0 : 1) << "one save, after the read";
+    if (c.then == Then::Quits) {
+      EXPECT_EQ(contents(m_path), before);
+    }
+    QFile::remove(m_path);
+  }
+}
+
+// A store that does not own its file says so, and why, while its file is
+// still read on a worker.
+TEST_F(HistoryStoreTest, AReadOnlyStoreNamesItsReasonWhileItsFileIsRead) {
+  writeFile(visitsText(1));
+  const auto release = std::make_shared<ProfileTestSupport::Signal>();
+  HistoryStore store(m_path, ProfileFiles::Access::ReadOnly, QStringLiteral("neden"),
+                     StartRead::worker([release] { release->wait(); }));
+  EXPECT_TRUE(store.reading());
+  EXPECT_EQ(store.clearReach(), HistoryStore::ClearReach::OtherProcess);
+  EXPECT_EQ(store.readOnlyReason(), QStringLiteral("neden"));
+  release->raise();
+  store.finishReading();
+  EXPECT_EQ(store.entries().size(), 1);
+  EXPECT_EQ(store.readOnlyReason(), QStringLiteral("neden"));
+  EXPECT_EQ(store.persistenceError(), QStringLiteral("Geçmiş bu oturumda kaydedilmiyor: neden."));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/event_wait.h"
+#include "profile/browsing_profile.h"
 
 namespace ProfileTestSupport {
 
@@ -19,6 +20,13 @@ inline constexpr std::chrono::milliseconds kWatchdog{120'000};
 // watchdog ended the wait (see platform/event_wait.h).
 inline bool runEventsUntil(const std::function<bool()>& condition) {
   return ::runEventsUntil(condition, kWatchdog);
+}
+
+// Lands the lists that `profile` reads on workers when it opens, as a turn
+// of the event loop would once the reads end.
+inline void finishReading(BrowsingProfile& profile) {
+  profile.history().finishReading();
+  profile.downloads().finishReading();
 }
 
 // A one-way handshake between threads: one side raises it, the other waits

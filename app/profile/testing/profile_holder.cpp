@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   BrowsingProfile profile(false, QString::fromLocal8Bit(argv[1]));
+  // It answers once it has read the lists, as a Kivo does once its event
+  // loop has turned.
+  profile.history().finishReading();
+  profile.downloads().finishReading();
   std::fputs(profile.ownsFiles() ? "owner\n" : "locked-out\n", stdout);
   std::fflush(stdout);
   char buffer[256];

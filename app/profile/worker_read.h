@@ -1,0 +1,132 @@
+// Reads a store's file on a worker thread and hands what it read to the
+// store on the thread of its context (the main thread), so that a large list
+// never holds up the window while the profile opens.
+//
+// The result lands once: through a queued call when the event loop turns, or
+// at once when finish() or finishBy() waits for it first. A store that goes
+// while the read still runs waits for the read (it works in the profile's
+// folder under the profile's lock), unless a quit has already waited for it
+// as long as it may (finishBy()): the read then ends by itself and lands
+// nowhere.
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+// How a store reads its file when it starts: at once on the calling thread
+// (the default), or on a worker, the list staying empty until the read lands.
+struct StartRead {
+  bool onWorker = false;
+  // Runs on the worker before the read begins (a test holds the read there).
+  std::function<void()> beforeRead;
+
+  static StartRead worker(std::function<void()> beforeRead = {}) { return {true, std::move(beforeRead)}; }
+};
+
+template <typename Result>
+class WorkerRead {
+public:
+  using Read = std::function<Result()>;
+  using Land = std::function<void(Result)>;
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  WorkerRead() = default;
+  // Waits for the read that runs, unless finishBy() gave up on it; what it
+  // read lands nowhere. Call on the context's thread.
+  ~WorkerRead() {
+    if (!m_state) return;
+    {
+      const std::lock_guard lock(m_state->mutex);
+      m_state->letGo = true;
+    }
+    m_state->landed = true;
+    if (m_gaveUp && m_worker.joinable()) m_worker.detach();
+  }
+
+  WorkerRead(const WorkerRead&) = delete;
+  WorkerRead& operator=(const WorkerRead&) = delete;
+
+  // Runs `read` on a worker; what it returns lands through `land` on the
+  // thread of `context` (the store that owns this). Once only.
+  void start(QObject* context, Read read, Land onLand) {
+    m_state = std::make_shared<State>();
+    m_state->land = std::move(onLand);
+    m_worker = std::jthread([state = m_state, context, read = std::move(read)] {
+      Result result = read();
+      const std::lock_guard lock(state->mutex);
+      state->result = std::move(result);
+      state->changed.notify_all();
+      // A queued call is dropped if the context goes first; none is queued
+      // once this has gone without waiting, as the context may be going now.
+      if (!state->letGo) {
+        QMetaObject::invokeMethod(context, [state] { WorkerRead::land(*state); }, Qt::QueuedConnection);
+      }
+    });
+  }
+
+  // True from start() until what was read has landed (or been dropped).
+  bool pending() const { return m_state && !m_state->landed; }
+
+  // Waits for the read and lands it now, if it has not landed yet.
+  void finish() {
+    if (!pending()) return;
+    {
+      std::unique_lock lock(m_state->mutex);
+      m_state->changed.wait(lock, [this] { return m_state->result.has_value(); });
+    }
+    land(*m_state);
+  }
+  // finish(), waiting at most until `deadline`; false when the read still
+  // ran then, which then ends without the store.
+  bool finishBy(Deadline deadline) {
+    if (!pending()) return true;
+    {
+      std::unique_lock lock(m_state->mutex);
+      if (!m_state->changed.wait_until(lock, deadline, [this] { return m_state->result.has_value(); })) {
+        m_gaveUp = true;
+        return false;
+      }
+    }
+    land(*m_state);
+    return true;
+  }
+  // Drops what the read brings: it never lands.
+  void drop() {
+    if (m_state) m_state->landed = true;
+  }
+
+private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Result> result;
+    bool letGo = false;  // the reader has gone: queue nothing
+    bool landed = false;  // the context's thread alone touches it
+    Land land;
+  };
+
+  static void land(State& state) {
+    if (state.landed) return;
+    std::optional<Result> result;
+    {
+      const std::lock_guard lock(state.mutex);
+      result.swap(state.result);
+    }
+    if (!result) return;
+    state.landed = true;
+    state.land(std::move(*result));
+  }
+
+  std::shared_ptr<State> m_state;
+  bool m_gaveUp = false;
+  std::jthread m_worker;  // joined by its end unless given up
+};
