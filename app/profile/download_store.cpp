@@ -120,16 +120,8 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
       m_savePanel(std::make_shared<FileDialogSavePanel>()),
       m_reveal(&FileReveal::showInFileManager) {
   if (file.isEmpty()) return;
-  if (!start.onWorker) {
-    landRead(readFile(file, access, readOnlyReason));
-    return;
-  }
-  m_read.start(
-      this,
-      [file, access, readOnlyReason, before = std::move(start.beforeRead)] {
-        if (before) before();
-        return readFile(file, access, readOnlyReason);
-      },
+  m_read.begin(
+      this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
       [this](TakenFile read) { landRead(std::move(read)); });
 }
 

@@ -61,16 +61,8 @@ HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, con
       m_list(file, kFileLimit, access, kTexts),
       m_readOnlyReason(readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason) {
   if (file.isEmpty()) return;
-  if (!start.onWorker) {
-    landRead(readFile(file, access, readOnlyReason));
-    return;
-  }
-  m_read.start(
-      this,
-      [file, access, readOnlyReason, before = std::move(start.beforeRead)] {
-        if (before) before();
-        return readFile(file, access, readOnlyReason);
-      },
+  m_read.begin(
+      this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
       [this](TakenFile read) { landRead(std::move(read)); });
 }
 

@@ -73,6 +73,22 @@ public:
     });
   }
 
+  // A store's first read as `how` asks: `read` lands through `onLand` at
+  // once, or runs on a worker (after `how.beforeRead`) and lands later.
+  void begin(QObject* context, StartRead how, Read read, Land onLand) {
+    if (!how.onWorker) {
+      onLand(read());
+      return;
+    }
+    start(
+        context,
+        [read = std::move(read), before = std::move(how.beforeRead)] {
+          if (before) before();
+          return read();
+        },
+        std::move(onLand));
+  }
+
   // True from start() until what was read has landed (or been dropped).
   bool pending() const { return m_state && !m_state->landed; }
 
