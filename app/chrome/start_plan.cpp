@@ -269,7 +269,8 @@ StartPlan decide(const QList<QByteArray>& arguments) {
     return plan;
   }
   // The network suite reaches its fixture server over http or https only;
-  // any other base leaves the step out.
+  // with any other base it does not run, and the start goes on as if the
+  // flag were absent.
   const std::optional<QString> base = value(QStringLiteral("--network-test"));
   const bool baseUsable = base && NetworkTransport::isAllowed(QUrl(*base, QUrl::StrictMode));
   if (baseUsable) {

@@ -180,8 +180,8 @@ public:
   // and persistenceError() says what the owner's load and save say. A store
   // that owns its file already, or has no file, changes nothing.
   void takeOver(TakenFile taken);
-  // The visits of a take-over (ListFile::mergeTaken), newest first, at most
-  // 5,000.
+  // The visits of a take-over: those on disk joined with this store's own
+  // (ListFile::mergeTaken), newest first, cut to kEntryLimit.
   static QList<HistoryEntry> mergeTaken(const QList<HistoryEntry>& onDisk, const QList<HistoryEntry>& held,
                                         const QSet<QUuid>& readAtStart);
 
