@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <functional>
 
@@ -337,17 +338,27 @@ TEST_F(WindowKeyboardTest, ANewTabTakesTheTypedAddress) {
   }
 }
 
+// Makes `window` its minimum size, smaller than the screen (which the
+// opening size may fill), so that full screen changes the frame, and waits
+// until the window system shows that frame: the frame, or nothing when the
+// screen is no larger or the frame is not shown.
+std::optional<QRect> shrinkToMinimum(BrowserWindow& window) {
+  window.resize(window.minimumSize());
+  const QRect frame = window.geometry();
+  if (frame == window.screen()->geometry()) return std::nullopt;
+  if (!QTest::qWaitFor([&] { return shownFrame(window) == frame; }, kLoadLimitMs)) return std::nullopt;
+  return frame;
+}
+
 // F11 fills the screen and gives the frame back, on plain X too, where the
 // window does what no window manager does there; the chrome follows.
 TEST_F(WindowKeyboardTest, F11FillsTheScreenAndF11AgainRestoresTheFrame) {
   BrowserWindow& browserWindow = controller->browserWindow();
   ASSERT_TRUE(activate());
-  // Smaller than the screen, which the opening size may fill.
-  browserWindow.resize(browserWindow.minimumSize());
-  const QRect before = browserWindow.geometry();
   const QRect screen = browserWindow.screen()->geometry();
-  ASSERT_NE(before, screen);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(browserWindow) == before; }));
+  const std::optional<QRect> shrunk = shrinkToMinimum(browserWindow);
+  ASSERT_TRUE(shrunk) << "the window shows its minimum size, smaller than the screen";
+  const QRect before = *shrunk;
   QTest::keyClick(window(), Qt::Key_F11);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == screen; },
@@ -387,12 +398,10 @@ bool holdsTheKeyboard(KivoPanel& sheet) {
 TEST_F(WindowKeyboardTest, TheWindowsShortcutsAnswerWhileTheHomePagesDialogHasTheKeyboard) {
   BrowserWindow& browserWindow = controller->browserWindow();
   ASSERT_TRUE(activate());
-  // Smaller than the screen, so that full screen changes the frame.
-  browserWindow.resize(browserWindow.minimumSize());
-  const QRect before = browserWindow.geometry();
   const QRect screen = browserWindow.screen()->geometry();
-  ASSERT_NE(before, screen);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(browserWindow) == before; }, kLoadLimitMs));
+  const std::optional<QRect> shrunk = shrinkToMinimum(browserWindow);
+  ASSERT_TRUE(shrunk) << "the window shows its minimum size, smaller than the screen";
+  const QRect before = *shrunk;
   const auto addressFocused = [&] { return browserWindow.focusWidget() == view()->chrome()->addressLineEdit(); };
   struct Step {
     const char* name;

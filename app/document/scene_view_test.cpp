@@ -30,6 +30,21 @@ PageDocument page(double height, double width = 300) {
   return document;
 }
 
+// A 2,000-pixel page with one link, "git" at (10, 10), to https://b.example/.
+PageDocument pageWithLink() {
+  PageDocument document = page(2000);
+  PaintCommand link;
+  link.kind = QStringLiteral("text");
+  link.x = 10;
+  link.y = 10;
+  link.width = 50;
+  link.height = 20;
+  link.text = QStringLiteral("git");
+  link.href = QStringLiteral("https://b.example/");
+  document.commands.append(link);
+  return document;
+}
+
 SceneInputs inputs(const PageDocument& document, const QString& address,
                    const std::shared_ptr<TabPagePosition>& position, std::optional<QString> fragment = std::nullopt) {
   SceneInputs result;
@@ -231,16 +246,7 @@ TEST_P(SceneViewTest, RememberedPlaceWinsOverTheSelectedNodeWhenATabComesBack) {
 }
 
 TEST_P(SceneViewTest, LinksReachTheCallbackOfTheLatestUpdate) {
-  PageDocument document = page(2000);
-  PaintCommand link;
-  link.kind = QStringLiteral("text");
-  link.x = 10;
-  link.y = 10;
-  link.width = 50;
-  link.height = 20;
-  link.text = QStringLiteral("git");
-  link.href = QStringLiteral("https://b.example/");
-  document.commands.append(link);
+  const PageDocument document = pageWithLink();
   QStringList first;
   QStringList second;
   SceneInputs shown = inputs(document, QStringLiteral("https://a.example/"), tabA);
@@ -292,16 +298,7 @@ TEST_P(SceneViewTest, ScrollKeysMoveThePage) {
 // Space on a link that has the keyboard's focus follows it and leaves the
 // page where it is; without a focused link it scrolls.
 TEST_P(SceneViewTest, SpaceOnAFocusedLinkFollowsItInsteadOfScrolling) {
-  PageDocument document = page(2000);
-  PaintCommand link;
-  link.kind = QStringLiteral("text");
-  link.x = 10;
-  link.y = 10;
-  link.width = 50;
-  link.height = 20;
-  link.text = QStringLiteral("git");
-  link.href = QStringLiteral("https://b.example/");
-  document.commands.append(link);
+  const PageDocument document = pageWithLink();
   QStringList followed;
   SceneInputs linked = inputs(document, QStringLiteral("https://a.example/"), tabA);
   linked.onLink = [&](const QString& href) { followed.append(href); };
