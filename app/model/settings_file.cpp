@@ -62,6 +62,10 @@ std::optional<std::string> textOf(const nlohmann::json& value) {
   }
 }
 
+// The object of `text`, or nothing when the text is not one JSON object
+// nested at most kDepthLimit levels deep.
+std::optional<Object> decode(const QByteArray& text);
+
 }  // namespace
 
 SettingsFailure failureOf(const SystemError& error) {
@@ -110,6 +114,8 @@ Look read(const QString& path) {
   look.object = std::move(*object);
   return look;
 }
+
+namespace {
 
 std::optional<Object> decode(const QByteArray& text) {
   using Token = JsonScanner::Token;
@@ -170,6 +176,8 @@ std::optional<Object> decode(const QByteArray& text) {
   }
 }
 
+}  // namespace
+
 bool accepts(const std::string& key, const nlohmann::json& value) {
   const std::optional<Kind> kind = kindOf(key);
   return kind && fits(*kind, value);
@@ -178,9 +186,10 @@ bool accepts(const std::string& key, const nlohmann::json& value) {
 nlohmann::json known(const Object& object) {
   nlohmann::json values = nlohmann::json::object();
   for (const auto& [key, member] : object) {
-    if (!kindOf(key)) continue;
+    const std::optional<Kind> kind = kindOf(key);
+    if (!kind) continue;
     const std::optional<nlohmann::json> value = valueOf(member.value);
-    if (value && accepts(key, *value)) values[key] = *value;
+    if (value && fits(*kind, *value)) values[key] = *value;
   }
   return values;
 }

@@ -87,10 +87,6 @@ struct Look {
 // FIFO or a device. Only "no such file" is Missing.
 Look read(const QString& path);
 
-// The object of `text`, or nothing when the text is not one JSON object
-// nested at most kDepthLimit levels deep.
-std::optional<Object> decode(const QByteArray& text);
-
 // Whether `key` is one of SettingKeys and `value` something it is read from.
 bool accepts(const std::string& key, const nlohmann::json& value);
 // The settings a store uses from `object`: the known keys whose values are of

@@ -24,6 +24,19 @@ std::string describe(const char* operation, const QByteArray& native) {
   return describe(operation, UserFolders::shownName(native));
 }
 
+// Opens the file `native` names for reading, never blocking on a FIFO or a
+// device, and fills `info`; the descriptor is not open when the file is no
+// regular file. Throws SystemError naming `path` when opening or examining
+// it fails.
+template <typename Path>
+FileDescriptor openRegular(const QByteArray& native, const Path& path, struct stat& info) {
+  FileDescriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file.isOpen()) throw SystemError(errno, describe("open", path));
+  if (::fstat(file.get(), &info) != 0) throw SystemError(errno, describe("examine", path));
+  if (!S_ISREG(info.st_mode)) return FileDescriptor();
+  return file;
+}
+
 // Reads from `file` until its end or until `bound` bytes are read, whichever
 // comes first; `expected` only sizes the first allocation. Throws
 // SystemError naming `path` when a read fails.
@@ -62,26 +75,21 @@ bool isRegularNativeFile(const QByteArray& native) {
 }
 
 std::optional<QByteArray> readRegularNativeFile(const QByteArray& native, qint64 bound) {
-  const QByteArray& path = native;
-  const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!file.isOpen()) throw SystemError(errno, describe("open", path));
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) throw SystemError(errno, describe("examine", path));
-  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  const FileDescriptor file = openRegular(native, native, info);
+  if (!file.isOpen()) return std::nullopt;
 
   // The size may change while we read, so it only sizes the first allocation;
   // the bound is what stops the read.
   const qint64 expected = info.st_size < bound ? info.st_size + 1 : bound;
-  return readAtMost(file, bound, expected, path);
+  return readAtMost(file, bound, expected, native);
 }
 
 WholeFile readWholeRegularFile(const QString& path, qint64 limit) {
   WholeFile whole;
-  const FileDescriptor file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (!file.isOpen()) throw SystemError(errno, describe("open", path));
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) throw SystemError(errno, describe("examine", path));
-  if (!S_ISREG(info.st_mode)) return whole;
+  const FileDescriptor file = openRegular(QFile::encodeName(path), path, info);
+  if (!file.isOpen()) return whole;
   // The size already tells a file past the limit: nothing of it is read.
   if (info.st_size > limit) {
     whole.found = WholeFile::Found::TooLarge;
