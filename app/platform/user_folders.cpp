@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -68,6 +69,34 @@ std::map<QByteArray, int> heldFolders;
 // serves its name: a path through the older one may still be named.
 std::map<int, QByteArray> heldNames;
 
+// How a path through a held descriptor begins.
+constexpr std::string_view kDescriptorFolders = "/proc/self/fd/";
+
+unsigned codeAt(QStringView text, qsizetype at) {
+  return text.at(at).unicode();
+}
+unsigned codeAt(QByteArrayView text, qsizetype at) {
+  return static_cast<unsigned char>(text.at(at));
+}
+
+// The name of the held folder whose path "/proc/self/fd/N" begins at `at` in
+// `text` (where it ends, or goes on with a "/"), with `end` set to where the
+// descriptor's number ends; nothing when the text there names no held
+// folder. Call with heldFoldersMutex held.
+template <typename View>
+const QByteArray* heldNameAt(View text, qsizetype at, qsizetype& end) {
+  end = at + static_cast<qsizetype>(kDescriptorFolders.size());
+  const qsizetype digits = end;
+  long descriptor = 0;
+  for (; end < text.size() && codeAt(text, end) >= '0' && codeAt(text, end) <= '9'; ++end) {
+    if (end - digits >= 9) return nullptr;
+    descriptor = descriptor * 10 + (codeAt(text, end) - '0');
+  }
+  if (end == digits || (end < text.size() && codeAt(text, end) != '/')) return nullptr;
+  const auto held = heldNames.find(static_cast<int>(descriptor));
+  return held == heldNames.end() ? nullptr : &held->second;
+}
+
 // A descriptor of the folder `native`; -1 with `error` set when it cannot be
 // had.
 int heldFolder(const QByteArray& native, int& error, bool create) {
@@ -90,7 +119,7 @@ int heldFolder(const QByteArray& native, int& error, bool create) {
   // not without /proc).
   struct stat held {};
   struct stat through {};
-  const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+  const QByteArray link = QByteArray(kDescriptorFolders.data(), kDescriptorFolders.size()) + QByteArray::number(descriptor);
   if (::fstat(descriptor, &held) != 0 || ::stat(link.constData(), &through) != 0 || !sameFile(held, through)) {
     error = ENOENT;
     ::close(descriptor);
@@ -185,22 +214,18 @@ QString shownName(const QByteArray& native) {
 }
 
 QString shownPath(const QString& text) {
-  static const QString prefix = QStringLiteral("/proc/self/fd/");
+  const QString prefix = QString::fromLatin1(kDescriptorFolders.data(), kDescriptorFolders.size());
   qsizetype found = text.indexOf(prefix);
   if (found < 0) return text;
   const std::lock_guard lock(heldFoldersMutex);
   QString shown;
   qsizetype copied = 0;
   for (; found >= 0; found = text.indexOf(prefix, found + 1)) {
-    qsizetype end = found + prefix.size();
-    while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 0x80) ++end;
-    if (end == found + prefix.size() || (end < text.size() && text.at(end) != QLatin1Char('/'))) continue;
-    bool number = false;
-    const int descriptor = QStringView(text).mid(found + prefix.size(), end - found - prefix.size()).toInt(&number);
-    const auto held = number ? heldNames.find(descriptor) : heldNames.end();
-    if (held == heldNames.end()) continue;
+    qsizetype end = 0;
+    const QByteArray* held = heldNameAt(QStringView(text), found, end);
+    if (!held) continue;
     shown += QStringView(text).mid(copied, found - copied);
-    shown += shownName(held->second);
+    shown += shownName(*held);
     copied = end;
   }
   shown += QStringView(text).mid(copied);
@@ -212,18 +237,11 @@ QByteArray nativePath(const QString& path) {
 }
 
 QByteArray nativePath(const QByteArray& path) {
-  static const QByteArray prefix = "/proc/self/fd/";
-  if (!path.startsWith(prefix)) return path;
-  qsizetype end = prefix.size();
-  while (end < path.size() && path.at(end) >= '0' && path.at(end) <= '9') ++end;
-  if (end == prefix.size() || (end < path.size() && path.at(end) != '/')) return path;
-  bool number = false;
-  const int descriptor = path.mid(prefix.size(), end - prefix.size()).toInt(&number);
-  if (!number) return path;
+  if (!path.startsWith(QByteArrayView(kDescriptorFolders.data(), kDescriptorFolders.size()))) return path;
   const std::lock_guard lock(heldFoldersMutex);
-  const auto held = heldNames.find(descriptor);
-  if (held == heldNames.end()) return path;
-  return held->second + path.mid(end);
+  qsizetype end = 0;
+  const QByteArray* held = heldNameAt(QByteArrayView(path), 0, end);
+  return held ? *held + path.mid(end) : path;
 }
 
 QString home() {
