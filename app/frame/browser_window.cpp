@@ -394,8 +394,10 @@ void BrowserWindow::updateZoomed() {
 
 bool BrowserWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
-                     type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+  // Releases and double clicks matter only to a resize this window follows.
+  const bool ending = type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+  if (ending && !m_edgeResize) return false;
+  const bool mouse = ending || type == QEvent::MouseButtonPress || type == QEvent::MouseMove;
   if (!mouse && type != QEvent::Leave) return false;
   if (!watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
@@ -409,9 +411,6 @@ bool BrowserWindow::eventFilter(QObject* watched, QEvent* event) {
       if (move.buttons() == Qt::NoButton) updateEdgeCursor(move.globalPosition());
       return false;
     }
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-      return false;
     default:
       // Leaving the window itself (not one of its children) ends any edge
       // cursor; children's leaves happen while the pointer stays inside.

@@ -27,6 +27,7 @@
 #include "kit/preferences_theme.h"
 #include "model/background_work.h"
 #include "model/browser_model.h"
+#include "model/library_page.h"
 #include "pages/page_parts.h"
 #include "pages/page_widgets.h"
 #include "profile/browsing_profile.h"
@@ -480,15 +481,15 @@ QString HistoryView::periodLabel(int hours) {
 
 QList<HistoryEntry> HistoryView::matches(const QList<HistoryEntry>& entries, const QString& query) {
   if (query.isEmpty()) return entries;
+  const QString needle = LibraryPage::searchFolded(query);
+  const auto found = [&needle](const QString& text) { return LibraryPage::searchFolded(text).contains(needle); };
   QList<HistoryEntry> kept;
   for (const HistoryEntry& entry : entries) {
-    // The title as the store keeps it, and as its row shows it on one line:
-    // words typed as the row reads find it too.
+    // The title as the store keeps it, and as its row shows it on one line
+    // when that differs: words typed as the row reads find it too.
     const QString address = QLatin1Char(' ') + entry.address;
-    if (PageParts::containsFolded(entry.title + address, query) ||
-        PageParts::containsFolded(DisplayText::oneLine(entry.title) + address, query)) {
-      kept.append(entry);
-    }
+    const QString shown = DisplayText::oneLine(entry.title);
+    if (found(entry.title + address) || (shown != entry.title && found(shown + address))) kept.append(entry);
   }
   return kept;
 }

@@ -75,7 +75,7 @@ QString existing() {
   if (folders.home.isEmpty()) return {};
   std::optional<QByteArray> folder;
   if (!folders.configHome.isEmpty()) {
-    const QString file = UserFolders::qtPath(folders.configHome + "/user-dirs.dirs");
+    const QString file = UserFolders::existingQtPath(folders.configHome + "/user-dirs.dirs");
     try {
       // A missing or unreadable file names nothing.
       if (const std::optional<QByteArray> text = file.isEmpty() ? std::nullopt : readRegularFile(file, kFileLimit)) {
@@ -86,7 +86,7 @@ QString existing() {
   }
   if (!folder) folder = folders.home + (folders.home.endsWith('/') ? "Downloads" : "/Downloads");
   if (!isFolder(*folder)) return {};
-  return UserFolders::qtPath(*folder);
+  return UserFolders::existingQtPath(*folder);
 }
 
 }  // namespace DownloadFolder

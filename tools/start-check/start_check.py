@@ -23,6 +23,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 WORK = ""
 KIVO = ""
@@ -122,7 +123,7 @@ def quit_by_signal(name, arguments):
     # The handlers come before the window; a Kivo that ended first (a usage
     # error, say) is simply reported.
     while process.poll() is None and not catches_sigterm(process.pid):
-        os.sched_yield()
+        time.sleep(0.005)
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
     out, err = process.communicate()
