@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "loading/engine_bridge.h"
 #include "network/network_transport.h"
 #include "network/text_decoding.h"
 #include "support/kivo_version.h"
@@ -207,7 +208,7 @@ Reading read(const QStringList& arguments) {
 // would name another file.
 QString addressFromArgument(const QByteArray& bytes) {
   if (!bytes.startsWith('/') || TextDecoding::isValidUtf8(bytes)) return QString::fromUtf8(bytes);
-  return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/!$&'()*+,;=:@"));
+  return EngineBridge::fileAddress(bytes);
 }
 
 // The suite that runs inside the first window, first match wins. The quit

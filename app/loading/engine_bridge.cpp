@@ -214,6 +214,10 @@ QByteArray localFilePath(const QUrl& url) {
   return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
+QString fileAddress(const QByteArray& native) {
+  return QStringLiteral("file://") + QString::fromLatin1(native.toPercentEncoding("/!$&'()*+,;=:@"));
+}
+
 QByteArray readLocalFile(const QByteArray& path, qint64 limit) {
   std::optional<QByteArray> bytes;
   try {

@@ -88,6 +88,11 @@ bool isLocalFileAddress(const QUrl& url);
 // other. (QUrl's own decoding gives text, with U+FFFD for such a byte.)
 QByteArray localFilePath(const QUrl& url);
 
+// The other way: the file: address of the path `native`, each byte outside
+// the path's grammar percent-encoded (the characters QUrl::fromLocalFile
+// leaves as they are stay so), so that a byte that is not UTF-8 stays one.
+QString fileAddress(const QByteArray& native);
+
 // Reads the local regular file at `native` through one byte past `limit`, so
 // that the caller tells a larger file by its size. Throws BridgeError with
 // "Yalnızca yerel normal HTML dosyaları açılabilir." for anything but a

@@ -16,7 +16,7 @@ BackgroundWriter::~BackgroundWriter() {
       // holds by itself and never reports to the context, which goes next.
       m_shared->letGo = true;
     } else {
-      m_shared->changed.wait(lock, [this] { return !m_shared->running && !m_shared->waiting; });
+      m_shared->changed.wait(lock, [this] { return m_shared->idle(); });
     }
   }
   m_shared->delivery->open = false;
@@ -44,13 +44,13 @@ void BackgroundWriter::save(Save save) {
 
 void BackgroundWriter::flush() {
   std::unique_lock lock(m_shared->mutex);
-  m_shared->changed.wait(lock, [this] { return !m_shared->running && !m_shared->waiting; });
+  m_shared->changed.wait(lock, [this] { return m_shared->idle(); });
   reportLast(lock);
 }
 
 bool BackgroundWriter::finishBy(Deadline deadline) {
   std::unique_lock lock(m_shared->mutex);
-  if (!m_shared->changed.wait_until(lock, deadline, [this] { return !m_shared->running && !m_shared->waiting; })) {
+  if (!m_shared->changed.wait_until(lock, deadline, [this] { return m_shared->idle(); })) {
     m_gaveUp = true;
     return false;
   }

@@ -92,6 +92,8 @@ private:
     std::uint64_t asked = 0;  // saves asked for so far
     std::uint64_t done = 0;   // the saves asked for up to this one are made
     std::optional<QString> lastOutcome;
+    // No save runs and none waits. Call with `mutex` held.
+    bool idle() const { return !running && !waiting; }
   };
 
   static void run(const std::shared_ptr<Shared>& shared, std::stop_token stop);

@@ -28,12 +28,7 @@ QString DownloadEntry::shownName() const {
 }
 
 QUrl DownloadEntry::fileUrl(const QByteArray& native) {
-  QUrl url;
-  url.setScheme(QStringLiteral("file"));
-  // The characters that QUrl::fromLocalFile leaves as they are stay so; a
-  // byte that is not UTF-8 stays percent-encoded in the URL's every form.
-  url.setPath(QString::fromLatin1(native.toPercentEncoding("/!$&'()*+,;=:@")), QUrl::TolerantMode);
-  return url;
+  return QUrl(EngineBridge::fileAddress(native), QUrl::TolerantMode);
 }
 
 QString DownloadEntry::statusText(State state) {
