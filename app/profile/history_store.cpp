@@ -53,6 +53,14 @@ HistoryEntry decodeEntry(const nlohmann::json& value) {
   return entry;
 }
 
+// Removes the visits a clear from `since` removes: those made since then,
+// or every one for a clear from the distant past (also a visit that a file
+// dated even earlier). Returns how many went.
+qsizetype removeSince(QList<HistoryEntry>& entries, double since) {
+  const bool all = since <= ProfileValues::kDistantPast;
+  return entries.removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= since; });
+}
+
 }  // namespace
 
 HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason,
@@ -89,8 +97,7 @@ void HistoryStore::landRead(TakenFile read) {
     }
     // What a clear made meanwhile removes goes from the file's visits too.
     if (cleared) {
-      const bool all = *cleared <= ProfileValues::kDistantPast;
-      read.entries->removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= *cleared; });
+      removeSince(*read.entries, *cleared);
     }
     if (!read.entries->isEmpty()) {
       m_entries = m_entries.isEmpty() ? std::move(*read.entries) : mergeTaken(*read.entries, m_entries, {});
@@ -115,8 +122,7 @@ void HistoryStore::takeOver(TakenFile taken) {
     m_read.drop();
     m_changedWhileReading = false;
     if (const std::optional<double> since = std::exchange(m_clearedWhileReading, std::nullopt); since && taken.entries) {
-      const bool all = *since <= ProfileValues::kDistantPast;
-      taken.entries->removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= *since; });
+      removeSince(*taken.entries, *since);
     }
   }
   const bool keptAsideBefore = keptAside().has_value();
@@ -196,11 +202,8 @@ void HistoryStore::remove(const QUuid& id) {
 
 void HistoryStore::clear(double since) {
   ++m_revision;
-  // Clearing from the distant past clears everything, also a visit that a
-  // file dated even earlier.
   const bool all = since <= ProfileValues::kDistantPast;
-  const qsizetype removed =
-      m_entries.removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= since; });
+  const qsizetype removed = removeSince(m_entries, since);
   if (removed > 0) Q_EMIT entriesChanged();
   // The file's visits, once read, lose what this clear removes.
   if (m_read.pending()) m_clearedWhileReading = std::min(since, m_clearedWhileReading.value_or(since));
