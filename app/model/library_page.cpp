@@ -23,15 +23,34 @@ QString LibraryPage::address() const {
 
 namespace {
 
-// Decomposes `text`, drops its combining marks and folds its case.
-QString foldedFully(const QString& text) {
+bool isMark(QChar c) {
+  const QChar::Category category = c.category();
+  return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
+         category == QChar::Mark_SpacingCombining;
+}
+
+// Whether `locale` pairs "I" with "ı" and "İ" with "i".
+bool hasDotlessI(const QLocale& locale) {
+  return locale.language() == QLocale::Turkish || locale.language() == QLocale::Azerbaijani;
+}
+
+// Decomposes `text`, drops its combining marks and folds its case; with
+// `dotlessI`, "I" becomes "ı", or "i" when its marks hold the dot above
+// that "İ" decomposes into.
+QString foldedFully(const QString& text, bool dotlessI) {
   const QString decomposed = text.normalized(QString::NormalizationForm_KD);
   QString kept;
   kept.reserve(decomposed.size());
-  for (const QChar c : decomposed) {
-    const QChar::Category category = c.category();
-    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
-        category == QChar::Mark_SpacingCombining) {
+  const qsizetype size = decomposed.size();
+  for (qsizetype at = 0; at < size; ++at) {
+    const QChar c = decomposed.at(at);
+    if (isMark(c)) continue;
+    if (dotlessI && c == u'I') {
+      bool dotted = false;
+      for (qsizetype mark = at + 1; mark < size && isMark(decomposed.at(mark)) && !dotted; ++mark) {
+        dotted = decomposed.at(mark) == u'\u0307';
+      }
+      kept.append(dotted ? QChar(u'i') : QChar(u'\u0131'));
       continue;
     }
     kept.append(c);
@@ -39,20 +58,28 @@ QString foldedFully(const QString& text) {
   return kept.toCaseFolded();
 }
 
+std::optional<QLocale>& searchLocaleOverride() {
+  static std::optional<QLocale> locale;
+  return locale;
+}
+
 }  // namespace
 
-QString LibraryPage::searchFolded(const QString& text) {
+QString LibraryPage::searchFolded(const QString& text, const QLocale& locale) {
   // ASCII has nothing to decompose and no marks, and folds to its lower
   // case; only the runs of other characters take the full way. Every step
   // works on characters or on one base with its marks, so the runs fold as
-  // the whole text would. Long addresses are mostly ASCII.
+  // the whole text would. Long addresses are mostly ASCII. Where "I" is the
+  // capital of "ı", an "I" goes the full way with the marks after it.
+  const bool dotlessI = hasDotlessI(locale);
+  const auto quick = [dotlessI](QChar c) { return c.unicode() < 0x80 && !(dotlessI && c == u'I'); };
   QString folded;
   folded.reserve(text.size());
   const qsizetype size = text.size();
   qsizetype at = 0;
   while (at < size) {
     const qsizetype start = at;
-    while (at < size && text.at(at).unicode() < 0x80) ++at;
+    while (at < size && quick(text.at(at))) ++at;
     if (at > start) {
       const qsizetype from = folded.size();
       folded.append(QStringView(text).sliced(start, at - start));
@@ -62,19 +89,33 @@ QString LibraryPage::searchFolded(const QString& text) {
       }
     }
     qsizetype end = at;
-    while (end < size && text.at(end).unicode() >= 0x80) ++end;
-    if (end > at) folded.append(foldedFully(text.sliced(at, end - at)));
+    while (end < size && !quick(text.at(end))) ++end;
+    if (end > at) folded.append(foldedFully(text.sliced(at, end - at), dotlessI));
     at = end;
   }
   return folded;
 }
 
+QLocale LibraryPage::searchLocale() {
+  return searchLocaleOverride().value_or(QLocale::system());
+}
+
+void LibraryPage::setSearchLocaleOverride(const std::optional<QLocale>& locale) {
+  searchLocaleOverride() = locale;
+}
+
 QList<LibraryPage> LibraryPage::search(const QString& query) {
+  return search(query, searchLocale());
+}
+
+QList<LibraryPage> LibraryPage::search(const QString& query, const QLocale& locale) {
   if (query.isEmpty()) return all();
-  const QString needle = searchFolded(query);
+  const QString needle = searchFolded(query, locale);
   QList<LibraryPage> found;
   for (const LibraryPage& page : all()) {
-    if (searchFolded(page.title + QLatin1Char(' ') + page.description).contains(needle)) found.append(page);
+    if (searchFolded(page.title + QLatin1Char(' ') + page.description, locale).contains(needle)) {
+      found.append(page);
+    }
   }
   return found;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -20,9 +21,11 @@ struct LibraryPage {
   QString address() const;
 
   // The pages whose title, a space and description contain `query` when both
-  // are compared without regard to letter case and diacritics, in table
-  // order; every page for an empty query. The query is not trimmed.
+  // are compared without regard to letter case and diacritics (folded by
+  // searchFolded() under `locale`, or searchLocale()), in table order; every
+  // page for an empty query. The query is not trimmed.
   static QList<LibraryPage> search(const QString& query);
+  static QList<LibraryPage> search(const QString& query, const QLocale& locale);
 
   // The application's resource folder: the folder of the running executable,
   // which holds "pages/<id>.html"; nothing when no application runs.
@@ -31,7 +34,19 @@ struct LibraryPage {
   // The file of the page with `id` in the resource folder.
   static std::optional<QString> filePath(const QString& id);
 
-  // `text` folded for the search: decomposed, combining marks dropped and
-  // case-folded.
-  static QString searchFolded(const QString& text);
+  // `text` folded for a search under `locale`: decomposed, combining marks
+  // dropped and case-folded, so that texts compare without regard to letter
+  // case and diacritics. Under a Turkish or Azerbaijani locale "I" is the
+  // capital of the dotless "ı" and "İ" that of "i"; elsewhere both capitals
+  // fold to "i" and "ı" stays itself. Every search over texts the user reads
+  // (the built-in pages, the history) folds through here.
+  static QString searchFolded(const QString& text, const QLocale& locale);
+
+  // The locale the searches compare under: the system's (from LC_ALL, then
+  // LANG and the like, whatever language Kivo's own texts are in), or the one
+  // set by setSearchLocaleOverride().
+  static QLocale searchLocale();
+  // Replaces the answer of searchLocale() (tests); std::nullopt gives the
+  // system's back.
+  static void setSearchLocaleOverride(const std::optional<QLocale>& locale);
 };

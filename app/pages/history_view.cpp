@@ -479,10 +479,13 @@ QString HistoryView::periodLabel(int hours) {
   return QStringLiteral("Tüm zamanlar");
 }
 
-QList<HistoryEntry> HistoryView::matches(const QList<HistoryEntry>& entries, const QString& query) {
+QList<HistoryEntry> HistoryView::matches(const QList<HistoryEntry>& entries, const QString& query,
+                                         const QLocale& locale) {
   if (query.isEmpty()) return entries;
-  const QString needle = LibraryPage::searchFolded(query);
-  const auto found = [&needle](const QString& text) { return LibraryPage::searchFolded(text).contains(needle); };
+  const QString needle = LibraryPage::searchFolded(query, locale);
+  const auto found = [&needle, &locale](const QString& text) {
+    return LibraryPage::searchFolded(text, locale).contains(needle);
+  };
   QList<HistoryEntry> kept;
   for (const HistoryEntry& entry : entries) {
     // The title as the store keeps it, and as its row shows it on one line
@@ -578,7 +581,7 @@ HistoryView::HistoryView(BrowserModel& model, HistoryStore& store, QWidget* pare
 
 void HistoryView::refresh() {
   if (!m_store || !m_list) return;
-  const QList<HistoryEntry> shown = matches(m_store->entries(), m_query);
+  const QList<HistoryEntry> shown = matches(m_store->entries(), m_query, LibraryPage::searchLocale());
   PageParts::setLine(m_error, m_store->persistenceError());
   PageParts::setLine(m_keptAsideLine,
                      PageParts::keptAsideNotice(QStringLiteral("Geçmiş dosyası"), m_store->keptAside()));

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -136,8 +137,11 @@ public:
   // The visits of `entries` whose title, a space and address contain
   // `query` without regard to case and diacritics, the title taken as the
   // store keeps it or as its row shows it (DisplayText::oneLine); all for an
-  // empty query.
-  static QList<HistoryEntry> matches(const QList<HistoryEntry>& entries, const QString& query);
+  // empty query. The texts are folded under `locale` as
+  // LibraryPage::searchFolded() does; the page searches under
+  // LibraryPage::searchLocale().
+  static QList<HistoryEntry> matches(const QList<HistoryEntry>& entries, const QString& query,
+                                     const QLocale& locale);
 
   HistoryView(BrowserModel& model, HistoryStore& store, QWidget* parent = nullptr);
 

@@ -92,7 +92,10 @@ TEST_F(HistoryViewTest, SearchFindsATitleAsItsRowShowsIt) {
   };
   for (const auto& c : cases) {
     QList<QUuid> found;
-    for (const HistoryEntry& entry : HistoryView::matches(entries, QString::fromUtf8(c.query))) found.append(entry.id);
+    for (const HistoryEntry& entry :
+         HistoryView::matches(entries, QString::fromUtf8(c.query), QLocale(QLocale::English, QLocale::UnitedStates))) {
+      found.append(entry.id);
+    }
     EXPECT_EQ(found, c.found) << c.query;
   }
   store().record(broken.address, broken.title, store().revision());
@@ -100,6 +103,61 @@ TEST_F(HistoryViewTest, SearchFindsATitleAsItsRowShowsIt) {
   QTest::keyClicks(view.searchField(), QStringLiteral("Fixes - GNU"));
   ASSERT_EQ(view.list()->entries().size(), 1);
   EXPECT_EQ(view.list()->entries().at(0).address, broken.address);
+}
+
+// Under a Turkish (or Azerbaijani) locale "I" and "ı", "İ" and "i" are one
+// letter's two cases; elsewhere "I" is the capital of "i" and "ı" has none.
+TEST_F(HistoryViewTest, SearchFoldsTheDottedAndDotlessIAsTheLocaleDoes) {
+  const HistoryEntry welcome{QUuid::createUuid(), QStringLiteral("kivo://welcome"), QStringLiteral("Kivo ile tanış"), 1};
+  const HistoryEntry download{QUuid::createUuid(), QStringLiteral("https://a.example/"),
+                              QStringLiteral("Dosyayı İndir"), 2};
+  const HistoryEntry capitals{QUuid::createUuid(), QStringLiteral("https://b.example/"), QStringLiteral("ILIK SU"), 3};
+  const HistoryEntry small{QUuid::createUuid(), QStringLiteral("https://c.example/"),
+                           QStringLiteral("ılık bir gün"), 4};
+  const HistoryEntry links{QUuid::createUuid(), QStringLiteral("https://d.example/"), QStringLiteral("Bağlantılar"), 5};
+  const QList<HistoryEntry> entries{welcome, download, capitals, small, links};
+  const struct {
+    const char* query;
+    QList<QUuid> turkish;
+    QList<QUuid> other;
+  } cases[] = {
+      {"TANIŞ", {welcome.id}, {}},
+      {"İNDİR", {download.id}, {download.id}},
+      {"INDIR", {}, {download.id}},
+      {"ılık", {capitals.id, small.id}, {small.id}},
+      {"ILIK", {capitals.id, small.id}, {capitals.id}},
+      {"BAĞLANTILAR", {links.id}, {}},
+      {"bağlantılar", {links.id}, {links.id}},
+      {"kivo ile", {welcome.id}, {welcome.id}},
+  };
+  const auto found = [&entries](const char* query, const QLocale& locale) {
+    QList<QUuid> ids;
+    for (const HistoryEntry& entry : HistoryView::matches(entries, QString::fromUtf8(query), locale)) {
+      ids.append(entry.id);
+    }
+    return ids;
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(found(c.query, QLocale(QLocale::Turkish, QLocale::Turkey)), c.turkish) << c.query;
+    EXPECT_EQ(found(c.query, QLocale(QLocale::Azerbaijani, QLocale::Azerbaijan)), c.turkish) << c.query;
+    EXPECT_EQ(found(c.query, QLocale(QLocale::English, QLocale::UnitedStates)), c.other) << c.query;
+    EXPECT_EQ(found(c.query, QLocale(QLocale::French, QLocale::France)), c.other) << c.query;
+  }
+
+  // The page searches under the searches' locale.
+  const QString visited = QStringLiteral("https://kivo.example/");
+  store().record(visited, welcome.title, store().revision());
+  for (const bool turkish : {true, false}) {
+    PagesTest::SearchLocale locale(turkish ? QLocale(QLocale::Turkish, QLocale::Turkey)
+                                           : QLocale(QLocale::English, QLocale::UnitedStates));
+    HistoryView view(*model, store());
+    // Typed as an input method would give it: "Ş" has no key of its own.
+    view.searchField()->setText(QStringLiteral("TANIŞ"));
+    ASSERT_EQ(view.list()->entries().size(), turkish ? 1 : 0) << turkish;
+    if (turkish) {
+      EXPECT_EQ(view.list()->entries().at(0).address, visited);
+    }
+  }
 }
 
 TEST_F(HistoryViewTest, TrashRemovesExactlyThatVisitAndRowOpensAddress) {

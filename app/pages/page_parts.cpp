@@ -97,7 +97,8 @@ QLineEdit* searchField(const QString& placeholder, std::shared_ptr<BrowserPrefer
 
 bool containsFolded(const QString& text, const QString& query) {
   if (query.isEmpty()) return true;
-  return LibraryPage::searchFolded(text).contains(LibraryPage::searchFolded(query));
+  const QLocale locale = LibraryPage::searchLocale();
+  return LibraryPage::searchFolded(text, locale).contains(LibraryPage::searchFolded(query, locale));
 }
 
 PageText* errorLine(std::shared_ptr<KitTheme> theme) {

@@ -16,6 +16,7 @@
 #include "kit/kit_test_support.h"
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
+#include "model/library_page.h"
 #include "model/model_test_support.h"
 #include "model/settings_store.h"
 #include "pages/page_widgets.h"
@@ -118,6 +119,16 @@ public:
 
 private:
   QLocale m_saved;
+};
+
+// The locale the searches compare under, for the length of a test, whatever
+// the machine's own.
+class SearchLocale {
+public:
+  explicit SearchLocale(const QLocale& locale) { LibraryPage::setSearchLocaleOverride(locale); }
+  ~SearchLocale() { LibraryPage::setSearchLocaleOverride(std::nullopt); }
+  SearchLocale(const SearchLocale&) = delete;
+  SearchLocale& operator=(const SearchLocale&) = delete;
 };
 
 }  // namespace PagesTest

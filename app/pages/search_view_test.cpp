@@ -20,6 +20,8 @@ protected:
     for (const SearchResultRow* row : view.rows()) result.append(row->page().id);
     return result;
   }
+  // The cases below hold outside a Turkish locale, whatever the machine's.
+  PagesTest::SearchLocale searchLocale{QLocale(QLocale::English, QLocale::UnitedStates)};
   std::shared_ptr<BrowserPreferences> preferences;
   std::unique_ptr<BrowserModel> model;
 };
@@ -69,6 +71,12 @@ TEST_F(SearchViewTest, MatchesTitleSpaceDescriptionWithoutCaseOrDiacritics) {
         << c.query;
     EXPECT_EQ(view.hintLabel()->isHidden(), !c.ids.isEmpty()) << c.query;
   }
+}
+
+TEST_F(SearchViewTest, ATurkishLocaleFindsTurkishCapitals) {
+  LibraryPage::setSearchLocaleOverride(QLocale(QLocale::Turkish, QLocale::Turkey));
+  SearchView view(QStringLiteral("TANIŞ"), *model);
+  EXPECT_EQ(ids(view), QStringList{"welcome"});
 }
 
 TEST_F(SearchViewTest, ClickingARowOpensItsAddressInTheSameTab) {
