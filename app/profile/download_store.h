@@ -121,6 +121,8 @@ public:
                          const std::optional<qint64>& expectedBytes = std::nullopt);
   // Adds a running entry and starts its job; with four jobs running, or for an
   // address that is not allowed, the entry fails at once. Returns its id.
+  // The job takes its first byte once the list that names it is saved; when
+  // that save fails, it fails without a byte, saying why.
   // A destination in a folder held open for its name ("/proc/self/fd/N/...",
   // as the save panel gives a place under a home named in bytes that are
   // not UTF-8) is recorded as the path the folder has in every process
@@ -144,7 +146,9 @@ public:
   // makes none once its job is stopped, and a worker removes what its
   // transfer left. Returns false when the read of the start or the saves
   // still ran at the deadline; they then run on without the store. A read
-  // that has not landed by then leaves the file as it is.
+  // that has not landed by then leaves the file as it is. A list whose last
+  // save failed is saved once more (a failed save is otherwise tried again
+  // by the next change).
   bool shutdown(BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline());
 
   // Waits until the file holds the list as it is now (the read of the start

@@ -123,6 +123,9 @@ public:
   // only those whose visits all lie within it (leftBy()), so that no visit
   // of another period goes. A copy that cannot be removed stays named in
   // keptAside(), and clearFailure() and a line on standard error say so.
+  // A ReadOnly store's clear reaches the file once the store takes it over
+  // (takeOver()): every visit of the period made up to the clear goes from
+  // it, and the visits made later stay.
   void clear(double since = ProfileValues::kDistantPast);
 
   // Why a clear of a period leaves a file kept aside.
@@ -174,9 +177,11 @@ public:
   // Waits for the read of the start, if it has not landed, and lands it now.
   void finishReading();
   // Takes `taken` (read from this store's file) as the saved history: the
-  // visits on disk and this store's own are merged (mergeTaken) and saved,
-  // and persistenceError() says what the owner's load and save say. A store
-  // that owns its file already, or has no file, changes nothing.
+  // visits on disk, less those this store removed since it read them and
+  // those its clears removed (clear()), and this store's own are merged
+  // (mergeTaken) and saved, and persistenceError() says what the owner's
+  // load and save say. A store that owns its file already, or has no file,
+  // changes nothing.
   void takeOver(TakenFile taken);
   // The visits of a take-over: those on disk joined with this store's own
   // (ListFile::mergeTaken), newest first, cut to kEntryLimit.
@@ -190,7 +195,9 @@ public:
   // flush(), waiting at most until `deadline` (a quit,
   // BackgroundWriter::quitDeadline()); false when the read or the saves
   // still ran then, which then run on without the store. A read that has
-  // not landed by then leaves the file as it is.
+  // not landed by then leaves the file as it is. A list whose last save
+  // failed is saved once more (a failed save is otherwise tried again by the
+  // next change).
   bool finishSaves(BackgroundWriter::Deadline deadline);
 
   // Writes file text to a path on the save worker; throws on failure.
