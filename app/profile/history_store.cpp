@@ -53,12 +53,16 @@ HistoryEntry decodeEntry(const nlohmann::json& value) {
   return entry;
 }
 
-// Removes the visits a clear from `since` removes: those made since then,
+// True for a visit that a clear from `since` removes: one made since then,
 // or every one for a clear from the distant past (also a visit that a file
-// dated even earlier). Returns how many went.
+// dated even earlier).
+bool clearedFrom(const HistoryEntry& entry, double since) {
+  return since <= ProfileValues::kDistantPast || entry.visitedAt >= since;
+}
+
+// Removes the visits a clear from `since` removes. Returns how many went.
 qsizetype removeSince(QList<HistoryEntry>& entries, double since) {
-  const bool all = since <= ProfileValues::kDistantPast;
-  return entries.removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= since; });
+  return entries.removeIf([&](const HistoryEntry& entry) { return clearedFrom(entry, since); });
 }
 
 }  // namespace
@@ -180,13 +184,11 @@ void HistoryStore::clear(double since) {
   // to now, once this store takes it over; a visit made later stays.
   const ListFile& list = m_keeper.list();
   if (list.ownsFile() || list.path().isEmpty()) {
-    m_keeper.cleared([all, since](const HistoryEntry& entry) { return all || entry.visitedAt >= since; }, false);
+    m_keeper.cleared([since](const HistoryEntry& entry) { return clearedFrom(entry, since); }, false);
   } else {
     const double until = ProfileValues::now();
     m_keeper.cleared(
-        [all, since, until](const HistoryEntry& entry) {
-          return (all || entry.visitedAt >= since) && entry.visitedAt <= until;
-        },
+        [since, until](const HistoryEntry& entry) { return clearedFrom(entry, since) && entry.visitedAt <= until; },
         true);
   }
   if (list.ownsFile()) {
