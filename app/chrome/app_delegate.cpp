@@ -288,4 +288,7 @@ void AppDelegate::shutDownProfiles() {
       std::fputs("Kivo: profil dosyalarının son kaydı beklenenden uzun sürdü; Kivo onu beklemeden kapanıyor.\n", stderr);
     }
   }
+  // A profile that never came to own its folder (another Kivo kept it)
+  // saved nothing of its session: the quit says so.
+  for (const std::shared_ptr<BrowsingProfile>& profile : m_workspace->profiles()) profile->reportUnsavedSession();
 }

@@ -597,11 +597,15 @@ void HistoryView::paintEvent(QPaintEvent*) {
 
 namespace HistoryClearing {
 
-QString message(const QString& title, HistoryStore::ClearReach reach) {
+QString message(const QString& title, HistoryStore::ClearReach reach, bool atTakeOver) {
   const QString removed =
       title + QStringLiteral(" dönemindeki ziyaret kayıtları ve bunlardan oluşan başlangıç kısayolları ");
   switch (reach) {
     case HistoryStore::ClearReach::OtherProcess:
+      if (atTakeOver) {
+        return removed + QStringLiteral("bu pencerelerden hemen, geçmiş dosyasından ise diğer süreç profili "
+                                        "bıraktığında kaldırılacak.");
+      }
       // Nothing this process does is final: the saved visits come back.
       return removed + QStringLiteral("yalnızca bu pencerelerden kaldırılacak.");
     case HistoryStore::ClearReach::UnreadableFile:
@@ -614,7 +618,7 @@ QString message(const QString& title, HistoryStore::ClearReach reach) {
 }
 
 QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason,
-               const QList<HistoryStore::KeptCopy>& copiesLeft) {
+               const QList<HistoryStore::KeptCopy>& copiesLeft, bool atTakeOver) {
   QString kept =
       hours != 0 ? QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur.")
                  : QStringLiteral("Geri/ileri ve kapatılan sekme listeleri de temizlenir. Açık sayfalar kapanmaz; "
@@ -630,10 +634,20 @@ QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnl
             QStringLiteral(", onu yalnızca “Tüm zamanlar” siler.");
   }
   switch (reach) {
-    case HistoryStore::ClearReach::OtherProcess:
-      return QStringLiteral("Kayıtlı geçmiş buradan silinemez: ") +
-             (readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason) +
+    case HistoryStore::ClearReach::OtherProcess: {
+      const QString reason = readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason;
+      // The file loses the period's visits only if this process is still
+      // there when the other lets the profile go.
+      if (atTakeOver) {
+        return QStringLiteral("Kayıtlı geçmiş şimdilik buradan silinemez: ") + reason +
+               QStringLiteral(". Diğer süreç profili bıraktığında bu dönemin şimdiye kadarki ziyaretleri geçmiş "
+                              "dosyasından da silinir; bu Kivo ondan önce kapanırsa ziyaretler dosyada kalır ve Kivo "
+                              "yeniden açıldığında geri gelir. ") +
+               kept;
+      }
+      return QStringLiteral("Kayıtlı geçmiş buradan silinemez: ") + reason +
              QStringLiteral(". Ziyaretler geçmiş dosyasında kalır ve Kivo yeniden açıldığında geri gelir. ") + kept;
+    }
     case HistoryStore::ClearReach::UnreadableFile:
       return QStringLiteral("Geçmiş dosyası okunamadığı için olduğu gibi bırakılır; içindeki ziyaretler silinmez. ") +
              kept;
@@ -644,9 +658,10 @@ QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnl
   return kept;
 }
 
-QString confirmLabel(HistoryStore::ClearReach reach) {
+QString confirmLabel(HistoryStore::ClearReach reach, bool atTakeOver) {
   switch (reach) {
     case HistoryStore::ClearReach::OtherProcess:
+      if (atTakeOver) break;  // the file loses them too, later
       return QStringLiteral("Yalnızca bu pencerelerden sil");
     case HistoryStore::ClearReach::UnreadableFile:
       return QStringLiteral("Dosyaya dokunmadan sil");
@@ -676,9 +691,12 @@ void ask(BrowserModel& model, int hours, const QString& title) {
     QWidget* window = target->browserWindow() ? target->browserWindow()->dialogParent() : nullptr;
     const HistoryStore& history = target->profile()->history();
     const HistoryStore::ClearReach reach = history.clearReach();
+    const ProfileTakeover* takeover = target->profile()->takeover();
+    const bool atTakeOver = takeover && !takeover->tookOverAlready();
     KivoDialog::show(window, PreferencesTheme::of(target->preferences()), QStringLiteral("Geçmiş silinsin mi?"),
-                     message(title, reach), detail(hours, reach, history.readOnlyReason(), copiesLeft),
-                     confirmLabel(reach), true, QStringLiteral("Vazgeç"), action);
+                     message(title, reach, atTakeOver),
+                     detail(hours, reach, history.readOnlyReason(), copiesLeft, atTakeOver),
+                     confirmLabel(reach, atTakeOver), true, QStringLiteral("Vazgeç"), action);
   };
   if (hours == 0) {
     show({});

@@ -202,10 +202,12 @@ void ask(BrowserModel& model, int hours = 0, const QString& title = QStringLiter
 // clear reaches `reach`; `readOnlyReason` says why a ReadOnly history is not
 // saved (HistoryStore::readOnlyReason), and `copiesLeft` are the files kept
 // aside that the clear leaves, each named with why and with the period that
-// removes it.
-QString message(const QString& title, HistoryStore::ClearReach reach);
+// removes it. `atTakeOver`: the profile waits for the process that holds it
+// to let it go (BrowsingProfile::takeover), and the clear then reaches the
+// file too (HistoryStore::clear).
+QString message(const QString& title, HistoryStore::ClearReach reach, bool atTakeOver = false);
 QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnlyReason = {},
-               const QList<HistoryStore::KeptCopy>& copiesLeft = {});
+               const QList<HistoryStore::KeptCopy>& copiesLeft = {}, bool atTakeOver = false);
 // The confirming button's text.
-QString confirmLabel(HistoryStore::ClearReach reach);
+QString confirmLabel(HistoryStore::ClearReach reach, bool atTakeOver = false);
 }  // namespace HistoryClearing

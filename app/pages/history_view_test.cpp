@@ -541,8 +541,17 @@ TEST(HistoryClearingTest, TheTextsSayWhatAClearReaches) {
     QString message;
     QString detail;
     QString button;
+    bool atTakeOver = false;
   };
   const Case cases[] = {
+      {"another process's, until it lets the profile go", Reach::OtherProcess, 1, {},
+       removed + QStringLiteral("bu pencerelerden hemen, geçmiş dosyasından ise diğer süreç profili bıraktığında "
+                                "kaldırılacak."),
+       QStringLiteral("Kayıtlı geçmiş şimdilik buradan silinemez: profil başka bir Kivo sürecinde açık. Diğer süreç "
+                      "profili bıraktığında bu dönemin şimdiye kadarki ziyaretleri geçmiş dosyasından da silinir; bu "
+                      "Kivo ondan önce kapanırsa ziyaretler dosyada kalır ve Kivo yeniden açıldığında geri gelir. ") +
+           others,
+       QStringLiteral("Geçmişi sil"), true},
       {"saved file", Reach::SavedFile, 1, {}, removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz."), others,
        QStringLiteral("Geçmişi sil")},
       {"memory only", Reach::MemoryOnly, 0, {}, removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz."), all,
@@ -565,16 +574,16 @@ TEST(HistoryClearingTest, TheTextsSayWhatAClearReaches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(HistoryClearing::message(QStringLiteral("Son saat"), c.reach), c.message);
-    EXPECT_EQ(HistoryClearing::detail(c.hours, c.reach, c.readOnlyReason), c.detail);
-    EXPECT_EQ(HistoryClearing::confirmLabel(c.reach), c.button);
+    EXPECT_EQ(HistoryClearing::message(QStringLiteral("Son saat"), c.reach, c.atTakeOver), c.message);
+    EXPECT_EQ(HistoryClearing::detail(c.hours, c.reach, c.readOnlyReason, {}, c.atTakeOver), c.detail);
+    EXPECT_EQ(HistoryClearing::confirmLabel(c.reach, c.atTakeOver), c.button);
   }
 }
 
-// A second Kivo on the same profile saves no history, so its clear empties
-// only its own windows: the question says so before, and the owner's file
-// keeps its visits.
-TEST_F(ClearHistoryTest, ASecondKivoSaysItClearsOnlyItsOwnWindows) {
+// A second Kivo on the same profile saves no history while the first owns
+// it: its clear empties its own windows at once, and the file once the
+// first lets the profile go. The question says so before.
+TEST_F(ClearHistoryTest, ASecondKivoClearsTheFileOnceTheOwnerLetsTheProfileGo) {
   const auto second = std::make_shared<BrowsingProfile>(false, folder.path());
   ProfileTestSupport::finishReading(*second);
   ASSERT_FALSE(second->ownsFiles());
@@ -589,18 +598,31 @@ TEST_F(ClearHistoryTest, ASecondKivoSaysItClearsOnlyItsOwnWindows) {
   HistoryClearing::ask(*secondModel);
   QPointer<KivoPanel> panel = KivoPanel::attachedSheet(window.get());
   ASSERT_TRUE(panel);
-  EXPECT_EQ(card(panel)->message(), QStringLiteral("Tüm zamanlar dönemindeki ziyaret kayıtları ve bunlardan oluşan "
-                                                   "başlangıç kısayolları yalnızca bu pencerelerden kaldırılacak."));
+  EXPECT_EQ(card(panel)->message(),
+            QStringLiteral("Tüm zamanlar dönemindeki ziyaret kayıtları ve bunlardan oluşan başlangıç kısayolları bu "
+                           "pencerelerden hemen, geçmiş dosyasından ise diğer süreç profili bıraktığında kaldırılacak."));
   EXPECT_TRUE(card(panel)->detail().value_or(QString()).startsWith(
-      QStringLiteral("Kayıtlı geçmiş buradan silinemez: profil başka bir Kivo sürecinde açık.")));
-  EXPECT_EQ(card(panel)->confirmButton()->text(), QStringLiteral("Yalnızca bu pencerelerden sil"));
+      QStringLiteral("Kayıtlı geçmiş şimdilik buradan silinemez: profil başka bir Kivo sürecinde açık. Diğer süreç "
+                     "profili bıraktığında")));
+  EXPECT_EQ(card(panel)->confirmButton()->text(), QStringLiteral("Geçmişi sil"));
   QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
   second->history().flush();
   EXPECT_TRUE(second->history().entries().isEmpty());
   EXPECT_EQ(profile->history().entries().size(), 2);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), saved);
+  file.close();
   secondModel->setBrowserWindow(nullptr);
+
+  // The owner goes: the second takes the profile over, and the file loses
+  // what the clear removed.
+  model.reset();
+  profile.reset();
+  ASSERT_TRUE(runEventsUntil([&] { return second->ownsFiles(); }, std::chrono::minutes(2)));
+  second->history().flush();
+  EXPECT_TRUE(second->history().entries().isEmpty());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("[]"));
 }
 
 // An owner whose history file cannot be read says it leaves the file as it

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <cstdio>
 #include <utility>
 
 #include "base/display_text.h"
@@ -99,6 +100,21 @@ BrowsingProfile::~BrowsingProfile() {
 
 std::optional<QString> BrowsingProfile::takeNotice() {
   return std::exchange(m_notice, std::nullopt);
+}
+
+std::optional<QString> BrowsingProfile::unsavedSession() const {
+  if (!m_lock || m_ownsFiles) return std::nullopt;
+  return QStringLiteral("Kivo: bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; ") +
+         m_history->readOnlyReason() + QLatin1Char('.');
+}
+
+bool BrowsingProfile::reportUnsavedSession() const {
+  const std::optional<QString> line = unsavedSession();
+  if (!line) return false;
+  const QByteArray bytes = line->toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
+  return true;
 }
 
 QString BrowsingProfile::directory() {

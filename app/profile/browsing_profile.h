@@ -87,6 +87,13 @@ public:
   // process owns them, or the folder cannot be locked): given once, nothing afterwards (and nothing for a
   // profile that owns its files, also once it has taken the folder over).
   std::optional<QString> takeNotice();
+  // At a quit, for a profile that keeps its lists in a folder it never came
+  // to own: the line that says on standard error that this session's
+  // history and downloads were not saved, and why ("Kivo: ..."); nothing
+  // for any other profile.
+  std::optional<QString> unsavedSession() const;
+  // Writes unsavedSession(), if any, on standard error; true when it did.
+  bool reportUnsavedSession() const;
 
 private:
   // Tries, for as long as another process holds the folder, to take it over.

@@ -184,6 +184,13 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
     BrowsingProfile second(false, directory);
     ProfileTestSupport::finishReading(second);
     expectWritesNothing(second, owners, destination(QStringLiteral("y")));
+    // Its quit says on standard error what it did not keep, and why.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(second.reportUnsavedSession());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Kivo: bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo sürecinde "
+              "açık.\n");
+    EXPECT_FALSE(first->unsavedSession());
   }
   // The lock goes with its profile: the next one owns the folder, and now the
   // running entry is a leftover of an ended process.
@@ -374,15 +381,23 @@ TEST_F(ProfileNetworkTest, TwoProcessesOnOneProfileHaveOneOwner) {
 // wrote last, merge their own session into it and save: the visits it
 // recorded and the downloads it started are kept, a visit it removed stays
 // removed, what the owner wrote after this profile started is there too,
-// and a download the owner left running was interrupted.
+// and a download the owner left running was interrupted. A clear made here
+// before the take-over reaches the file as the owner's own clear would
+// have: every visit of the period made up to the clear goes, also those the
+// owner wrote after it, and the visits made after the clear stay.
 TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo) {
   enum class Owner { ThisProcess, OtherProcessEnds, OtherProcessCrashes };
+  enum class Clear { None, AllTime, LastHour };
   const struct {
     const char* name;
     Owner owner;
-  } cases[] = {{"a profile of this process goes", Owner::ThisProcess},
-               {"another process ends", Owner::OtherProcessEnds},
-               {"another process crashes", Owner::OtherProcessCrashes}};
+    Clear clear;
+  } cases[] = {{"a profile of this process goes", Owner::ThisProcess, Clear::None},
+               {"another process ends", Owner::OtherProcessEnds, Clear::None},
+               {"another process crashes", Owner::OtherProcessCrashes, Clear::None},
+               {"another process ends after a clear of all time here", Owner::OtherProcessEnds, Clear::AllTime},
+               {"a profile of this process goes after a clear of the last hour here", Owner::ThisProcess,
+                Clear::LastHour}};
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,6 +433,12 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
     ASSERT_TRUE(second.takeover());
     HistoryStore& history = second.history();
     history.remove(removed.id);
+    double clearedAt = 0;
+    if (c.clear != Clear::None) {
+      history.record(QStringLiteral("https://cleared.example/"), QStringLiteral("C"), history.revision());
+      history.clear(c.clear == Clear::AllTime ? ProfileValues::kDistantPast : ProfileValues::now() - 3600);
+      clearedAt = ProfileValues::now();
+    }
     history.record(QStringLiteral("https://own.example/"), QStringLiteral("O"), history.revision());
     const QUuid own = second.downloads().start(QUrl(QStringLiteral("ftp://a.example/own")), destination(QStringLiteral("own")));
     // The owner's last saves, as it quits: a visit and a finished download
@@ -428,7 +449,15 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
     finished.address = QStringLiteral("https://a.example/finished.bin");
     finished.startedAt = 3;
     finished.state = State::Complete;
-    ProfileFiles::write(HistoryStore::encode({late, removed, kept}), historyFile);
+    // After a clear here, the owner also writes a visit within the cleared
+    // period and one made after the clear.
+    const HistoryEntry inPeriod{QUuid::createUuid(), QStringLiteral("https://in-period.example/"), QStringLiteral("P"),
+                                clearedAt - 1};
+    const HistoryEntry afterClear{QUuid::createUuid(), QStringLiteral("https://after-clear.example/"),
+                                  QStringLiteral("A"), clearedAt + 1};
+    ProfileFiles::write(c.clear == Clear::None ? HistoryStore::encode({late, removed, kept})
+                                               : HistoryStore::encode({afterClear, inPeriod, late, removed, kept}),
+                        historyFile);
     ProfileFiles::write(DownloadStore::encode({finished, running}), downloadsFile);
     EXPECT_TRUE(history.persistenceError());
     EXPECT_TRUE(second.downloads().persistenceError());
@@ -447,6 +476,7 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
     ASSERT_TRUE(runEventsUntil([&] { return second.ownsFiles(); }));
     EXPECT_TRUE(second.ownsFolder());
     EXPECT_FALSE(second.takeNotice()) << "nothing says any more that nothing is saved";
+    EXPECT_FALSE(second.unsavedSession());
     history.flush();
     second.downloads().flush();
     EXPECT_FALSE(history.persistenceError());
@@ -455,7 +485,18 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
 
     QStringList addresses;
     for (const HistoryEntry& entry : history.entries()) addresses << entry.address;
-    EXPECT_EQ(addresses, QStringList({QStringLiteral("https://own.example/"), late.address, kept.address}));
+    const QString ownVisit = QStringLiteral("https://own.example/");
+    switch (c.clear) {
+      case Clear::None:
+        EXPECT_EQ(addresses, QStringList({ownVisit, late.address, kept.address}));
+        break;
+      case Clear::AllTime:
+        EXPECT_EQ(addresses, QStringList({afterClear.address, ownVisit}));
+        break;
+      case Clear::LastHour:
+        EXPECT_EQ(addresses, QStringList({afterClear.address, ownVisit, late.address, kept.address}));
+        break;
+    }
     EXPECT_EQ(OwnersFiles::contents(historyFile), HistoryStore::encode(history.entries()));
     const QList<DownloadEntry>& downloads = second.downloads().entries();
     ASSERT_EQ(downloads.size(), 3);

@@ -35,6 +35,8 @@ const QString kRefusal = QStringLiteral(
 const QString kNotAFile = QStringLiteral("İndirme başlatılamadı: hedef, yerel bir dosyanın tam yolu değil.");
 const QString kNoDate = QStringLiteral("İndirme başlatılamadı: sistem saati geçerli bir tarih göstermiyor.");
 const QString kLongAddress = QStringLiteral("İndirme başlatılamadı: adres çok uzun.");
+// Followed by why the list could not be saved (fileFailureText) and ".".
+const QString kNotListed = QStringLiteral("İndirme başlatılamadı: indirme listesi kaydedilemedi, ");
 
 const ListFile::Texts kTexts{
     QStringLiteral("İndirme listesi okunamadı: "),
@@ -116,11 +118,17 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
                              QObject* parent)
     : QObject(parent),
       m_network(std::move(network)),
-      m_list(file, kFileLimit, access, kTexts),
       m_savePanel(std::make_shared<FileDialogSavePanel>()),
-      m_reveal(&FileReveal::showInFileManager) {
+      m_reveal(&FileReveal::showInFileManager),
+      m_keeper(ListFile(file, kFileLimit, access, kTexts), [](const QList<DownloadEntry>& onDisk,
+                                                              const QList<DownloadEntry>& held,
+                                                              const QSet<QUuid>& readAtStart) {
+        QList<DownloadEntry> merged = mergeTaken(onDisk, held, readAtStart);
+        trim(merged);
+        return merged;
+      }) {
   if (file.isEmpty()) return;
-  m_read.begin(
+  m_keeper.begin(
       this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
       [this](TakenFile read) { landRead(std::move(read)); });
 }
@@ -154,7 +162,7 @@ DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFil
               return entry;
             });
         taken.entries = std::move(entries);
-        taken.interrupted = interrupted;
+        taken.changed = interrupted;
         stagingFiles = std::move(unfinished);
       },
       readOnlyReason);
@@ -168,33 +176,18 @@ DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
   return readFile(file, ProfileFiles::Access::Owner, {});
 }
 
+bool DownloadStore::apply(const ListKeeper<DownloadEntry>::Landing& landing) {
+  if (landing.keptAsideChanged) Q_EMIT keptAsideChanged();
+  if (landing.entriesChanged) Q_EMIT entriesChanged();
+  setPersistenceError(landing.error);
+  return landing.save;
+}
+
 void DownloadStore::landRead(TakenFile read) {
-  const bool keptAsideBefore = keptAside().has_value();
-  m_list = std::move(read.list);
-  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
-  const bool cleared = std::exchange(m_clearedWhileReading, false);
-  if (read.entries) {
-    // An entry read and then cleared here counts as read, so that a
-    // take-over knows it was removed.
-    if (!m_list.ownsFile()) {
-      for (const DownloadEntry& entry : std::as_const(*read.entries)) m_readAtStart.insert(entry.id);
-    }
-    if (cleared) read.entries->removeIf([](const DownloadEntry& entry) { return entry.isFinished(); });
-    if (!read.entries->isEmpty()) {
-      if (m_entries.isEmpty()) {
-        m_entries = std::move(*read.entries);
-      } else {
-        m_entries = mergeTaken(*read.entries, m_entries, {});
-        trim(m_entries);
-      }
-      Q_EMIT entriesChanged();
-    }
-  }
-  setPersistenceError(read.error);
   // The changes made meanwhile are saved with what the file held, and the
   // file says at once that the downloads running when the owner ended were
   // interrupted: another process that reads it must not show them running.
-  if (std::exchange(m_changedWhileReading, false) || read.interrupted) persist();
+  if (apply(m_keeper.land(std::move(read), m_entries))) persist();
   startWaitingJobs();
 }
 
@@ -203,27 +196,9 @@ void DownloadStore::startWaitingJobs() {
 }
 
 void DownloadStore::takeOver(TakenFile taken) {
-  if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return;
-  // A read of the start that has not landed is overtaken by this one.
-  if (m_read.pending()) {
-    m_read.drop();
-    m_changedWhileReading = false;
-    if (std::exchange(m_clearedWhileReading, false) && taken.entries) {
-      taken.entries->removeIf([](const DownloadEntry& entry) { return entry.isFinished(); });
-    }
-  }
-  const bool keptAsideBefore = keptAside().has_value();
-  m_list = std::move(taken.list);
-  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
-  // A file that held no list that could be read adds nothing and takes
-  // nothing away.
-  if (taken.entries) {
-    m_entries = mergeTaken(*taken.entries, m_entries, m_readAtStart);
-    trim(m_entries);
-    Q_EMIT entriesChanged();
-  }
-  m_readAtStart.clear();
-  setPersistenceError(taken.error);
+  const std::optional<ListKeeper<DownloadEntry>::Landing> landing = m_keeper.takeOver(std::move(taken), m_entries);
+  if (!landing) return;
+  apply(*landing);
   persist();
   startWaitingJobs();
 }
@@ -264,8 +239,11 @@ void DownloadStore::remove(const QUuid& id) {
 }
 
 void DownloadStore::clearFinished() {
-  // The file's finished entries, once read, go too.
-  if (m_read.pending()) m_clearedWhileReading = true;
+  // The file's finished entries, once read, go too. A file another process
+  // writes keeps what it holds: the entries this store read at its start
+  // and removed here are removed from it at a take-over, and the downloads
+  // that ended there meanwhile stay.
+  m_keeper.cleared([](const DownloadEntry& entry) { return entry.isFinished(); }, false);
   const qsizetype removed = m_entries.removeIf([](const DownloadEntry& entry) { return entry.isFinished(); });
   if (removed > 0) Q_EMIT entriesChanged();
   persist();
@@ -347,7 +325,7 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   // Before the file's list has landed nothing is saved, so the job waits
   // with its place taken (a cancel reaches it) until the save that lists it
   // has been asked for.
-  if (m_read.pending()) {
+  if (m_keeper.reading()) {
     m_tasks[entry.id];
     m_waitingJobs.append([this, entry, source, expectedSHA256, expectedBytes] {
       launch(entry, source, expectedSHA256, expectedBytes);
@@ -364,10 +342,13 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   const std::stop_source stop = job.stop;
   const std::shared_ptr<std::atomic<qint64>> arrived = job.received;
   // The list names the download, and so its staging file, before any byte
-  // arrives: the job waits for the save that carries its entry.
+  // arrives: the job waits for the save that carries its entry, and does
+  // not start when that save failed, so that no staging file is ever left
+  // that no list names.
   const BackgroundWriter::SaveWait listed = m_writer.waitForSaves();
+  const std::shared_ptr<ListSaveOutcome> saved = savesToFile() ? m_keeper.outcome() : nullptr;
   job.worker = std::jthread([store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes,
-                             arrived, listed] {
+                             arrived, listed, saved] {
     // Progress reaches the entry on the main thread; nothing is saved.
     const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {
       arrived->store(received);
@@ -382,9 +363,15 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
     // The transfer into the staging file.
     TransferOutcome outcome;
     try {
-      listed(stop.get_token());
+      const bool made = listed(stop.get_token());
       if (stop.stop_requested()) throw NetworkError::cancellation();
-      outcome.finalUrl = transfer(source, staging, expectedSHA256, expectedBytes, progress, stop.get_token());
+      // The last save made holds the entry (every save after the one that
+      // first carried it does too): when it failed, the file does not.
+      if (saved && made && saved->failed()) {
+        outcome.error = kNotListed + saved->reason() + QLatin1Char('.');
+      } else {
+        outcome.finalUrl = transfer(source, staging, expectedSHA256, expectedBytes, progress, stop.get_token());
+      }
     } catch (const BridgeError& error) {
       outcome.error = error.message();
     } catch (const std::exception& error) {
@@ -435,10 +422,13 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
       detail = failureText(error, destination);
     }
   }
+  // No staging file survives a job. It goes before the end is recorded: on
+  // a full disk, the room it took is what the list needs to save the end
+  // and why (a list that keeps saying "running" would show the download as
+  // interrupted at the next start, its reason lost).
+  removeStaging(staging);
   // Record the end when the store still exists.
   if (store) store->finish(id, state, detail);
-  // No staging file survives a job.
-  removeStaging(staging);
 }
 
 void DownloadStore::applyProgress(const QUuid& id, qint64 received, qint64 total) {
@@ -480,7 +470,7 @@ void DownloadStore::cancelAll() {
 bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   if (m_shutDown) return true;
   // The list saved at the end holds what the file held.
-  const bool read = m_read.finishBy(deadline);
+  const bool read = m_keeper.finishReadingBy(deadline);
   m_shutDown = true;
   cancelAll();
   // Only this store's own jobs are interrupted here: a running entry without
@@ -500,8 +490,13 @@ bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
     persist();
   }
   // The list is written before the staging files go: a process ended now
-  // still finds the interruption and its bytes on the next start.
-  const bool saved = m_writer.finishBy(deadline);
+  // still finds the interruption and its bytes on the next start. A list
+  // whose last save failed is tried once more.
+  bool saved = m_writer.finishBy(deadline);
+  if (saved && m_keeper.outcome()->failed()) {
+    persist();
+    saved = m_writer.finishBy(deadline);
+  }
   for (const QString& path : staging) removeStaging(path);
   return read && saved;
 }
@@ -526,23 +521,20 @@ void DownloadStore::trim(QList<DownloadEntry>& entries) {
 
 void DownloadStore::persist() {
   // Nothing is saved before the file's entries have joined the list.
-  if (m_read.pending()) {
-    m_changedWhileReading = true;
-    return;
-  }
-  if (!savesToFile()) return;
+  if (!m_keeper.maySave()) return;
   // The worker gets its own copy of the list, the state to be saved.
-  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter] {
-    return list.save([&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write);
+  m_writer.save([entries = m_entries, list = m_keeper.list(), write = m_fileWriter, saved = m_keeper.outcome()] {
+    return ListKeeper<DownloadEntry>::save(
+        list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved);
   });
 }
 
 void DownloadStore::finishReading() {
-  m_read.finish();
+  m_keeper.finishReading();
 }
 
 void DownloadStore::flush() {
-  m_read.finish();
+  m_keeper.finishReading();
   m_writer.flush();
 }
 

@@ -40,6 +40,7 @@
 #include "profile/background_writer.h"
 #include "profile/download_entry.h"
 #include "profile/list_file.h"
+#include "profile/list_keeper.h"
 #include "profile/profile_files.h"
 #include "profile/save_panel.h"
 #include "profile/worker_read.h"
@@ -98,11 +99,11 @@ public:
   const std::optional<QString>& persistenceError() const { return m_persistenceError; }
   // Where the refused list of this store's load was moved
   // ("downloads.json.bad-<time>"); nothing when no file was kept aside.
-  const std::optional<QString>& keptAside() const { return m_list.keptAside(); }
+  const std::optional<QString>& keptAside() const { return m_keeper.list().keptAside(); }
   // Where the list is saved; empty for a memory-only store.
-  const QString& file() const { return m_list.path(); }
+  const QString& file() const { return m_keeper.list().path(); }
   // True while changes reach the file: a store with a file that it may write.
-  bool savesToFile() const { return m_list.savesToFile(); }
+  bool savesToFile() const { return m_keeper.list().savesToFile(); }
   // The number of jobs started and not yet finished.
   qsizetype runningJobs() const { return static_cast<qsizetype>(m_tasks.size()); }
 
@@ -120,6 +121,8 @@ public:
                          const std::optional<qint64>& expectedBytes = std::nullopt);
   // Adds a running entry and starts its job; with four jobs running, or for an
   // address that is not allowed, the entry fails at once. Returns its id.
+  // The job takes its first byte once the list that names it is saved; when
+  // that save fails, it fails without a byte, saying why.
   // A destination in a folder held open for its name ("/proc/self/fd/N/...",
   // as the save panel gives a place under a home named in bytes that are
   // not UTF-8) is recorded as the path the folder has in every process
@@ -143,7 +146,9 @@ public:
   // makes none once its job is stopped, and a worker removes what its
   // transfer left. Returns false when the read of the start or the saves
   // still ran at the deadline; they then run on without the store. A read
-  // that has not landed by then leaves the file as it is.
+  // that has not landed by then leaves the file as it is. A list whose last
+  // save failed is saved once more (a failed save is otherwise tried again
+  // by the next change).
   bool shutdown(BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline());
 
   // Waits until the file holds the list as it is now (the read of the start
@@ -151,7 +156,7 @@ public:
   // outcome in persistenceError().
   void flush();
   // True while the file read at the start has not landed.
-  bool reading() const { return m_read.pending(); }
+  bool reading() const { return m_keeper.reading(); }
   // Waits for the read of the start, if it has not landed, and lands it now.
   void finishReading();
 
@@ -178,12 +183,9 @@ public:
   // read on a worker as an owner reads it at its start (readTakenFile), and
   // then, on the main thread, takeOver() merges what this store holds into
   // it and saves.
-  struct TakenFile {
-    ListFile list;                                  // loaded by its new owner
-    std::optional<QList<DownloadEntry>> entries;    // nothing: no list could be read
-    std::optional<QString> error;                   // what the load left
-    bool interrupted = false;                       // a running entry became interrupted
-  };
+  // A running entry on disk that became interrupted is a change the read
+  // made (`changed`): the file hears of it at once.
+  using TakenFile = ListKeeper<DownloadEntry>::Taken;
   // Any thread; the caller holds the profile folder's lock. The owner that
   // let the folder go has ended its jobs: an entry still running on disk was
   // interrupted, and the staging files of running and interrupted entries go.
@@ -233,6 +235,8 @@ private:
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
   void landRead(TakenFile read);
+  // Shows what a landing or a take-over changed; returns whether to save.
+  bool apply(const ListKeeper<DownloadEntry>::Landing& landing);
   void startWaitingJobs();
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);
@@ -244,9 +248,6 @@ private:
   void setPersistenceError(const std::optional<QString>& error);
 
   std::shared_ptr<NetworkTransport> m_network;
-  ListFile m_list;
-  // For a ReadOnly store: the ids of the entries it read at its start.
-  QSet<QUuid> m_readAtStart;
   QList<DownloadEntry> m_entries;
   std::optional<QString> m_persistenceError;
   std::map<QUuid, Job> m_tasks;
@@ -256,13 +257,11 @@ private:
   // Set by shutdown(): the list says how the jobs ended, whatever they report.
   bool m_shutDown = false;
   FileWriter m_fileWriter = &ProfileFiles::write;
-  // While the start's read has not landed: a change asked for a save, the
-  // finished entries were cleared, and the jobs that wait to transfer until
-  // the save that lists them has been asked for.
-  bool m_changedWhileReading = false;
-  bool m_clearedWhileReading = false;
+  // While the start's read has not landed: the jobs that wait to transfer
+  // until the save that lists them has been asked for.
   QList<std::function<void()>> m_waitingJobs;
-  WorkerRead<TakenFile> m_read;
+  // The file, its read, and what happens to the list around it.
+  ListKeeper<DownloadEntry> m_keeper;
   // Last, so that it goes first and its last save still finds the store.
   BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { setPersistenceError(error); }};
 };

@@ -639,6 +639,107 @@ TEST_F(DownloadStoreTest, FailedTransferPublishesNothingAndKeepsTheOldFile) {
   EXPECT_TRUE(stagingFiles().isEmpty());
 }
 
+// A list that could not be saved is saved again by the next change and by
+// the quit, with every download in it. A download whose list could not be
+// saved takes no byte: no staging file is ever left that no list names.
+TEST_F(DownloadStoreTest, AFailedListSaveIsTriedAgainAndADownloadItWouldNotNameNeverStarts) {
+  FakeTransfer fake;
+  fake.waitForStop = true;
+  std::atomic<bool> full = false;
+  const auto writer = [&](const QByteArray& bytes, const QString& path) {
+    if (full) throw SystemError(ENOSPC, "write " + path.toStdString());
+    ProfileFiles::write(bytes, path);
+  };
+  const QUrl first = destination(QStringLiteral("first.bin"));
+  {
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    store.setFileWriter(writer);
+    const QUuid listed = store.start(QUrl(QStringLiteral("https://example.com/first")), first);
+    ASSERT_TRUE(fake.reported.wait());
+    // The disk fills while it runs: its end is not saved.
+    full = true;
+    fake.release();
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, listed); }));
+    store.flush();
+    ASSERT_TRUE(store.persistenceError());
+    EXPECT_TRUE(contents(m_list).contains("\"state\":\"running\""));
+
+    // A download started now cannot be named by the list: it fails at once.
+    const QUrl second = destination(QStringLiteral("second.bin"));
+    const QUuid unlisted = store.start(QUrl(QStringLiteral("https://example.com/second")), second);
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, unlisted); }));
+    EXPECT_EQ(fake.started, 1);
+    EXPECT_EQ(find(store, unlisted)->state, State::Failed);
+    const QString list = m_folder.filePath(QStringLiteral("Profile/downloads.json"));
+    EXPECT_EQ(find(store, unlisted)->detail,
+              QStringLiteral("İndirme başlatılamadı: indirme listesi kaydedilemedi, diskte yer kalmadı (") + list +
+                  QStringLiteral(")."));
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(second.toLocalFile()));
+
+    // Room again, and no change: the quit saves the list.
+    full = false;
+    EXPECT_TRUE(store.shutdown());
+  }
+  DownloadStore next(m_network, m_list);
+  ASSERT_EQ(next.entries().size(), 2);
+  EXPECT_EQ(next.entries()[0].state, State::Failed);
+  EXPECT_TRUE(next.entries()[0].detail.contains(QStringLiteral("diskte yer kalmadı")));
+  EXPECT_EQ(next.entries()[1].state, State::Complete);
+  EXPECT_EQ(contents(first.toLocalFile()), fake.body);
+
+  // A save that failed is made again by the next change.
+  full = true;
+  next.setFileWriter(writer);
+  next.remove(QUuid::createUuid());
+  next.flush();
+  ASSERT_TRUE(next.persistenceError());
+  full = false;
+  FakeTransfer later;
+  next.setTransfer(later.function());
+  const QUuid third = next.start(QUrl(QStringLiteral("https://example.com/third")), destination(QStringLiteral("third")));
+  ASSERT_TRUE(runEventsUntil([&] { return finished(next, third); }));
+  next.flush();
+  EXPECT_FALSE(next.persistenceError());
+  EXPECT_EQ(find(next, third)->state, State::Complete);
+  ASSERT_EQ(next.entries().size(), 3);
+  EXPECT_EQ(contents(m_list), DownloadStore::encode(next.entries()));
+}
+
+// A download that fills the disk frees the room its staging file took
+// before its end is saved, so that the next start still says why it failed
+// rather than that it was interrupted.
+TEST_F(DownloadStoreTest, AFullDisksReasonSurvivesARestart) {
+  FakeTransfer fake;
+  fake.systemError = ENOSPC;
+  const QUrl target = destination(QStringLiteral("large.bin"));
+  {
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    // The disk has room for the list only while no staging file takes it.
+    store.setFileWriter([this](const QByteArray& bytes, const QString& path) {
+      if (!stagingFiles().isEmpty()) throw SystemError(ENOSPC, "write " + path.toStdString());
+      ProfileFiles::write(bytes, path);
+    });
+    QUuid id;
+    bool stagingAtTheEnd = false;
+    QObject::connect(&store, &DownloadStore::entriesChanged, [&] {
+      if (finished(store, id)) stagingAtTheEnd = stagingAtTheEnd || !stagingFiles().isEmpty();
+    });
+    id = store.start(QUrl(QStringLiteral("https://example.com/large")), target);
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
+    EXPECT_FALSE(stagingAtTheEnd) << "the room is free before the end is saved";
+    store.flush();
+    EXPECT_FALSE(store.persistenceError());
+  }
+  DownloadStore next(m_network, m_list);
+  ASSERT_EQ(next.entries().size(), 1);
+  EXPECT_EQ(next.entries()[0].state, State::Failed);
+  EXPECT_EQ(next.entries()[0].detail, QStringLiteral("İndirme tamamlanamadı: diskte yer kalmadı (") +
+                                          target.toLocalFile() + QStringLiteral(")."));
+}
+
 // A download that fails on the disk says why in Turkish and names the file
 // the user chose, never the hidden staging file beside it.
 TEST_F(DownloadStoreTest, ADiskFailureNamesTheChosenFile) {

@@ -53,12 +53,16 @@ HistoryEntry decodeEntry(const nlohmann::json& value) {
   return entry;
 }
 
-// Removes the visits a clear from `since` removes: those made since then,
+// True for a visit that a clear from `since` removes: one made since then,
 // or every one for a clear from the distant past (also a visit that a file
-// dated even earlier). Returns how many went.
+// dated even earlier).
+bool clearedFrom(const HistoryEntry& entry, double since) {
+  return since <= ProfileValues::kDistantPast || entry.visitedAt >= since;
+}
+
+// Removes the visits a clear from `since` removes. Returns how many went.
 qsizetype removeSince(QList<HistoryEntry>& entries, double since) {
-  const bool all = since <= ProfileValues::kDistantPast;
-  return entries.removeIf([&](const HistoryEntry& entry) { return all || entry.visitedAt >= since; });
+  return entries.removeIf([&](const HistoryEntry& entry) { return clearedFrom(entry, since); });
 }
 
 }  // namespace
@@ -66,10 +70,10 @@ qsizetype removeSince(QList<HistoryEntry>& entries, double since) {
 HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason,
                            StartRead start, QObject* parent)
     : QObject(parent),
-      m_list(file, kFileLimit, access, kTexts),
-      m_readOnlyReason(readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason) {
+      m_readOnlyReason(readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason),
+      m_keeper(ListFile(file, kFileLimit, access, kTexts), &HistoryStore::mergeTaken) {
   if (file.isEmpty()) return;
-  m_read.begin(
+  m_keeper.begin(
       this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
       [this](TakenFile read) { landRead(std::move(read)); });
 }
@@ -85,57 +89,27 @@ HistoryStore::TakenFile HistoryStore::readTakenFile(const QString& file) {
   return readFile(file, ProfileFiles::Access::Owner, {});
 }
 
+bool HistoryStore::apply(const ListKeeper<HistoryEntry>::Landing& landing) {
+  if (landing.entriesChanged) Q_EMIT entriesChanged();
+  if (landing.keptAsideChanged) Q_EMIT keptAsideChanged();
+  setPersistenceError(landing.error);
+  return landing.save;
+}
+
 void HistoryStore::landRead(TakenFile read) {
-  const bool keptAsideBefore = keptAside().has_value();
-  const std::optional<double> cleared = std::exchange(m_clearedWhileReading, std::nullopt);
-  m_list = std::move(read.list);
-  if (read.entries) {
-    // A visit read and then cleared here counts as read, so that a take-over
-    // knows it was removed.
-    if (!m_list.ownsFile()) {
-      for (const HistoryEntry& entry : std::as_const(*read.entries)) m_readAtStart.insert(entry.id);
-    }
-    // What a clear made meanwhile removes goes from the file's visits too.
-    if (cleared) {
-      removeSince(*read.entries, *cleared);
-    }
-    if (!read.entries->isEmpty()) {
-      m_entries = m_entries.isEmpty() ? std::move(*read.entries) : mergeTaken(*read.entries, m_entries, {});
-      Q_EMIT entriesChanged();
-    }
-  }
-  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
-  setPersistenceError(read.error);
   // The changes made meanwhile are saved with what the file held.
-  if (!std::exchange(m_changedWhileReading, false)) return;
+  if (!apply(m_keeper.land(std::move(read), m_entries))) return;
   if (savesToFile()) {
     persist();
-  } else if (m_list.ownsFile() && m_clearedSince->load() != kNoClear) {
+  } else if (m_keeper.list().ownsFile() && m_clearedSince->load() != kNoClear) {
     removeCopies();
   }
 }
 
 void HistoryStore::takeOver(TakenFile taken) {
-  if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return;
-  // A read of the start that has not landed is overtaken by this one.
-  if (m_read.pending()) {
-    m_read.drop();
-    m_changedWhileReading = false;
-    if (const std::optional<double> since = std::exchange(m_clearedWhileReading, std::nullopt); since && taken.entries) {
-      removeSince(*taken.entries, *since);
-    }
-  }
-  const bool keptAsideBefore = keptAside().has_value();
-  m_list = std::move(taken.list);
-  // A file that held no list that could be read adds nothing and takes
-  // nothing away.
-  if (taken.entries) {
-    m_entries = mergeTaken(*taken.entries, m_entries, m_readAtStart);
-    Q_EMIT entriesChanged();
-  }
-  m_readAtStart.clear();
-  if (keptAside().has_value() != keptAsideBefore) Q_EMIT keptAsideChanged();
-  setPersistenceError(taken.error);
+  const std::optional<ListKeeper<HistoryEntry>::Landing> landing = m_keeper.takeOver(std::move(taken), m_entries);
+  if (!landing) return;
+  apply(*landing);
   persist();
 }
 
@@ -205,9 +179,19 @@ void HistoryStore::clear(double since) {
   const bool all = since <= ProfileValues::kDistantPast;
   const qsizetype removed = removeSince(m_entries, since);
   if (removed > 0) Q_EMIT entriesChanged();
-  // The file's visits, once read, lose what this clear removes.
-  if (m_read.pending()) m_clearedWhileReading = std::min(since, m_clearedWhileReading.value_or(since));
-  if (m_list.ownsFile()) {
+  // The file's visits, once read, lose what this clear removes. A file that
+  // another process writes meanwhile loses the visits of the period made up
+  // to now, once this store takes it over; a visit made later stays.
+  const ListFile& list = m_keeper.list();
+  if (list.ownsFile() || list.path().isEmpty()) {
+    m_keeper.cleared([since](const HistoryEntry& entry) { return clearedFrom(entry, since); }, false);
+  } else {
+    const double until = ProfileValues::now();
+    m_keeper.cleared(
+        [since, until](const HistoryEntry& entry) { return clearedFrom(entry, since) && entry.visitedAt <= until; },
+        true);
+  }
+  if (list.ownsFile()) {
     // Of two clears before the next save runs, the earlier start holds the
     // copies of both.
     const double from = all ? ProfileValues::kDistantPast : since;
@@ -216,14 +200,14 @@ void HistoryStore::clear(double since) {
       // `pending` now holds what the save worker left.
     }
     // The copy kept aside is forgotten only once the worker has removed it.
-    if (!savesToFile() && !m_read.pending()) removeCopies();
+    if (!savesToFile() && !m_keeper.reading()) removeCopies();
   }
   persist();
 }
 
 HistoryStore::ClearReach HistoryStore::clearReach() const {
   if (file().isEmpty()) return ClearReach::MemoryOnly;
-  if (!m_list.ownsFile()) return ClearReach::OtherProcess;
+  if (!m_keeper.list().ownsFile()) return ClearReach::OtherProcess;
   return savesToFile() ? ClearReach::SavedFile : ClearReach::UnreadableFile;
 }
 
@@ -268,7 +252,7 @@ QList<HistoryStore::KeptCopy> HistoryStore::copiesLeftBy(double since) const {
 }
 
 std::function<QList<HistoryStore::KeptCopy>()> HistoryStore::copiesLeftByReading(double since) const {
-  if (!m_list.ownsFile() || since <= ProfileValues::kDistantPast) return [] { return QList<KeptCopy>(); };
+  if (!m_keeper.list().ownsFile() || since <= ProfileValues::kDistantPast) return [] { return QList<KeptCopy>(); };
   return [file = file(), since, readCopies = m_readCopies, reader = m_copyReader] {
     QList<KeptCopy> kept;
     // Two readings at once read what they must each; the last one keeps what
@@ -326,16 +310,12 @@ void HistoryStore::removeClearedCopies(const QString& path, std::atomic<double>&
 
 void HistoryStore::persist() {
   // Nothing is saved before the file's visits have joined the list.
-  if (m_read.pending()) {
-    m_changedWhileReading = true;
-    return;
-  }
-  if (!savesToFile()) return;
+  if (!m_keeper.maySave()) return;
   // The worker gets its own copy of the list, the state to be saved.
-  m_writer.save([entries = m_entries, list = m_list, write = m_fileWriter, remove = m_fileRemover,
-                 clearedSince = m_clearedSince, removal = m_clearRemoval]() {
-    std::optional<QString> outcome =
-        list.save([&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write);
+  m_writer.save([entries = m_entries, list = m_keeper.list(), write = m_fileWriter, remove = m_fileRemover,
+                 clearedSince = m_clearedSince, removal = m_clearRemoval, saved = m_keeper.outcome()]() {
+    std::optional<QString> outcome = ListKeeper<HistoryEntry>::save(
+        list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved);
     // The copies go after the save, and also after a failed one: they hold
     // visits that the user asked to remove.
     removeClearedCopies(list.path(), *clearedSince, remove, *removal);
@@ -345,7 +325,7 @@ void HistoryStore::persist() {
 
 void HistoryStore::removeCopies() {
   // The file is never saved, so the outcome stays the reason why.
-  m_writer.save([path = m_list.path(), remove = m_fileRemover, clearedSince = m_clearedSince,
+  m_writer.save([path = m_keeper.list().path(), remove = m_fileRemover, clearedSince = m_clearedSince,
                  removal = m_clearRemoval, error = m_persistenceError]() {
     removeClearedCopies(path, *clearedSince, remove, *removal);
     return error;
@@ -365,7 +345,7 @@ void HistoryStore::takeOutcome(const std::optional<QString>& error) {
     const bool gone = std::any_of(removal->removed.cbegin(), removal->removed.cend(),
                                   [&](const QString& path) { return QFileInfo(path).absoluteFilePath() == kept; });
     if (gone) {
-      m_list.forgetKeptAside();
+      m_keeper.list().forgetKeptAside();
       Q_EMIT keptAsideChanged();
     }
   }
@@ -389,16 +369,21 @@ void HistoryStore::takeOutcome(const std::optional<QString>& error) {
 }
 
 void HistoryStore::finishReading() {
-  m_read.finish();
+  m_keeper.finishReading();
 }
 
 void HistoryStore::flush() {
-  m_read.finish();
+  m_keeper.finishReading();
   m_writer.flush();
 }
 
 bool HistoryStore::finishSaves(BackgroundWriter::Deadline deadline) {
-  if (!m_read.finishBy(deadline)) return false;
+  if (!m_keeper.finishReadingBy(deadline)) return false;
+  if (!m_writer.finishBy(deadline)) return false;
+  // A list whose last save failed is tried once more before the process
+  // ends: the disk may have room again, or the folder be writable.
+  if (!m_keeper.outcome()->failed()) return true;
+  persist();
   return m_writer.finishBy(deadline);
 }
 

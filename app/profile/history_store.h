@@ -33,6 +33,7 @@
 #include "platform/regular_file.h"
 #include "profile/background_writer.h"
 #include "profile/list_file.h"
+#include "profile/list_keeper.h"
 #include "profile/profile_files.h"
 #include "profile/profile_values.h"
 #include "profile/worker_read.h"
@@ -83,11 +84,11 @@ public:
   // is kept behind a link ("history.json.bad-<time>"); nothing when no file
   // was kept aside or a clear has removed it (known once the save worker
   // has removed it, never before).
-  const std::optional<QString>& keptAside() const { return m_list.keptAside(); }
+  const std::optional<QString>& keptAside() const { return m_keeper.list().keptAside(); }
   // Where the list is saved; empty for a memory-only store.
-  const QString& file() const { return m_list.path(); }
+  const QString& file() const { return m_keeper.list().path(); }
   // True while changes reach the file: a store with a file that it may write.
-  bool savesToFile() const { return m_list.savesToFile(); }
+  bool savesToFile() const { return m_keeper.list().savesToFile(); }
 
   // What a clear reaches of the saved history.
   enum class ClearReach {
@@ -102,7 +103,8 @@ public:
   // empty for any other store.
   // Known from the start, also while the file is read on a worker.
   const QString& readOnlyReason() const {
-    return m_list.ownsFile() || file().isEmpty() ? m_list.readOnlyReason() : m_readOnlyReason;
+    const ListFile& list = m_keeper.list();
+    return list.ownsFile() || file().isEmpty() ? list.readOnlyReason() : m_readOnlyReason;
   }
 
   // Records a visit at the front when `revision` is still current and the
@@ -121,6 +123,9 @@ public:
   // only those whose visits all lie within it (leftBy()), so that no visit
   // of another period goes. A copy that cannot be removed stays named in
   // keptAside(), and clearFailure() and a line on standard error say so.
+  // A ReadOnly store's clear reaches the file once the store takes it over
+  // (takeOver()): every visit of the period made up to the clear goes from
+  // it, and the visits made later stay.
   void clear(double since = ProfileValues::kDistantPast);
 
   // Why a clear of a period leaves a file kept aside.
@@ -164,21 +169,19 @@ public:
   // read on a worker as an owner reads it at its start (readTakenFile, which
   // also keeps a refused file aside and sweeps leftovers), and then, on the
   // main thread, takeOver() merges what this store holds into it and saves.
-  struct TakenFile {
-    ListFile list;                                  // loaded by its new owner
-    std::optional<QList<HistoryEntry>> entries;     // nothing: no list could be read
-    std::optional<QString> error;                   // what the load left
-  };
+  using TakenFile = ListKeeper<HistoryEntry>::Taken;
   // Any thread; the caller holds the profile folder's lock.
   static TakenFile readTakenFile(const QString& file);
   // True while the file read at the start has not landed.
-  bool reading() const { return m_read.pending(); }
+  bool reading() const { return m_keeper.reading(); }
   // Waits for the read of the start, if it has not landed, and lands it now.
   void finishReading();
   // Takes `taken` (read from this store's file) as the saved history: the
-  // visits on disk and this store's own are merged (mergeTaken) and saved,
-  // and persistenceError() says what the owner's load and save say. A store
-  // that owns its file already, or has no file, changes nothing.
+  // visits on disk, less those this store removed since it read them and
+  // those its clears removed (clear()), and this store's own are merged
+  // (mergeTaken) and saved, and persistenceError() says what the owner's
+  // load and save say. A store that owns its file already, or has no file,
+  // changes nothing.
   void takeOver(TakenFile taken);
   // The visits of a take-over: those on disk joined with this store's own
   // (ListFile::mergeTaken), newest first, cut to kEntryLimit.
@@ -192,7 +195,9 @@ public:
   // flush(), waiting at most until `deadline` (a quit,
   // BackgroundWriter::quitDeadline()); false when the read or the saves
   // still ran then, which then run on without the store. A read that has
-  // not landed by then leaves the file as it is.
+  // not landed by then leaves the file as it is. A list whose last save
+  // failed is saved once more (a failed save is otherwise tried again by the
+  // next change).
   bool finishSaves(BackgroundWriter::Deadline deadline);
 
   // Writes file text to a path on the save worker; throws on failure.
@@ -262,6 +267,8 @@ private:
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
   void landRead(TakenFile read);
+  // Shows what a landing or a take-over changed; returns whether to save.
+  bool apply(const ListKeeper<HistoryEntry>::Landing& landing);
   void takeOutcome(const std::optional<QString>& error);
   void persist();
   // Has the save worker remove the copies of the clears made since it last
@@ -274,11 +281,8 @@ private:
 
   QList<HistoryEntry> m_entries;
   std::optional<QString> m_persistenceError;
-  ListFile m_list;
   // For a ReadOnly store: why it saves nothing.
   QString m_readOnlyReason;
-  // For a ReadOnly store: the ids of the visits it read at its start.
-  QSet<QUuid> m_readAtStart;
   qint64 m_revision = 0;
   FileWriter m_fileWriter = &ProfileFiles::write;
   ProfileFiles::Remover m_fileRemover = &removeFile;
@@ -290,11 +294,8 @@ private:
   // set by a clear, taken by the next save that runs, whichever save that is
   // (a waiting save may be replaced by a later one before it runs).
   std::shared_ptr<std::atomic<double>> m_clearedSince = std::make_shared<std::atomic<double>>(kNoClear);
-  // While the start's read has not landed: a change asked for a save, and
-  // the earliest start of the clears made.
-  bool m_changedWhileReading = false;
-  std::optional<double> m_clearedWhileReading;
-  WorkerRead<TakenFile> m_read;
+  // The file, its read, and what happens to the list around it.
+  ListKeeper<HistoryEntry> m_keeper;
   // Last, so that it goes first and its last save still finds the store.
   BackgroundWriter m_writer{this, [this](const std::optional<QString>& error) { takeOutcome(error); }};
 };

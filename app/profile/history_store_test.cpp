@@ -769,6 +769,22 @@ TEST_F(HistoryStoreTest, AFailedSaveReachesTheMainThreadAndTheNextSuccessClearsI
   EXPECT_EQ(HistoryStore(m_path).entries().size(), 2);
 }
 
+// A quit saves once more a list whose last save failed, although nothing
+// changed since.
+TEST_F(HistoryStoreTest, AQuitSavesAgainAListWhoseLastSaveFailed) {
+  HistoryStore store(m_path);
+  SteeredWriter writer;
+  writer.open();
+  writer.fail(ENOSPC);
+  store.setFileWriter(writer.function());
+  store.record(QStringLiteral("https://a/"), QString(), 0);
+  store.flush();
+  ASSERT_TRUE(store.persistenceError());
+  writer.fail(std::nullopt);
+  EXPECT_TRUE(store.finishSaves(BackgroundWriter::quitDeadline()));
+  EXPECT_EQ(HistoryStore(m_path).entries().size(), 1);
+}
+
 TEST_F(HistoryStoreTest, AStoreThatGoesFinishesItsWaitingSaveFirst) {
   SteeredWriter writer;
   {

@@ -80,13 +80,16 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
 }
 
 std::optional<QString> ListFile::save(const std::function<QByteArray(qsizetype& leftOut)>& encode,
-                                      const Writer& write) const {
+                                      const Writer& write, std::optional<QString>* failure) const {
+  if (failure) failure->reset();
   try {
     qsizetype leftOut = 0;
     write(encode(leftOut), m_path);
     if (leftOut == 0) return std::nullopt;
     return m_texts.leftOut.arg(leftOut);
   } catch (const std::exception& error) {
-    return m_texts.saveFailed + fileFailureText(error, m_path, kConsoleContext) + QLatin1Char('.');
+    const QString why = fileFailureText(error, m_path, kConsoleContext);
+    if (failure) *failure = why;
+    return m_texts.saveFailed + why + QLatin1Char('.');
   }
 }

@@ -84,9 +84,12 @@ public:
   // Writes the file text that `encode` makes, which sets how many of the
   // oldest entries it left out, through `write`. Returns the persistence error
   // the save leaves: nothing after a full save, the left-out sentence, or the
-  // failure. Touches nothing the load changes, so a copy may save on a worker.
+  // failure. `failure`, when given, receives why the file was not written
+  // (fileFailureText), or nothing after a write that succeeded. Touches
+  // nothing the load changes, so a copy may save on a worker.
   std::optional<QString> save(const std::function<QByteArray(qsizetype& leftOut)>& encode,
-                              const Writer& write = &ProfileFiles::write) const;
+                              const Writer& write = &ProfileFiles::write,
+                              std::optional<QString>* failure = nullptr) const;
 
   // Decodes a list file's text with `decodeEntry`, which throws DecodingError
   // for an element the reader refuses; every element is decoded (and so
