@@ -1,5 +1,5 @@
-// The kit's look for the parts that Qt itself draws: tooltips, and the menu
-// bar that Alt or F10 reveals in a window, with its menus. Left to the
+// The kit's look for the parts that Qt itself draws: tooltips, the menu bar
+// that Alt or F10 reveals in a window, with its menus, and the file panels. Left to the
 // desktop's style they would come out in its font and colours (yellow tips,
 // a blue highlight) whatever the browser's scheme and accent.
 //
@@ -45,6 +45,18 @@ public:
   // now on, following its scheme and accent; a later call hands the tips to
   // another theme.
   static void styleToolTips(std::shared_ptr<KitTheme> theme);
+
+  // The palette of a file panel for `theme`: the scheme's background around
+  // the surface of its lists and fields, its ink, and the accent as the
+  // highlight.
+  static QPalette filePanelPalette(const KitTheme* theme);
+
+  // Makes every file panel of the application (Qt's own file dialog, the
+  // open and the save panel alike) and every window it opens (the question
+  // before a file is replaced, its menus) take filePanelPalette() for
+  // `theme` from now on, and follow its scheme and accent while open, as
+  // the pages do; a later call hands the panels to another theme.
+  static void styleFilePanels(std::shared_ptr<KitTheme> theme);
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
