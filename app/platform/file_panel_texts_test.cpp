@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/event_wait.h"
 #include "platform/qt_translations.h"
@@ -65,24 +69,30 @@ TEST(FilePanelTextsTest, TheFileListSpeaksTurkish) {
   const auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
   ASSERT_NE(tree, nullptr);
   const QAbstractItemModel& model = *tree->model();
-  const auto row = [&](int index) {
-    QStringList texts;
-    for (int column = 0; column < 4; ++column)
-      texts.append(model.index(index, column, tree->rootIndex()).data().toString());
-    return texts;
+  // The rows by name, each with its four columns; the list sorts itself
+  // once it has read the folder.
+  using Rows = std::map<std::string, std::vector<std::string>>;
+  const auto rows = [&] {
+    Rows shown;
+    for (int index = 0; index < model.rowCount(tree->rootIndex()); ++index) {
+      std::vector<std::string> texts;
+      for (int column = 0; column < 4; ++column)
+        texts.push_back(model.index(index, column, tree->rootIndex()).data().toString().toStdString());
+      shown[texts.front()] = texts;
+    }
+    return shown;
   };
   // The types arrive from the list's own thread.
   const auto typed = [&] {
-    if (model.rowCount(tree->rootIndex()) != 3) return false;
-    for (int index = 0; index < 3; ++index) {
-      if (row(index).at(2).isEmpty()) return false;
-    }
-    return true;
+    const Rows shown = rows();
+    return shown.size() == 3 && std::all_of(shown.begin(), shown.end(), [](const auto& row) {
+             return !row.second.at(2).empty();
+           });
   };
   ASSERT_TRUE(runEventsUntil(typed, kWatchdog));
-  EXPECT_EQ(row(0), (QStringList{"alt", "", "Klasör", "12 Ara 2026 10:00"}));
-  EXPECT_EQ(row(1), (QStringList{"sayfa.html", "4 bayt", "HTML belgesi", "12 Ara 2026 10:00"}));
-  EXPECT_EQ(row(2), (QStringList{"veri", "4,88 KiB", "bilinmeyen", "12 Ara 2026 10:00"}));
+  EXPECT_EQ(rows(), (Rows{{"alt", {"alt", "", "Klasör", "12 Ara 2026 10:00"}},
+                          {"sayfa.html", {"sayfa.html", "4 bayt", "HTML belgesi", "12 Ara 2026 10:00"}},
+                          {"veri", {"veri", "4,88 KiB", "bilinmeyen", "12 Ara 2026 10:00"}}}));
   dialog->close();
 }
 
