@@ -183,8 +183,9 @@ BrowserWorkspace::BrowserWorkspace(std::shared_ptr<BrowserPreferences> preferenc
   // for their own files.
   if (m_profile->ownsFolder() && m_preferences->storage()) m_preferences->storage()->removeLeftoverTemporaries();
   // Every window shares these preferences, so the application's tooltips
-  // follow their scheme and accent.
+  // and file panels follow their scheme and accent.
   KitStyle::styleToolTips(PreferencesTheme::of(m_preferences));
+  KitStyle::styleFilePanels(PreferencesTheme::of(m_preferences));
   // Every window of the application, its panels and dialogs included, shows
   // Kivo's icon in window lists and switchers.
   QApplication::setWindowIcon(Mark::applicationIcon());

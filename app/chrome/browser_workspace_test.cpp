@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -25,12 +27,17 @@
 #include "chrome/tab_drag_preview.h"
 #include "chrome/tab_item_view.h"
 #include "kit/kit_test_support.h"
+#include "kit/open_panel.h"
+#include "kit/palette.h"
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "model/web_address.h"
 #include "profile/browsing_profile.h"
+#include "platform/temporary_folder.h"
+#include "platform/testing/scoped_variable.h"
+#include "profile/save_panel.h"
 
 namespace {
 
@@ -144,6 +151,55 @@ TEST_F(WorkspaceTest, ASystemWindowRepaintsWhenTheDesktopSwitchesSchemeAndAChose
     EXPECT_EQ(colours(), kept) << "a chosen scheme ignores the desktop";
     EXPECT_EQ(preferences.appearance(), chosen);
   }
+}
+
+// The mean luminance of what `widget` draws, from 0 (black) to 255 (white).
+double meanLuminance(QWidget& widget) {
+  const QImage image = widget.grab().toImage();
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor colour = image.pixelColor(x, y);
+      sum += 0.2126 * colour.red() + 0.7152 * colour.green() + 0.0722 * colour.blue();
+    }
+  }
+  return image.isNull() ? -1 : sum / (double(image.width()) * image.height());
+}
+
+// The open panel and the save panel (a sheet of its window) are drawn in the
+// chosen appearance, and follow a change of it while they are open; so does
+// the question a panel asks in a window of its own.
+TEST_F(WorkspaceTest, TheFilePanelsFollowTheAppearance) {
+  TemporaryFolder home(QStringLiteral("kivo-workspace-test-"));
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  BrowserPreferences& preferences = *workspace->preferences();
+  preferences.setAppearance(BrowserAppearance::Dark);
+  BrowserWindowController* controller = workspace->newWindow();
+  const QPointer<QFileDialog> open = OpenPanel::begin([](const QString&) {});
+  FileDialogSavePanel save;
+  save.begin({QStringLiteral("Dosyayı indir"), QStringLiteral(" kaynağından indirilecek."),
+              QStringLiteral("a.zip"), home.path(), true},
+             &controller->browserWindow(), [](const std::optional<QUrl>&) {});
+  const QPointer<QFileDialog> sheet = controller->browserWindow().findChild<QFileDialog*>();
+  ASSERT_TRUE(open && sheet);
+  auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kaydet"), QStringLiteral("a.zip zaten var."),
+                                   QMessageBox::Yes | QMessageBox::No, sheet);
+  question->ensurePolished();
+
+  for (const BrowserAppearance appearance :
+       {BrowserAppearance::Dark, BrowserAppearance::Light, BrowserAppearance::Dark}) {
+    const bool dark = appearance == BrowserAppearance::Dark;
+    SCOPED_TRACE(dark ? "dark" : "light");
+    preferences.setAppearance(appearance);
+    for (QFileDialog* panel : {open.data(), sheet.data()}) {
+      const double luminance = meanLuminance(*panel);
+      EXPECT_TRUE(dark ? luminance < 80 : luminance > 200) << luminance;
+    }
+    EXPECT_EQ(question->palette().color(QPalette::Window),
+              Palette::colors(dark ? ColorScheme::Dark : ColorScheme::Light).background);
+  }
+  open->close();
+  sheet->close();
 }
 
 TEST_F(WorkspaceTest, TheFullScreenLayoutFollowsOnlyWhatTheWindowSystemDid) {

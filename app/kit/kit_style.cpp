@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -90,6 +91,56 @@ private:
   QList<QMetaObject::Connection> m_connections;
 };
 
+// Gives every file panel and the windows it opens the panel palette of one
+// theme: each is caught as it is polished, before it is first shown, and is
+// given the palette anew whenever the theme's scheme or accent changes.
+class FilePanelStyler : public QObject {
+public:
+  using QObject::QObject;
+
+  void follow(std::shared_ptr<KitTheme> theme) {
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections)) disconnect(connection);
+    m_connections.clear();
+    m_theme = std::move(theme);
+    if (m_theme) {
+      m_connections.append(connect(m_theme.get(), &KitTheme::schemeChanged, this, &FilePanelStyler::apply));
+      m_connections.append(connect(m_theme.get(), &KitTheme::accentChanged, this, &FilePanelStyler::apply));
+    }
+    apply();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Polish || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && inFilePanel(widget)) {
+      m_windows.append(widget);
+      widget->setPalette(KitStyle::filePanelPalette(m_theme.get()));
+    }
+    return false;
+  }
+
+private:
+  // A window is the panel itself, or one it opened: a window's palette
+  // does not pass on to the windows it opens.
+  static bool inFilePanel(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+      if (qobject_cast<const QFileDialog*>(widget)) return true;
+    }
+    return false;
+  }
+
+  void apply() {
+    m_windows.removeAll(nullptr);
+    const QPalette palette = KitStyle::filePanelPalette(m_theme.get());
+    for (const QPointer<QWidget>& window : std::as_const(m_windows)) window->setPalette(palette);
+  }
+
+  std::shared_ptr<KitTheme> m_theme;
+  QList<QPointer<QWidget>> m_windows;
+  QList<QMetaObject::Connection> m_connections;
+};
+
 }  // namespace
 
 KitStyle::KitStyle(std::shared_ptr<KitTheme> theme) : m_theme(std::move(theme)) {}
@@ -136,6 +187,45 @@ void KitStyle::styleToolTips(std::shared_ptr<KitTheme> theme) {
   if (!styler) {
     if (!QCoreApplication::instance()) return;
     styler = new ToolTipStyler(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(styler);
+  }
+  styler->follow(std::move(theme));
+}
+
+QPalette KitStyle::filePanelPalette(const KitTheme* theme) {
+  const PaletteColors& colors = Palette::colors(theme);
+  const QColor& window = colors.background;
+  const QColor& base = colors.surface;
+  const QColor button = Palette::over(colors.chrome, base);
+  // The bevels and frames the style draws are worked out from the button's
+  // and the window's colours.
+  QPalette palette(button, window);
+  const QColor ink = Palette::over(colors.ink, base);
+  const QColor muted = Palette::over(colors.muted, base);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const QColor& text = group == QPalette::Disabled ? muted : ink;
+    palette.setColor(group, QPalette::Window, window);
+    palette.setColor(group, QPalette::Base, base);
+    palette.setColor(group, QPalette::AlternateBase, Palette::over(colors.chrome, base));
+    palette.setColor(group, QPalette::Button, button);
+    palette.setColor(group, QPalette::ToolTipBase, base);
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+      palette.setColor(group, role, text);
+    palette.setColor(group, QPalette::PlaceholderText, muted);
+    palette.setColor(group, QPalette::Highlight, Palette::accent(theme));
+    palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    palette.setColor(group, QPalette::Link, Palette::accentText(theme));
+    palette.setColor(group, QPalette::LinkVisited, Palette::accentText(theme));
+  }
+  return palette;
+}
+
+void KitStyle::styleFilePanels(std::shared_ptr<KitTheme> theme) {
+  static QPointer<FilePanelStyler> styler;
+  if (!styler) {
+    if (!QCoreApplication::instance()) return;
+    styler = new FilePanelStyler(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(styler);
   }
   styler->follow(std::move(theme));

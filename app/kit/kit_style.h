@@ -1,7 +1,8 @@
-// The kit's look for the parts that Qt itself draws: tooltips, and the menu
-// bar that Alt or F10 reveals in a window, with its menus. Left to the
-// desktop's style they would come out in its font and colours (yellow tips,
-// a blue highlight) whatever the browser's scheme and accent.
+// The kit's look for the parts that Qt itself draws: tooltips, the menu bar
+// that Alt or F10 reveals in a window, with its menus, and the file panels.
+// Left to the desktop's style they would come out in its font and colours
+// (yellow tips, a blue highlight, a light panel under a dark appearance)
+// whatever the browser's scheme and accent.
 //
 // KitStyle stands in front of the application's style and draws those parts
 // from the theme at paint time: tips and menus as the kit's opaque cards (the
@@ -10,7 +11,9 @@
 // the highlighted title or item in the accent's tint, as the popover menus
 // highlight their rows. Everything else is the application's style. The
 // texts those parts draw take their colours from the palette that palette()
-// builds, and their font from KitFonts. Main thread.
+// builds, and their font from KitFonts. The file panels keep the
+// application's style and take the scheme's colours through their palette
+// (filePanelPalette()). Main thread.
 #pragma once
 
 #include <QPalette>
@@ -45,6 +48,18 @@ public:
   // now on, following its scheme and accent; a later call hands the tips to
   // another theme.
   static void styleToolTips(std::shared_ptr<KitTheme> theme);
+
+  // The palette of a file panel for `theme`: the scheme's background around
+  // the surface of its lists and fields, its ink, and the accent as the
+  // highlight.
+  static QPalette filePanelPalette(const KitTheme* theme);
+
+  // Makes every file panel of the application (Qt's own file dialog, the
+  // open and the save panel alike) and every window it opens (the question
+  // before a file is replaced, its menus) take filePanelPalette() for
+  // `theme` from now on, and follow its scheme and accent while open, as
+  // the pages do; a later call hands the panels to another theme.
+  static void styleFilePanels(std::shared_ptr<KitTheme> theme);
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;

@@ -2,7 +2,8 @@
 
 #include <QFileDialog>
 
-#include "profile/file_panel_folder.h"
+#include "platform/file_panel_folder.h"
+#include "platform/file_panel_texts.h"
 
 QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
   auto* dialog = new QFileDialog(nullptr, QStringLiteral("Kivo motoruyla yerel HTML aç"));
@@ -11,7 +12,9 @@ QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
   dialog->setOption(QFileDialog::ReadOnly, true);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
+  FilePanelTexts::speakTurkish(*dialog);
   FilePanelFolder::start(*dialog);
+  FilePanelTexts::showMessage(*dialog, QStringLiteral("Temel HTML ve CSS desteklenir. JavaScript henüz desteklenmez."));
   QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& path) {
     if (!path.isEmpty()) chosen(path);
   });

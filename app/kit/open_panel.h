@@ -1,9 +1,10 @@
 // The panel that asks which local file a tab opens: Qt's own file dialog, as
 // the save panel is (profile/save_panel.h), so that with Qt's Turkish
 // catalogue installed it speaks Turkish whatever the desktop's language or
-// platform theme. It starts in the user's home folder and sets no file-type
-// filter: any file can be chosen, and one that is not HTML goes to the
-// renderer like any other.
+// platform theme. It starts in the user's home folder, says under its
+// fields what the engine supports, and sets no file-type filter: any file
+// can be chosen, and one that is not HTML goes to the renderer like any
+// other.
 #pragma once
 
 #include <QString>

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -30,8 +31,9 @@ ino_t inode(const QString& path) {
 }
 
 // Qt's own dialog, whatever the platform theme would offer, so that it is
-// Turkish like the save panel; free-standing, in the home folder, with no
-// file-type filter: every file is listed and can be chosen.
+// Turkish like the save panel, its file list included; free-standing, in the
+// home folder, with its message line and no file-type filter: every file is
+// listed and can be chosen.
 TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
   ASSERT_TRUE(QtTranslations::installTurkish());
   TemporaryFolder home(QStringLiteral("kivo-open-panel-test-"));
@@ -59,6 +61,12 @@ TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(runEventsUntil([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, kWatchdog));
   EXPECT_EQ(list->model()->index(0, 0, list->rootIndex()).data().toString(), QStringLiteral("notes.txt"));
+  EXPECT_EQ(list->model()->index(0, 1, list->rootIndex()).data().toString(), QStringLiteral("1 bayt"));
+  // Under the fields, the panel says what the engine supports.
+  const auto* message = dialog->findChild<QLabel*>(QStringLiteral("messageLabel"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), QStringLiteral("Temel HTML ve CSS desteklenir. JavaScript henüz desteklenmez."));
+  EXPECT_TRUE(message->isVisible());
   dialog->close();
 }
 

@@ -83,6 +83,11 @@ DownloadCard::DownloadCard(DownloadStore& store, std::shared_ptr<BrowserPreferen
   m_detail->setWordWrap(true);
   m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   text->addWidget(m_detail);
+  m_revealNotice = new PageText({}, KitFonts::system(11), [this] { return PageLayout::red(m_theme.get()); });
+  m_revealNotice->setWordWrap(true);
+  m_revealNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_revealNotice->hide();
+  text->addWidget(m_revealNotice);
   row->addLayout(text, 1);
 
   m_cancel = makeBorderedButton(QStringLiteral("İptal"), m_preferences);
@@ -98,13 +103,25 @@ DownloadCard::DownloadCard(DownloadStore& store, std::shared_ptr<BrowserPreferen
     if (m_store) m_store->cancel(m_entry.id);
   });
   connect(m_reveal, &QPushButton::clicked, this, [this] {
+    // A notice of an earlier try goes; a new one may follow.
+    m_revealNotice->hide();
     if (m_store) m_store->reveal(m_entry);
+  });
+  connect(&store, &DownloadStore::revealFailed, this, [this](const QUrl& destination) {
+    if (destination != m_entry.destination) return;
+    m_revealNotice->setText(revealFailedText());
+    m_revealNotice->show();
   });
   connect(m_remove, &QAbstractButton::clicked, this, [this] {
     // The store's signal may delete this card; the id is copied first.
     const QUuid id = m_entry.id;
     if (m_store) m_store->remove(id);
   });
+}
+
+QString DownloadCard::revealFailedText() {
+  return QStringLiteral("Klasör gösterilemedi: bu sistemde klasörleri açabilecek bir dosya yöneticisi ya da "
+                        "xdg-open bulunamadı.");
 }
 
 QString DownloadCard::statusLine(const DownloadEntry& entry) {

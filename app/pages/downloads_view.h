@@ -38,6 +38,8 @@ public:
   static QString statusLine(const DownloadEntry& entry);
   // "checkmark.circle" for a complete download, "arrow.down.doc" otherwise.
   static QString symbolName(DownloadEntry::State state);
+  // The notice under a card whose folder nothing could show.
+  static QString revealFailedText();
 
   QString symbol() const;
   KivoProgressBar* progress() const { return m_progress; }
@@ -45,6 +47,7 @@ public:
   QPushButton* revealButton() const { return m_reveal; }
   PageButton* removeButton() const { return m_remove; }
   PageText* detailLine() const { return m_detail; }
+  PageText* revealNotice() const { return m_revealNotice; }
   ElidedLabel* statusLabel() const { return m_status; }
   ElidedLabel* nameLabel() const { return m_name; }
   ElidedLabel* addressLabel() const { return m_address; }
@@ -63,6 +66,7 @@ private:
   KivoProgressBar* m_progress = nullptr;
   ElidedLabel* m_status = nullptr;
   PageText* m_detail = nullptr;
+  PageText* m_revealNotice = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_reveal = nullptr;
   PageButton* m_remove = nullptr;

@@ -73,6 +73,37 @@ TEST(DownloadCardTest, ButtonsSymbolAndProgressFollowTheState) {
   EXPECT_EQ(DownloadCard::statusLine(complete), QStringLiteral("Tamamlandı · 1,5 KB"));
 }
 
+// "Dosya yöneticisinde göster" where nothing could show the folder says so
+// under that card alone; the next try that shows it takes the notice away.
+TEST(DownloadCardTest, SaysWhenTheFolderCouldNotBeShown) {
+  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+  DownloadStore store(nullptr);
+  bool shows = false;
+  store.setRevealHandler([&](const QUrl&, const std::function<void()>& notShown) {
+    if (!shows) notShown();
+  });
+  DownloadCard card(store, preferences);
+  DownloadCard other(store, preferences);
+  DownloadEntry entry;
+  entry.id = QUuid::createUuid();
+  entry.destination = QUrl::fromLocalFile(QStringLiteral("/tmp/rapor.pdf"));
+  entry.state = DownloadEntry::State::Complete;
+  card.setEntry(entry);
+  entry.id = QUuid::createUuid();
+  entry.destination = QUrl::fromLocalFile(QStringLiteral("/tmp/arsiv.zip"));
+  other.setEntry(entry);
+  EXPECT_TRUE(card.revealNotice()->isHidden());
+
+  card.revealButton()->click();
+  EXPECT_FALSE(card.revealNotice()->isHidden());
+  EXPECT_EQ(card.revealNotice()->text(), QStringLiteral("Klasör gösterilemedi: bu sistemde klasörleri açabilecek "
+                                                        "bir dosya yöneticisi ya da xdg-open bulunamadı."));
+  EXPECT_TRUE(other.revealNotice()->isHidden());
+  shows = true;
+  card.revealButton()->click();
+  EXPECT_TRUE(card.revealNotice()->isHidden());
+}
+
 TEST(DownloadsViewTest, RemoveAndClearFinishedGoThroughTheStore) {
   auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
   DownloadStore store(nullptr);
@@ -137,7 +168,7 @@ TEST(DownloadsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
   ASSERT_EQ(store.entries().size(), 1);
   store.setTransfer(untilCancelled);
   QList<QUrl> revealed;
-  store.setRevealHandler([&](const QUrl& url) { revealed.append(url); });
+  store.setRevealHandler([&](const QUrl& url, const std::function<void()>&) { revealed.append(url); });
   store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
               QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
   DownloadsView view(store, false, preferences);

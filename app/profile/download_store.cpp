@@ -251,7 +251,10 @@ void DownloadStore::clearFinished() {
 
 void DownloadStore::reveal(const DownloadEntry& entry) {
   if (!isLocalDestination(entry.destination)) return;
-  if (m_reveal) m_reveal(entry.destination);
+  if (!m_reveal) return;
+  m_reveal(entry.destination, [store = QPointer<DownloadStore>(this), destination = entry.destination] {
+    if (store) Q_EMIT store->revealFailed(destination);
+  });
 }
 
 void DownloadStore::chooseDestination(const QUrl& source, const QString& suggestedFilename, QWidget* window,

@@ -111,7 +111,8 @@ public:
   void remove(const QUuid& id);
   // Removes every finished entry and saves.
   void clearFinished();
-  // Shows the entry's destination in the file manager.
+  // Shows the entry's destination in the file manager; emits revealFailed()
+  // when nothing could show it.
   void reveal(const DownloadEntry& entry);
 
   // Asks the user where `source` goes and then starts it; returns at once.
@@ -205,15 +206,21 @@ public:
   void setSavePanel(std::shared_ptr<SavePanel> panel) { m_savePanel = std::move(panel); }
   // Replaces the transfer of the jobs (by default the transport's download).
   void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
+  // What reveal() does with a destination: shows it, and runs `notShown`
+  // when nothing could.
+  using RevealHandler = std::function<void(const QUrl& destination, std::function<void()> notShown)>;
   // Replaces what reveal() does with a destination (by default the file
   // manager is asked to show it).
-  void setRevealHandler(std::function<void(const QUrl&)> handler) { m_reveal = std::move(handler); }
+  void setRevealHandler(RevealHandler handler) { m_reveal = std::move(handler); }
 
 Q_SIGNALS:
   // Emitted after every change of entries(), progress included.
   void entriesChanged();
   // Emitted after every change of persistenceError().
   void persistenceErrorChanged();
+  // Emitted when reveal() of an entry whose destination is `destination`
+  // found nothing that could show it.
+  void revealFailed(const QUrl& destination);
   // Emitted when keptAside() changes: a read on a worker kept the file aside.
   void keptAsideChanged();
 
@@ -253,7 +260,7 @@ private:
   std::map<QUuid, Job> m_tasks;
   Transfer m_transfer;
   std::shared_ptr<SavePanel> m_savePanel;
-  std::function<void(const QUrl&)> m_reveal;
+  RevealHandler m_reveal;
   // Set by shutdown(): the list says how the jobs ended, whatever they report.
   bool m_shutDown = false;
   FileWriter m_fileWriter = &ProfileFiles::write;

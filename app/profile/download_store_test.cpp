@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 
@@ -1063,13 +1064,33 @@ TEST_F(DownloadStoreTest, APlaceInAHomeHeldOpenIsRecordedByTheHomesOwnPath) {
 TEST_F(DownloadStoreTest, RevealPassesOnlyLocalDestinations) {
   DownloadStore store(m_network);
   QList<QUrl> shown;
-  store.setRevealHandler([&](const QUrl& url) { shown.append(url); });
+  store.setRevealHandler([&](const QUrl& url, const std::function<void()>&) { shown.append(url); });
   DownloadEntry local = entry(State::Complete);
   store.reveal(local);
   DownloadEntry remote = entry(State::Complete);
   remote.destination = QUrl(QStringLiteral("https://example.com/x"));
   store.reveal(remote);
   EXPECT_EQ(shown, QList<QUrl>{local.destination});
+}
+
+// A destination that nothing could show is reported with its address, also
+// when the handler finds that out later; a store that is gone by then
+// reports nothing.
+TEST_F(DownloadStoreTest, RevealReportsADestinationNothingCouldShow) {
+  auto store = std::make_unique<DownloadStore>(m_network);
+  std::function<void()> notShown;
+  store->setRevealHandler([&](const QUrl&, std::function<void()> failed) { notShown = std::move(failed); });
+  QSignalSpy failures(store.get(), &DownloadStore::revealFailed);
+  const DownloadEntry local = entry(State::Complete);
+  store->reveal(local);
+  ASSERT_TRUE(notShown);
+  EXPECT_EQ(failures.count(), 0);
+  notShown();
+  ASSERT_EQ(failures.count(), 1);
+  EXPECT_EQ(failures.at(0).at(0).toUrl(), local.destination);
+  store->reveal(local);
+  store.reset();
+  notShown();
 }
 
 // A writer that the test steers: the first save waits at a gate, and every

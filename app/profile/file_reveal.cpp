@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <exception>
@@ -15,25 +16,38 @@
 
 namespace FileReveal {
 
-void openFolder(const QUrl& file, const QString& opener) {
+bool openFolder(const QUrl& file, const QString& opener) {
+  // A missing program is found out here: the launcher starts a shell that
+  // puts the program in the background and ends, and so never reports one.
+  const QString program = QStandardPaths::findExecutable(opener);
+  if (program.isEmpty()) {
+    std::fprintf(stderr, "Kivo: the folder could not be opened: no program %s can be executed\n",
+                 qUtf8Printable(opener));
+    return false;
+  }
   // The folder's bytes, which need not be UTF-8.
   const QByteArray path = EngineBridge::localFilePath(file);
   const qsizetype slash = path.lastIndexOf('/');
   const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
   try {
-    ChildProcess::startDetached(QFile::encodeName(opener).toStdString(), {folder.toStdString()});
+    ChildProcess::startDetached(QFile::encodeName(program).toStdString(), {folder.toStdString()});
   } catch (const std::exception& error) {
-    // Nothing on the page waits for the folder; a developer sees why it did
-    // not open.
+    // The page says that the folder could not be shown; a developer sees
+    // why.
     std::fprintf(stderr, "Kivo: the folder could not be opened: %s\n", error.what());
+    return false;
   }
+  return true;
 }
 
-void showInFileManager(const QUrl& file) {
+void showInFileManager(const QUrl& file, std::function<void()> notShown) {
   if (!file.isLocalFile() || !QDir::isAbsolutePath(file.toLocalFile())) return;
+  const auto openInstead = [file, notShown = std::move(notShown)] {
+    if (!openFolder(file) && notShown) notShown();
+  };
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    openFolder(file);
+    openInstead();
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -42,8 +56,8 @@ void showInFileManager(const QUrl& file) {
                                                      QStringLiteral("ShowItems"));
   call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), nullptr);
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, file] {
-    if (watcher->isError()) openFolder(file);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, openInstead] {
+    if (watcher->isError()) openInstead();
     watcher->deleteLater();
   });
 }

@@ -5,19 +5,24 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace FileReveal {
 
 // Asks the file manager (D-Bus org.freedesktop.FileManager1.ShowItems) to show
 // `file` selected; when no file manager answers, opens the folder that holds
-// it. Does nothing for a URL that is not an absolute local file. Returns at
-// once.
-void showInFileManager(const QUrl& file);
+// it. When neither can be asked (no file manager answers and no folder
+// opener can be started), `notShown` runs on the main thread, at once or
+// once the file manager has failed to answer. Does nothing for a URL that is
+// not an absolute local file. Returns at once.
+void showInFileManager(const QUrl& file, std::function<void()> notShown = {});
 
 // Opens the folder that holds the local `file` with `opener` (a program name
 // looked up in PATH, or a path), given the folder as its one argument. The
 // opener is started through the application's launcher, so it holds only its
 // three standard streams whatever this process has open, and it is not
-// waited for.
-void openFolder(const QUrl& file, const QString& opener = QStringLiteral("xdg-open"));
+// waited for. False, with nothing started, when no such program can be
+// executed or it cannot be started.
+bool openFolder(const QUrl& file, const QString& opener = QStringLiteral("xdg-open"));
 
 }  // namespace FileReveal

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/event_wait.h"
+#include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
 #include "profile/download_entry.h"
 
@@ -39,7 +40,8 @@ TEST(FileRevealTest, TheFolderOpenerGetsTheFoldersBytesAndHoldsOnlyItsStandardSt
     const std::vector<int> leaky = {pipeEnds[0], pipeEnds[1], pairEnds[0], pairEnds[1], ::open("/dev/null", O_RDWR)};
     for (const int fd : leaky) ASSERT_GE(fd, 3);
 
-    FileReveal::openFolder(DownloadEntry::fileUrl(folder + "/indirilen.bin"), QStringLiteral(KIVO_DESCRIPTOR_REPORT));
+    EXPECT_TRUE(FileReveal::openFolder(DownloadEntry::fileUrl(folder + "/indirilen.bin"),
+                                       QStringLiteral(KIVO_DESCRIPTOR_REPORT)));
     // The opener has been started with what it holds by now; closing ours
     // cannot change that.
     for (const int fd : leaky) ::close(fd);
@@ -52,6 +54,25 @@ TEST(FileRevealTest, TheFolderOpenerGetsTheFoldersBytesAndHoldsOnlyItsStandardSt
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), "0 1 2");
   }
+}
+
+// Where no file manager answers on D-Bus and no folder opener is in PATH,
+// nothing is started and the caller hears that the folder was not shown.
+TEST(FileRevealTest, SaysSoWhenNothingCanShowTheFolder) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QByteArray empty = QFile::encodeName(root.filePath(QStringLiteral("bin")));
+  ASSERT_EQ(::mkdir(empty.constData(), 0700), 0);
+  const ScopedVariable path("PATH", empty);
+  const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(root.filePath(QStringLiteral("no-bus"))));
+  const QUrl file = QUrl::fromLocalFile(root.filePath(QStringLiteral("indirilen.bin")));
+
+  EXPECT_FALSE(FileReveal::openFolder(file));
+  EXPECT_FALSE(FileReveal::openFolder(file, root.filePath(QStringLiteral("gone"))));
+  bool notShown = false;
+  FileReveal::showInFileManager(file, [&] { notShown = true; });
+  // At once without a bus; once the call has failed with one.
+  EXPECT_TRUE(runEventsUntil([&] { return notShown; }, 60s));
 }
 
 }  // namespace

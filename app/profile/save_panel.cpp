@@ -1,12 +1,11 @@
 #include "profile/save_panel.h"
 
 #include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 
 #include <memory>
 
-#include "profile/file_panel_folder.h"
+#include "platform/file_panel_folder.h"
+#include "platform/file_panel_texts.h"
 
 void FileDialogSavePanel::begin(const Request& request, QWidget* window, Completion done) {
   // Qt's own dialog, so that the message line can be added to it.
@@ -16,13 +15,10 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
+  FilePanelTexts::speakTurkish(*dialog);
   FilePanelFolder::start(*dialog, request.directory);
   dialog->selectFile(request.fileName);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
-    auto* message = new QLabel(request.message, dialog);
-    message->setWordWrap(true);
-    grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
-  }
+  FilePanelTexts::showMessage(*dialog, request.message);
   // The completion runs once, whether the dialog is accepted or dismissed.
   auto pending = std::make_shared<Completion>(std::move(done));
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending](int result) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/event_wait.h"
 #include "platform/qt_translations.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
@@ -69,6 +70,12 @@ TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
   const auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   ASSERT_NE(buttons, nullptr);
   EXPECT_EQ(buttonTexts(buttons->buttons()), (QStringList{QStringLiteral("&Kaydet"), QStringLiteral("İptal")}));
+  EXPECT_EQ(labelText(*dialog, "messageLabel"), QStringLiteral("Nereye kaydedilsin?"));
+  // The file list's columns as well.
+  const auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(runEventsUntil([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, std::chrono::minutes(2)));
+  EXPECT_EQ(list->model()->index(0, 1, list->rootIndex()).data().toString(), QStringLiteral("3 bayt"));
 
   // Saving under the name of a file that exists asks first, in a box of its
   // own with its own loop; the box is read and answered from inside it.

@@ -1,4 +1,4 @@
-#include "profile/file_panel_folder.h"
+#include "platform/file_panel_folder.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

@@ -1,0 +1,39 @@
+// What Kivo's two file panels (Qt's own file dialogs: the open panel of the
+// kit and the save panel of the downloads) say beyond Qt's Turkish catalogue:
+// the panel's own message line, and the columns of its file list in Turkish.
+//
+// Qt's file list writes sizes and dates in the system's locale ("4 bytes",
+// "12 Dec 2026 16:14") and a file's type in the words of the shared MIME
+// database for the application's default locale ("unknown", "HTML
+// document"); under an English or C locale they stay English, whatever
+// catalogue is installed. The panels write them as Kivo's pages do instead:
+// Turkish month names, Turkish numbers and units, and the MIME database's
+// Turkish name of a type. Main thread, except where said.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class QFileDialog;
+
+namespace FilePanelTexts {
+
+// Adds `message` as a wrapping line across the foot of `dialog`, under its
+// fields and buttons. Call it once the dialog uses Qt's own widgets
+// (DontUseNativeDialog).
+void showMessage(QFileDialog& dialog, const QString& message);
+
+// Writes the size, type and date columns of `dialog`'s file list in
+// Turkish, for as long as the dialog lives. Call it once the dialog uses
+// Qt's own widgets, before it shows a folder.
+void speakTurkish(QFileDialog& dialog);
+
+// The texts of the columns: a file's size ("3 bayt", "4,88 KiB"), the time
+// a file was last changed ("12 Ara 2026 16:14") and the Turkish name of a
+// MIME type ("bilinmeyen" for application/octet-stream), or nothing when the
+// database names it in no Turkish words. typeName may run on any thread.
+QString sizeText(qint64 bytes);
+QString dateText(const QDateTime& time);
+QString typeName(const QString& mimeType);
+
+}  // namespace FilePanelTexts
