@@ -1,23 +1,34 @@
 // The main of every application unit test: a widget application on the
-// offscreen platform, because font metrics and the kit's widgets need one, and
-// Qt's test-mode standard paths, so that no test touches the user's real profile.
+// offscreen platform, because font metrics and the kit's widgets need one, in
+// a home folder of the run's own (made here and removed at the end), so that
+// no test reads or writes the user's settings, profile or caches.
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "platform/display_platform.h"
 #include "support/kivo_version.h"
 #include "support/test_listener.h"
+#include "support/throwaway_home.h"
 
 int main(int argc, char** argv) {
+  // Before anything can read the home folder or write into it; it outlives
+  // the application object and whatever that leaves to be written at its end.
+  const kivo_testing::ThrowawayHome home;
+  if (!home) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], home.problem().c_str());
+    return 1;
+  }
   // Offscreen unless the run names a platform (the X11 entries do); a display
   // that does not answer fails the run with one line instead of Qt's abort.
   DisplayPlatform::Start start(argv[0], DisplayPlatform::Need::Offscreen);
   if (!start) return 1;
   // A renderer that dies must never take the test process with it.
   std::signal(SIGPIPE, SIG_IGN);
+  // Qt's and Kivo's own files go to the test-mode folders, inside that home.
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
   start.end();

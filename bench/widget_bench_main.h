@@ -18,6 +18,7 @@
 #include "kit/motion.h"
 #include "platform/child_process.h"
 #include "platform/display_platform.h"
+#include "support/throwaway_home.h"
 
 // The figures of a run: spans in milliseconds, their median and maximum.
 namespace WidgetBench {
@@ -43,6 +44,13 @@ inline double maximum(const std::vector<double>& values) {
 // `name`; returns the exit status: 0, 1 for a failure, 2 for a usage error.
 template <class Run>
 int runWidgetBench(int argc, char** argv, const char* name, int rounds, Run run) {
+  // The benchmark's stores and Qt's own files go to a home folder of its own,
+  // removed at its end.
+  const kivo_testing::ThrowawayHome home;
+  if (!home) {
+    std::fprintf(stderr, "%s: %s\n", name, home.problem().c_str());
+    return 1;
+  }
   DisplayPlatform::Start start(name, DisplayPlatform::Need::Offscreen);
   if (!start) return 1;
   ChildProcess::ignoreBrokenPipe();

@@ -23,7 +23,11 @@ for path in ./usr/bin/kivo-\>../lib/kivo/Kivo ./usr/lib/kivo/Kivo ./usr/lib/kivo
 done
 # Every tag lintian reports is shown; an error fails the check. An override
 # in the package (share/lintian/overrides/kivo) carries its reason beside it.
-if ! lintian --fail-on error --tag-display-limit 0 --show-overrides "$DEB"; then
+# lintian leaves files of its own in the temporary folder: it gets one that
+# this check makes and removes.
+SCRATCH="$(mktemp -d -t kivo-lintian.XXXXXX)"
+trap 'rm -rf "$SCRATCH"' EXIT
+if ! TMPDIR="$SCRATCH" lintian --fail-on error --tag-display-limit 0 --show-overrides "$DEB"; then
   echo "package check: lintian reports an error in $(basename "$DEB")"
   exit 1
 fi

@@ -1,13 +1,14 @@
 #include "chrome/app_delegate.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTimer>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,11 +49,14 @@ AppDelegate::AppDelegate(StartPlan plan, QObject* parent) : QObject(parent), m_p
     profile = std::make_shared<BrowsingProfile>(false, QString(), std::make_shared<DocumentCache>());
   }
   // A suite changes preferences as a user would: it gets a settings store of
-  // its own, removed when it ends.
+  // its own in a temporary folder, both removed when it ends, and never makes
+  // or touches the user's settings folder.
   std::shared_ptr<BrowserPreferences> preferences;
   if (m_plan.suite != InWindowSuite::None) {
-    m_suiteSettings = SettingsStore::open(QStringLiteral("com.kivo.browser.tests.") +
-                                          QUuid::createUuid().toString(QUuid::WithoutBraces));
+    m_suiteFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kivo-suite-XXXXXX"));
+    if (m_suiteFolder->isValid()) {
+      m_suiteSettings = SettingsStore::openIn(m_suiteFolder->path(), QStringLiteral("preferences"));
+    }
     if (m_suiteSettings) preferences = std::make_shared<BrowserPreferences>(m_suiteSettings);
   }
   m_workspace = std::make_unique<BrowserWorkspace>(preferences, profile ? profile->cache() : nullptr, profile);
@@ -181,6 +185,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::removeSuiteSettings() {
   if (m_suiteSettings) m_suiteSettings->removeAll();
   m_suiteSettings = nullptr;
+  m_suiteFolder = nullptr;
 }
 
 void AppDelegate::startNormal() {

@@ -26,6 +26,7 @@ class BrowserWindowController;
 class KivoPanel;
 class SettingsStore;
 class BrowserWorkspace;
+class QTemporaryDir;
 class QWidget;
 
 class AppDelegate : public QObject, public MenuTarget {
@@ -106,6 +107,8 @@ private:
   std::chrono::milliseconds settingsPatienceLeft() const;
 
   StartPlan m_plan;
+  // A suite's settings store and the temporary folder that holds it.
+  std::unique_ptr<QTemporaryDir> m_suiteFolder;
   std::shared_ptr<SettingsStore> m_suiteSettings;
   std::unique_ptr<BrowserWorkspace> m_workspace;
   BrowserWindowController* m_first = nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,6 +34,11 @@ TEST(FileRevealTest, TheFolderOpenerGetsTheFoldersBytesAndHoldsOnlyItsStandardSt
     ASSERT_TRUE(root.isValid());
     const QByteArray folder = QFile::encodeName(root.path()) + '/' + name;
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    // Qt cannot remove a name that is not UTF-8; the folder goes by its bytes.
+    const auto removal = qScopeGuard([&folder] {
+      ::unlink((folder + "/descriptors").constData());
+      ::rmdir(folder.constData());
+    });
     int pipeEnds[2];
     int pairEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
 
@@ -373,9 +374,11 @@ void navigationChecks() {
 }  // namespace
 
 void runSelfTests() {
-  // An isolated settings store, removed on every exit.
-  const std::shared_ptr<SettingsStore> store =
-      SettingsStore::open(QStringLiteral("com.kivo.browser.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+  // An isolated settings store in a folder of the suite's own, both removed
+  // on every exit; the user's settings folder is never made or touched.
+  const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kivo-self-test-XXXXXX"));
+  require(folder.isValid(), QStringLiteral("isolated settings store"));
+  const std::shared_ptr<SettingsStore> store = SettingsStore::openIn(folder.path(), QStringLiteral("preferences"));
   require(store != nullptr, QStringLiteral("isolated settings store"));
   const StoreRemoval removal(store);
   auto preferences = std::make_shared<BrowserPreferences>(store);

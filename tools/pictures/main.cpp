@@ -22,6 +22,7 @@
 #include "platform/display_platform.h"
 #include "picture_folder.h"
 #include "support/kivo_version.h"
+#include "support/throwaway_home.h"
 
 namespace {
 
@@ -45,6 +46,13 @@ int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
     std::fputs("usage: kivo-pictures DIR\n", stderr);
     return 2;
+  }
+  // The pictures show the default settings and leave the user's home alone:
+  // the program runs in a home folder of its own, removed at its end.
+  const kivo_testing::ThrowawayHome home;
+  if (!home) {
+    std::fprintf(stderr, "kivo-pictures: %s\n", home.problem().c_str());
+    return 1;
   }
   // A renderer that dies mid-answer must not take the program with it.
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""home_check.py -- COMMAND [ARGUMENT...] [-- COMMAND [ARGUMENT...]]...
+
+Runs each command, one after the other, in an empty home folder, temporary
+folder and runtime folder of this check's own (HOME, TMPDIR, XDG_RUNTIME_DIR;
+the XDG configuration, data, cache and state folders left to their defaults
+below that home; the commands start in that temporary folder), and fails when a command fails or when anything is left in
+any of the three folders afterwards, naming every path left. The folders are
+removed at the end either way.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def commands(arguments):
+    if not arguments or arguments[0] != "--":
+        return None
+    found = []
+    for argument in arguments:
+        if argument == "--":
+            found.append([])
+        else:
+            found[-1].append(argument)
+    return found if all(found) else None
+
+
+def left_in(folder):
+    left = []
+    for root, folders, files in os.walk(folder):
+        for name in sorted(folders + files):
+            left.append(os.path.join(root, name))
+    return sorted(left)
+
+
+def main():
+    runs = commands(sys.argv[1:])
+    if runs is None:
+        print(__doc__.strip().splitlines()[0], file=sys.stderr)
+        return 2
+    root = tempfile.mkdtemp(prefix="kivo-home-check-")
+    try:
+        folders = {name: os.path.join(root, name) for name in ("home", "tmp", "runtime")}
+        for folder in folders.values():
+            os.mkdir(folder, 0o700)
+        environment = dict(os.environ)
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "KIVO_TEST_HOME"):
+            environment.pop(name, None)
+        environment.update(HOME=folders["home"], TMPDIR=folders["tmp"], XDG_RUNTIME_DIR=folders["runtime"])
+        for run in runs:
+            shown = " ".join(run)
+            # A program named by a relative path is found from where the check started.
+            if "/" in run[0]:
+                run[0] = os.path.abspath(run[0])
+            try:
+                done = subprocess.run(run, env=environment, cwd=folders["tmp"], stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, check=False)
+            except OSError as error:
+                print(f"home check: cannot run {shown}: {error.strerror}")
+                return 1
+            if done.returncode != 0:
+                sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+                print(f"home check: {shown} ended with status {done.returncode}")
+                return 1
+            print(f"home check: ran {shown}")
+        left = [path for folder in folders.values() for path in left_in(folder)]
+        for path in left:
+            shown = os.fsencode(os.path.relpath(path, root)).decode("utf-8", "backslashreplace")
+            print(f"home check: left behind: {shown}")
+        if left:
+            print(f"home check: {len(left)} paths left behind")
+            return 1
+        print(f"home check: {len(runs)} commands left the home, temporary and runtime folders empty")
+        return 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
