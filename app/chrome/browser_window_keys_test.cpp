@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "chrome/application_menus.h"
 #include "chrome/browser_chrome_view.h"
@@ -119,7 +120,8 @@ public:
     return shown ? shown->findChild<SceneView*>() : nullptr;
   }
   DocumentCanvas* canvas() { return scene() ? scene()->canvas() : nullptr; }
-  QString url(const char* path) { return server.url(QString::fromLatin1(path)).toString(); }
+  // The address of `path` ("/page") on the server.
+  QString url(const char* path) { return server.url(QString::fromLatin1(path).mid(1)).toString(); }
 
   bool activate() {
     browserWindow().activateWindow();
@@ -142,7 +144,8 @@ public:
   // the document, as after a click into it.
   void openWithKeyboard(const char* path, const char* title) {
     model().navigate(url(path));
-    ASSERT_TRUE(showsTitle(title));
+    ASSERT_TRUE(showsTitle(title)) << "the tab shows " << model().current().title.toStdString() << " at "
+                                   << model().current().address().toStdString();
     canvas()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLimitMs));
   }
@@ -153,6 +156,14 @@ public:
   void clickPage(Qt::MouseButton button) {
     QWidget* area = view()->pageArea();
     QTest::mouseClick(window(), button, {}, area->mapTo(&browserWindow(), area->rect().center()));
+  }
+  // Clicks the document's first link.
+  void clickLink() {
+    const PageDocument& document = *canvas()->document();
+    ASSERT_FALSE(canvas()->links().empty());
+    const PaintCommand& link = document.commands.at(canvas()->links().front());
+    const QPoint inCanvas(static_cast<int>(link.x + link.width / 2), static_cast<int>(link.y + link.height / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, canvas()->mapTo(&browserWindow(), inCanvas));
   }
   // The requests the server has had for `path`.
   QList<TestHttpServer::Request> requestsFor(const QByteArray& path) {
@@ -209,9 +220,11 @@ KeysCase addressCase(const char* name, Qt::Key key, Qt::KeyboardModifiers modifi
             ASSERT_NO_FATAL_FAILURE(t.openWithKeyboard("/page", "Page"));
             QLineEdit* field = t.view()->chrome()->addressLineEdit();
             t.press(key, modifiers);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, kLimitMs));
-            EXPECT_EQ(field->selectedText(), field->text());
-            QTest::keyClicks(t.window(), QStringLiteral("typed"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return QApplication::focusWidget() == field && field->selectedText() == t.url("/page"); },
+                kLimitMs))
+                << "the field has the keyboard, its address selected";
+            for (const char character : std::string("typed")) QTest::keyClick(t.window(), character);
             EXPECT_EQ(field->text(), QStringLiteral("typed"));
             EXPECT_TRUE(t.showsTitle("Page")) << "the page stays";
           }};
@@ -290,11 +303,9 @@ const KeysCase kCases[] = {
     {"EscapeInThePageStopsALoad",
      [](WindowKeysTest& t) {
        ASSERT_NO_FATAL_FAILURE(t.openWithKeyboard("/page", "Page"));
-       // The link to the page that never answers, followed from the keyboard:
-       // the keyboard stays in the page while it loads.
-       t.press(Qt::Key_Tab);
-       ASSERT_EQ(t.canvas()->focusedLink(), 0);
-       t.press(Qt::Key_Return);
+       // The link to the page that never answers, clicked: the keyboard
+       // stays in the page while it loads.
+       ASSERT_NO_FATAL_FAILURE(t.clickLink());
        ASSERT_TRUE(QTest::qWaitFor([&] { return t.requestsFor("/slow").size() == 1; }, kLimitMs));
        ASSERT_TRUE(t.model().current().content.is(PageContent::Kind::Loading));
        QWidget* focus = QApplication::focusWidget();
@@ -307,8 +318,7 @@ const KeysCase kCases[] = {
     {"EscapeInATextFieldLeavesTheLoad",
      [](WindowKeysTest& t) {
        ASSERT_NO_FATAL_FAILURE(t.openWithKeyboard("/page", "Page"));
-       t.press(Qt::Key_Tab);
-       t.press(Qt::Key_Return);
+       ASSERT_NO_FATAL_FAILURE(t.clickLink());
        ASSERT_TRUE(QTest::qWaitFor([&] { return t.requestsFor("/slow").size() == 1; }, kLimitMs));
        QLineEdit* field = t.view()->chrome()->addressLineEdit();
        t.press(Qt::Key_L, Qt::ControlModifier);

@@ -79,7 +79,9 @@ SceneView::SceneView(QWidget* parent) : QScrollArea(parent), m_canvas(new Docume
 SceneView::~SceneView() = default;
 
 void SceneView::keyPressEvent(QKeyEvent* event) {
-  if (!PageScrollKeys::scroll(*this, event)) QScrollArea::keyPressEvent(event);
+  // The visible height whether or not the view has been laid out yet.
+  const int visible = visibleSizeFor(m_canvas->size()).height();
+  if (!PageScrollKeys::scroll(*verticalScrollBar(), visible, event)) QScrollArea::keyPressEvent(event);
 }
 
 QSize SceneView::visibleSizeFor(const QSize&) const {

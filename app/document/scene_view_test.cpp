@@ -308,7 +308,7 @@ TEST_P(SceneViewTest, SpaceOnAFocusedLinkFollowsItInsteadOfScrolling) {
   view.apply(linked);
   QTest::keyClick(view.canvas(), Qt::Key_Space);
   EXPECT_TRUE(followed.isEmpty());
-  EXPECT_EQ(top(), 300);
+  EXPECT_EQ(top(), 260);
   QTest::keyClick(view.canvas(), Qt::Key_Tab);
   const int shown = top();
   EXPECT_LE(shown, 10) << "the focused link is scrolled into view";

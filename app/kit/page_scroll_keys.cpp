@@ -19,7 +19,8 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == m_area && event->type() == QEvent::KeyPress) {
-      return PageScrollKeys::scroll(*m_area, static_cast<QKeyEvent*>(event));
+      return PageScrollKeys::scroll(*m_area->verticalScrollBar(), m_area->viewport()->height(),
+                                    static_cast<QKeyEvent*>(event));
     }
     return QObject::eventFilter(watched, event);
   }
@@ -67,12 +68,11 @@ std::optional<int> scrolled(int key, Qt::KeyboardModifiers modifiers, int value,
   return std::clamp(*target, minimum, std::max(minimum, maximum));
 }
 
-bool scroll(QAbstractScrollArea& area, QKeyEvent* event) {
-  QScrollBar* bar = area.verticalScrollBar();
-  const std::optional<int> target = scrolled(event->key(), event->modifiers(), bar->value(), bar->minimum(),
-                                             bar->maximum(), area.viewport()->height());
+bool scroll(QScrollBar& vertical, int visible, QKeyEvent* event) {
+  const std::optional<int> target = scrolled(event->key(), event->modifiers(), vertical.value(), vertical.minimum(),
+                                             vertical.maximum(), visible);
   if (!target) return false;
-  bar->setValue(*target);
+  vertical.setValue(*target);
   event->accept();
   return true;
 }

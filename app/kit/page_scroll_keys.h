@@ -12,6 +12,7 @@
 
 class QAbstractScrollArea;
 class QKeyEvent;
+class QScrollBar;
 
 namespace PageScrollKeys {
 
@@ -29,9 +30,10 @@ int pageStep(int visible);
 std::optional<int> scrolled(int key, Qt::KeyboardModifiers modifiers, int value, int minimum, int maximum,
                             int visible);
 
-// Scrolls `area` for the key of `event` and accepts the event; answers
-// false, leaving both untouched, for any other key.
-bool scroll(QAbstractScrollArea& area, QKeyEvent* event);
+// Moves `vertical`, the scroll bar of an area `visible` pixels high, for
+// the key of `event` and accepts the event; answers false, leaving both
+// untouched, for any other key.
+bool scroll(QScrollBar& vertical, int visible, QKeyEvent* event);
 
 // Lets the page in `area` take the keyboard as a document does: a click on
 // a part of it that no control takes gives the area the keyboard (Tab still
