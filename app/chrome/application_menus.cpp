@@ -91,6 +91,9 @@ ApplicationMenus::ApplicationMenus(MenuTarget& target, QWidget* window, BrowserM
       qApp->installEventFilter(this);
       connect(qApp, &QApplication::focusChanged, this, &ApplicationMenus::scheduleSettle);
     }
+    // The mouse's navigation buttons go to the widget under the pointer:
+    // they are taken where the window receives them, before any widget.
+    qApp->installEventFilter(this);
   }
   if (windowModel) {
     const auto watch = [this, windowModel](auto signal) {
@@ -319,9 +322,30 @@ BrowserModel* ApplicationMenus::validationModel() const {
 }
 
 bool ApplicationMenus::eventFilter(QObject* watched, QEvent* event) {
+  if (takeNavigationButton(watched, event)) return true;
   if (watched == m_window && event->type() == QEvent::WindowActivate) refresh();
   if (m_window && m_menuBar && !m_menuBar->isNativeMenuBar() && watchRevealKeys(watched, event)) return true;
   return QObject::eventFilter(watched, event);
+}
+
+bool ApplicationMenus::takeNavigationButton(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease) {
+    return false;
+  }
+  const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+  if (button != Qt::BackButton && button != Qt::ForwardButton) return false;
+  // Once, where the window receives it, not again at the widget it goes to.
+  if (!m_window || watched != m_window->windowHandle()) return false;
+  // The press acts (a quick second press arrives as a double click); its
+  // release is used up with it.
+  if (type != QEvent::MouseButtonRelease) {
+    const BrowserCommand command = button == Qt::BackButton ? BrowserCommand::Back : BrowserCommand::Forward;
+    QAction* item = commandItem(command);
+    BrowserModel* model = m_windowModel ? m_windowModel.data() : m_target.activeModel();
+    if (item && item->isEnabled() && model) BrowserCommands::perform(command, *model);
+  }
+  return true;
 }
 
 bool ApplicationMenus::inWindow(QObject* watched) const {

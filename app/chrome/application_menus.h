@@ -20,7 +20,8 @@
 // work with no window open. Qt asks for no validation before a menu shows or
 // a shortcut fires, so the enabled states are recomputed whenever the
 // window's model changes, when the window is activated and when a menu is
-// about to show. Main thread.
+// about to show. The mouse's back and forward buttons, anywhere in the
+// window, go back and forward in the window's own model. Main thread.
 #pragma once
 
 #include <QHash>
@@ -150,6 +151,10 @@ private:
   // Follows the keys and presses that reveal the hidden bar; true when the
   // event is used up.
   bool watchRevealKeys(QObject* watched, QEvent* event);
+  // The mouse's back and forward buttons anywhere in this window go back
+  // and forward in its model, as the commands' keys do; true when the
+  // event is such a button's.
+  bool takeNavigationButton(QObject* watched, QEvent* event);
   // True when `watched` belongs to this window.
   bool inWindow(QObject* watched) const;
   // Hides the revealed bar once no menu of it is open and it has left its

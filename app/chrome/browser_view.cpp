@@ -1,10 +1,14 @@
 #include "chrome/browser_view.h"
 
+#include <QAbstractSpinBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -515,6 +519,21 @@ bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
     reportViewportWidth();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void BrowserView::keyPressEvent(QKeyEvent* event) {
+  const bool escape =
+      event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  QWidget* focus = window()->focusWidget();
+  const bool inPage = focus && (focus == m_pageArea || m_pageArea->isAncestorOf(focus));
+  const bool typing = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                      qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus);
+  if (escape && inPage && !typing && m_model && m_model->current().content.is(PageContent::Kind::Loading)) {
+    m_model->stopLoading();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void BrowserView::paintEvent(QPaintEvent*) {

@@ -43,6 +43,7 @@
 #include "kit/kivo_panel.h"
 #include "kit/open_panel.h"
 #include "kit/kivo_popup.h"
+#include "kit/page_scroll_keys.h"
 #include "pages/home_view.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
@@ -246,16 +247,19 @@ TEST_F(WindowFlowTest, SpaceEndAndHomeScrollThePage) {
   ASSERT_TRUE(activate());
   canvas()->setFocus(Qt::MouseFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }));
-  QScrollBar* bar = controller->browserWindow().findChild<SceneView*>()->verticalScrollBar();
-  ASSERT_GT(bar->maximum(), bar->pageStep());
+  SceneView* view = controller->browserWindow().findChild<SceneView*>();
+  QScrollBar* bar = view->verticalScrollBar();
+  // A page less the strip of the old view that stays in sight.
+  const int step = PageScrollKeys::pageStep(view->viewport()->height());
+  ASSERT_GT(bar->maximum(), 2 * step);
   ASSERT_EQ(bar->value(), 0);
 
   QTest::keyClick(window(), Qt::Key_Space);
-  EXPECT_EQ(bar->value(), bar->pageStep()) << "Space scrolls a page down";
+  EXPECT_EQ(bar->value(), step) << "Space scrolls a page down";
   QTest::keyClick(window(), Qt::Key_End);
   EXPECT_EQ(bar->value(), bar->maximum()) << "End goes to the end";
   QTest::keyClick(window(), Qt::Key_Space, Qt::ShiftModifier);
-  EXPECT_EQ(bar->value(), bar->maximum() - bar->pageStep()) << "Shift+Space scrolls a page up";
+  EXPECT_EQ(bar->value(), bar->maximum() - step) << "Shift+Space scrolls a page up";
   QTest::keyClick(window(), Qt::Key_Home);
   EXPECT_EQ(bar->value(), 0) << "Home returns to the top";
   EXPECT_EQ(canvas()->focusedLink(), -1) << "no link was focused on the way";

@@ -319,7 +319,11 @@ void TabItemView::paintEvent(QPaintEvent*) {
 void TabItemView::mousePressEvent(QMouseEvent* event) {
   // Every press on a tab is the tab's: none reaches the window's drag area.
   event->accept();
+  // A middle click closes the tab, as its close control does; it counts
+  // only while no other button is held.
+  if (event->button() == Qt::MiddleButton) m_middlePressed = event->buttons() == Qt::MiddleButton;
   if (event->button() != Qt::LeftButton) return;
+  m_middlePressed = false;
   Q_EMIT pressed(m_id, event);
 }
 
@@ -331,6 +335,13 @@ void TabItemView::mouseMoveEvent(QMouseEvent* event) {
 
 void TabItemView::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
+  if (event->button() == Qt::MiddleButton) {
+    const bool click = m_middlePressed && rect().contains(event->position().toPoint());
+    m_middlePressed = false;
+    // The strip may drop this cell now; it is only hidden and deleted later.
+    if (click) closeTab();
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   Q_EMIT released(m_id, event);
 }

@@ -124,6 +124,8 @@ private:
   bool m_hovered = false;
   double m_opacity = 1;
   bool m_placed = false;
+  // The middle button went down on the cell alone and is not up yet.
+  bool m_middlePressed = false;
   TabCloseButton* m_close;
   QVariantAnimation* m_slide;
 };

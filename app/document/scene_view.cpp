@@ -10,6 +10,7 @@
 
 #include "document/document_canvas.h"
 #include "kit/overlay_scroll_bar.h"
+#include "kit/page_scroll_keys.h"
 
 namespace {
 
@@ -78,28 +79,9 @@ SceneView::SceneView(QWidget* parent) : QScrollArea(parent), m_canvas(new Docume
 SceneView::~SceneView() = default;
 
 void SceneView::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  std::optional<QAbstractSlider::SliderAction> action;
-  switch (event->key()) {
-    case Qt::Key_Space:
-      if (modifiers == Qt::NoModifier) action = QAbstractSlider::SliderPageStepAdd;
-      if (modifiers == Qt::ShiftModifier) action = QAbstractSlider::SliderPageStepSub;
-      break;
-    case Qt::Key_Home:
-      if (modifiers == Qt::NoModifier) action = QAbstractSlider::SliderToMinimum;
-      break;
-    case Qt::Key_End:
-      if (modifiers == Qt::NoModifier) action = QAbstractSlider::SliderToMaximum;
-      break;
-    default:
-      break;
-  }
-  if (!action) {
-    QScrollArea::keyPressEvent(event);
-    return;
-  }
-  verticalScrollBar()->triggerAction(*action);
-  event->accept();
+  // The visible height whether or not the view has been laid out yet.
+  const int visible = visibleSizeFor(m_canvas->size()).height();
+  if (!PageScrollKeys::scroll(*verticalScrollBar(), visible, event)) QScrollArea::keyPressEvent(event);
 }
 
 QSize SceneView::visibleSizeFor(const QSize&) const {

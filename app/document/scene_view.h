@@ -58,10 +58,9 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
-  // Space and Shift+Space scroll a page down and up, Home and End to the
-  // top and to the end, as PageDown, PageUp and the arrows (which Qt's
-  // scroll area handles) do; the canvas keeps Space while a link has its
-  // focus.
+  // The page keys (PageScrollKeys: Space, PageDown, Home, End, ...)
+  // scroll the page, the arrows as Qt's scroll area does; the canvas keeps
+  // Space while a link has its focus.
   void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -260,9 +260,9 @@ TEST_P(SceneViewTest, LinksReachTheCallbackOfTheLatestUpdate) {
 }
 
 // The keys that scroll a page, from the middle of the 2,000-pixel page in
-// its 300-pixel view: Space, Shift+Space, Home and End as every browser
-// has them, beside the ones Qt's scroll area already handles; other
-// modifiers leave the page where it is.
+// its 300-pixel view: a page step is the view less the 40-pixel strip of it
+// that stays in sight; Home and End, alone or with Ctrl, go to the ends;
+// other modifiers leave the page where it is (Ctrl+PageDown changes tabs).
 TEST_P(SceneViewTest, ScrollKeysMoveThePage) {
   struct Case {
     const char* name;
@@ -271,15 +271,18 @@ TEST_P(SceneViewTest, ScrollKeysMoveThePage) {
     int top;
   };
   const Case cases[] = {
-      {"Space", Qt::Key_Space, Qt::NoModifier, 800},
-      {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier, 200},
+      {"Space", Qt::Key_Space, Qt::NoModifier, 760},
+      {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier, 240},
       {"Home", Qt::Key_Home, Qt::NoModifier, 0},
       {"End", Qt::Key_End, Qt::NoModifier, last},
+      {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+      {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, last},
       {"Home on the keypad", Qt::Key_Home, Qt::KeypadModifier, 0},
-      {"PageDown", Qt::Key_PageDown, Qt::NoModifier, 800},
-      {"PageUp", Qt::Key_PageUp, Qt::NoModifier, 200},
+      {"PageDown", Qt::Key_PageDown, Qt::NoModifier, 760},
+      {"PageUp", Qt::Key_PageUp, Qt::NoModifier, 240},
       {"Ctrl+Space", Qt::Key_Space, Qt::ControlModifier, 500},
       {"Alt+End", Qt::Key_End, Qt::AltModifier, 500},
+      {"Ctrl+PageDown", Qt::Key_PageDown, Qt::ControlModifier, 500},
   };
   view.apply(inputs(page(2000), QStringLiteral("https://a.example/"), tabA));
   for (const Case& c : cases) {
@@ -305,7 +308,7 @@ TEST_P(SceneViewTest, SpaceOnAFocusedLinkFollowsItInsteadOfScrolling) {
   view.apply(linked);
   QTest::keyClick(view.canvas(), Qt::Key_Space);
   EXPECT_TRUE(followed.isEmpty());
-  EXPECT_EQ(top(), 300);
+  EXPECT_EQ(top(), 260);
   QTest::keyClick(view.canvas(), Qt::Key_Tab);
   const int shown = top();
   EXPECT_LE(shown, 10) << "the focused link is scrolled into view";

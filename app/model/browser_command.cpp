@@ -130,23 +130,35 @@ QList<QKeySequence> keySequences(BrowserCommand command) {
   // this desktop's command key, and Ctrl+Tab already means "next tab".
   switch (command) {
     case BrowserCommand::PreviousTab:
-      return {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Tab)};
+      return {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Tab),
+              QKeySequence(Qt::ControlModifier | Qt::Key_PageUp)};
     case BrowserCommand::NextTab:
-      return {QKeySequence(Qt::ControlModifier | Qt::Key_Tab)};
+      return {QKeySequence(Qt::ControlModifier | Qt::Key_Tab), QKeySequence(Qt::ControlModifier | Qt::Key_PageDown)};
     case BrowserCommand::FullScreen:
       return {QKeySequence(Qt::Key_F11)};
     case BrowserCommand::DeveloperTools:
       return {QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_I)};
-    case BrowserCommand::Back:
-      return {keySequence(key(command), modifiers(command)), QKeySequence(Qt::AltModifier | Qt::Key_Left)};
-    case BrowserCommand::Forward:
-      return {keySequence(key(command), modifiers(command)), QKeySequence(Qt::AltModifier | Qt::Key_Right)};
     default:
       break;
   }
   const QKeySequence sequence = keySequence(key(command), modifiers(command));
   if (sequence.isEmpty()) return {};
-  return {sequence};
+  // The keys every browser on this desktop gives the same commands, after
+  // the one shown.
+  switch (command) {
+    case BrowserCommand::Back:
+      return {sequence, QKeySequence(Qt::AltModifier | Qt::Key_Left), QKeySequence(Qt::Key_Back)};
+    case BrowserCommand::Forward:
+      return {sequence, QKeySequence(Qt::AltModifier | Qt::Key_Right), QKeySequence(Qt::Key_Forward)};
+    case BrowserCommand::Reload:
+      return {sequence, QKeySequence(Qt::Key_F5)};
+    case BrowserCommand::HardReload:
+      return {sequence, QKeySequence(Qt::ControlModifier | Qt::Key_F5), QKeySequence(Qt::ShiftModifier | Qt::Key_F5)};
+    case BrowserCommand::FocusAddress:
+      return {sequence, QKeySequence(Qt::Key_F6), QKeySequence(Qt::AltModifier | Qt::Key_D)};
+    default:
+      return {sequence};
+  }
 }
 
 QString shortcutText(BrowserCommand command) {

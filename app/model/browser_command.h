@@ -86,8 +86,11 @@ QKeySequence keySequence(const QString& key, CommandModifiers modifiers);
 // Every key sequence the command answers to here, the one shown in menus
 // first; empty for a command without a key. Full screen is F11, the
 // developer tools Ctrl+Shift+I, the tab-cycling commands Ctrl+Tab and
-// Ctrl+Shift+Tab, and back and forward also answer to Alt+Left and
-// Alt+Right.
+// Ctrl+Shift+Tab. Some also answer to the keys other browsers here give
+// them: back and forward to Alt+Left, Alt+Right and the keyboard's Back and
+// Forward keys, reload to F5, the reload past the cache to Ctrl+F5 and
+// Shift+F5, the tab-cycling commands to Ctrl+PageUp and Ctrl+PageDown, and
+// the address field to F6 and Alt+D.
 QList<QKeySequence> keySequences(BrowserCommand command);
 // The first key sequence as the desktop writes it ("Ctrl+T",
 // "Ctrl+Shift+N"); empty without a key. Menus, the popover and the settings

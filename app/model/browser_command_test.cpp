@@ -1,5 +1,6 @@
 #include "model/browser_command.h"
 
+#include <QMap>
 #include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -103,14 +104,31 @@ TEST(BrowserCommandTable, ShortcutsDoNotCollide) {
     }
   }
   EXPECT_EQ(effective.size(), count);
-  EXPECT_EQ(count, 21);  // nineteen keys, plus the second keys of back and forward
+  EXPECT_EQ(count, 30);  // nineteen keys, plus the eleven further keys below
 }
 
-TEST(BrowserCommandTable, BackAndForwardAlsoAnswerToAltArrows) {
-  EXPECT_EQ(keySequences(BrowserCommand::Back),
-            (QList<QKeySequence>{QKeySequence(Qt::ControlModifier | Qt::Key_BracketLeft),
-                                 QKeySequence(Qt::AltModifier | Qt::Key_Left)}));
-  EXPECT_EQ(keySequences(BrowserCommand::Forward).value(1), QKeySequence(Qt::AltModifier | Qt::Key_Right));
+// The further keys of the desktop's browsers come after the key shown, which
+// stays the only text a menu or list shows; no other command has any.
+TEST(BrowserCommandTable, SomeCommandsAlsoAnswerToTheDesktopsBrowserKeys) {
+  const QMap<BrowserCommand, QList<QKeySequence>> further = {
+      {BrowserCommand::Back, {QKeySequence(Qt::AltModifier | Qt::Key_Left), QKeySequence(Qt::Key_Back)}},
+      {BrowserCommand::Forward, {QKeySequence(Qt::AltModifier | Qt::Key_Right), QKeySequence(Qt::Key_Forward)}},
+      {BrowserCommand::Reload, {QKeySequence(Qt::Key_F5)}},
+      {BrowserCommand::HardReload,
+       {QKeySequence(Qt::ControlModifier | Qt::Key_F5), QKeySequence(Qt::ShiftModifier | Qt::Key_F5)}},
+      {BrowserCommand::PreviousTab, {QKeySequence(Qt::ControlModifier | Qt::Key_PageUp)}},
+      {BrowserCommand::NextTab, {QKeySequence(Qt::ControlModifier | Qt::Key_PageDown)}},
+      {BrowserCommand::FocusAddress, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::AltModifier | Qt::Key_D)}},
+  };
+  for (BrowserCommand command : allCases()) {
+    const QList<QKeySequence> sequences = keySequences(command);
+    SCOPED_TRACE(rawValue(command).toStdString());
+    if (sequences.isEmpty()) continue;
+    EXPECT_EQ(sequences.mid(1), further.value(command));
+  }
+  EXPECT_EQ(keySequences(BrowserCommand::Back).first(), QKeySequence(Qt::ControlModifier | Qt::Key_BracketLeft));
+  EXPECT_EQ(shortcutText(BrowserCommand::Reload), QKeySequence(Qt::ControlModifier | Qt::Key_R).toString(QKeySequence::NativeText));
+  EXPECT_EQ(shortcutText(BrowserCommand::NextTab), QKeySequence(Qt::ControlModifier | Qt::Key_Tab).toString(QKeySequence::NativeText));
 }
 
 class BrowserCommandTest : public testing::Test {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kit/overlay_scroll_bar.h"
+#include "kit/page_scroll_keys.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
 
@@ -81,8 +82,9 @@ QScrollArea* scrollingColumn(QWidget* owner, std::shared_ptr<KitTheme> theme, in
   auto* area = new QScrollArea(owner);
   area->setFrameShape(QFrame::NoFrame);
   // Tab goes from control to control and scrolls each into view; the area
-  // itself would be a stop that shows nothing.
-  area->setFocusPolicy(Qt::NoFocus);
+  // itself would be a stop that shows nothing. A click on the page where no
+  // control is gives it the keyboard, so that the page keys scroll it.
+  PageScrollKeys::takeKeysOnClick(*area);
   area->setWidgetResizable(true);
   area->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;

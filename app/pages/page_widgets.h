@@ -80,7 +80,9 @@ namespace PageLayout {
 // (insets included), centred in wider pages, with `inset` on every side and
 // `spacing` between children. Its scroll bars float over the page, show only
 // while the column is taller than the area and are drawn for `theme`'s
-// scheme. Returns the area; `column` receives the column's layout.
+// scheme. A click where no control is gives the area the keyboard, and the
+// page keys scroll it (PageScrollKeys). Returns the area; `column` receives
+// the column's layout.
 QScrollArea* scrollingColumn(QWidget* owner, std::shared_ptr<KitTheme> theme, int maxWidth, int inset, int spacing,
                              QVBoxLayout** column);
 

@@ -1,0 +1,122 @@
+#include "kit/page_scroll_keys.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "kit/kit_test_support.h"
+
+namespace {
+
+TEST(PageScrollKeysTest, APageStepKeepsAStripOfTheOldViewInSight) {
+  struct Case {
+    int visible;
+    int step;
+  };
+  const Case cases[] = {
+      {810, 729},   // a tenth stays
+      {1000, 900},  // a tenth stays
+      {300, 260},   // the least strip, more than a tenth
+      {60, 30},     // never more than half stays
+      {1, 1},       // always some movement
+      {0, 1},
+      {-5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visible);
+    EXPECT_EQ(PageScrollKeys::pageStep(c.visible), c.step);
+  }
+  // Whatever the height, the line at the fold stays in sight and the page
+  // still moves on.
+  for (int visible = 2; visible <= 3000; ++visible) {
+    const int step = PageScrollKeys::pageStep(visible);
+    ASSERT_LT(step, visible) << visible;
+    ASSERT_GE(step, visible / 2) << visible;
+  }
+}
+
+TEST(PageScrollKeysTest, KeysMoveWithinTheRange) {
+  // An area 500 high (a step of 450) over a range 0 ... 2000, at 1000.
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<int> target;
+  };
+  const Case cases[] = {
+      {"space", Qt::Key_Space, Qt::NoModifier, 1450},
+      {"shift space", Qt::Key_Space, Qt::ShiftModifier, 550},
+      {"page down", Qt::Key_PageDown, Qt::NoModifier, 1450},
+      {"keypad page down", Qt::Key_PageDown, Qt::KeypadModifier, 1450},
+      {"page up", Qt::Key_PageUp, Qt::NoModifier, 550},
+      {"home", Qt::Key_Home, Qt::NoModifier, 0},
+      {"end", Qt::Key_End, Qt::NoModifier, 2000},
+      {"ctrl home", Qt::Key_Home, Qt::ControlModifier, 0},
+      {"ctrl end", Qt::Key_End, Qt::ControlModifier, 2000},
+      // Other commands' keys, or the arrows, which the area keeps.
+      {"ctrl page down", Qt::Key_PageDown, Qt::ControlModifier, std::nullopt},
+      {"ctrl page up", Qt::Key_PageUp, Qt::ControlModifier, std::nullopt},
+      {"ctrl space", Qt::Key_Space, Qt::ControlModifier, std::nullopt},
+      {"shift end", Qt::Key_End, Qt::ShiftModifier, std::nullopt},
+      {"alt home", Qt::Key_Home, Qt::AltModifier, std::nullopt},
+      {"down", Qt::Key_Down, Qt::NoModifier, std::nullopt},
+      {"letter", Qt::Key_A, Qt::NoModifier, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PageScrollKeys::scrolled(c.key, c.modifiers, 1000, 0, 2000, 500), c.target);
+  }
+  // Near the ends a step stops at them.
+  EXPECT_EQ(PageScrollKeys::scrolled(Qt::Key_Space, Qt::NoModifier, 1900, 0, 2000, 500), 2000);
+  EXPECT_EQ(PageScrollKeys::scrolled(Qt::Key_PageUp, Qt::NoModifier, 100, 0, 2000, 500), 0);
+  // A page that does not scroll stays where it is.
+  EXPECT_EQ(PageScrollKeys::scrolled(Qt::Key_End, Qt::NoModifier, 0, 0, 0, 500), 0);
+}
+
+// A page in a scroll area: a click on a blank part of it gives it the
+// keyboard, and the keys scroll it; Tab passes it by for the controls.
+TEST(PageScrollKeysTest, AClickOnABlankPartGivesThePageTheKeys) {
+  std::unique_ptr<QWidget> window = KitTest::window();
+  auto* layout = new QVBoxLayout(window.get());
+  auto* outside = new QPushButton(QStringLiteral("outside"), window.get());
+  layout->addWidget(outside);
+  auto* area = new QScrollArea(window.get());
+  layout->addWidget(area, 1);
+  auto* content = new QWidget;
+  content->setFixedSize(600, 5000);
+  auto* inside = new QPushButton(QStringLiteral("inside"), content);
+  inside->move(10, 10);
+  area->setWidget(content);
+  PageScrollKeys::takeKeysOnClick(*area);
+  window->show();
+  outside->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outside->hasFocus() && area->viewport()->height() > 100; }));
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  QWindow* handle = window->windowHandle();
+
+  QTest::mouseClick(handle, Qt::LeftButton, {}, content->mapTo(window.get(), QPoint(300, 300)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->hasFocus(); })) << "the click gave the page the keyboard";
+  QTest::keyClick(handle, Qt::Key_End);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  QTest::keyClick(handle, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(bar->value(), 0);
+  QTest::keyClick(handle, Qt::Key_Space);
+  EXPECT_EQ(bar->value(), PageScrollKeys::pageStep(area->viewport()->height()));
+  QTest::keyClick(handle, Qt::Key_PageDown);
+  EXPECT_EQ(bar->value(), 2 * PageScrollKeys::pageStep(area->viewport()->height()));
+  QTest::keyClick(handle, Qt::Key_Home);
+
+  // A key a control inside leaves over scrolls the page too.
+  inside->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inside->hasFocus(); }));
+  QTest::keyClick(handle, Qt::Key_End);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  // Tab goes from the control on, never to the area.
+  EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus);
+}
+
+}  // namespace
