@@ -55,6 +55,11 @@ void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius, con
 
 bool FocusRing::isVisible() const { return m_fromKeyboard && m_target->hasFocus(); }
 
+void FocusRing::showForComingFocus() {
+  m_fromKeyboard = true;
+  m_target->update();
+}
+
 void FocusRing::hideUntilKeyboard() {
   if (!m_fromKeyboard) return;
   m_fromKeyboard = false;

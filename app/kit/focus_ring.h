@@ -50,6 +50,11 @@ public:
 
   // True while the target has the focus and the focus came from the keyboard.
   bool isVisible() const;
+  // Counts the focus the target is being given on the user's behalf as the
+  // keyboard's: the ring shows as soon as the focus arrives, also when it
+  // arrives only with the window's activation, as in a window just shown
+  // that the window system activates some loop turns later.
+  void showForComingFocus();
   // Hides the ring until the keyboard next moves the focus (for a pointer
   // press that the target's own event handlers receive, as in a scroll
   // area's viewport).
