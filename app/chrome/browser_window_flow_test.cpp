@@ -43,7 +43,10 @@
 #include "kit/kivo_panel.h"
 #include "kit/open_panel.h"
 #include "kit/kivo_popup.h"
+#include "kit/focus_ring.h"
+#include "pages/console_pane.h"
 #include "pages/history_view.h"
+#include "pages/settings_view.h"
 #include "pages/home_view.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
@@ -501,6 +504,45 @@ TEST_F(WindowKeyboardTest, TheHomePagesDialogFollowsItsWindowAndKeepsTheKeyboard
   QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !KivoPanel::attachedSheet(&browserWindow); }, kLoadLimitMs))
       << "Escape closes the sheet";
+}
+
+// A click on a button of the chrome's pages leaves no keyboard ring on it:
+// the settings footer's button, which opens the developer tools, and the
+// Console's "Temizle" there.
+TEST_F(WindowKeyboardTest, AClickLeavesNoFocusRingOnTheButtonItPressed) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  model().navigate(QStringLiteral("kivo://settings"));
+  SettingsView* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settings = qobject_cast<SettingsView*>(view()->page());
+        if (!settings) settings = view()->page() ? view()->page()->findChild<SettingsView*>() : nullptr;
+        return settings && settings->developerToolsButton() && settings->developerToolsButton()->isVisible();
+      },
+      kLoadLimitMs));
+  const auto click = [&](KivoButton* button) {
+    QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapTo(&browserWindow, button->rect().center()));
+  };
+  PageButton* footer = settings->developerToolsButton();
+  ASSERT_TRUE(browserWindow.rect().contains(footer->mapTo(&browserWindow, footer->rect().center())));
+  click(footer);
+  ConsolePane* console = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().devToolsVisible(); }, kLoadLimitMs));
+  EXPECT_FALSE(footer->focusRing()->isVisible()) << "the footer's button";
+  model().setInspectorTab(InspectorTab::Console);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        console = browserWindow.findChild<ConsolePane*>();
+        return console && console->isVisible();
+      },
+      kLoadLimitMs));
+  click(console->clearButton());
+  // What the click set going (the console's new list) has run.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle";
+  EXPECT_FALSE(footer->focusRing()->isVisible()) << "the footer's button";
 }
 
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {
