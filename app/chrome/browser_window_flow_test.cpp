@@ -45,6 +45,7 @@
 #include "kit/kivo_popup.h"
 #include "kit/focus_ring.h"
 #include "pages/console_pane.h"
+#include "pages/elements_pane.h"
 #include "pages/history_view.h"
 #include "pages/settings_view.h"
 #include "pages/home_view.h"
@@ -506,9 +507,10 @@ TEST_F(WindowKeyboardTest, TheHomePagesDialogFollowsItsWindowAndKeepsTheKeyboard
       << "Escape closes the sheet";
 }
 
-// A click on a button of the chrome's pages leaves no keyboard ring on it:
-// the settings footer's button, which opens the developer tools, and the
-// Console's "Temizle" there.
+// A click leaves no keyboard ring: not on the button it pressed (the
+// settings footer's button, which opens the developer tools, and the
+// Console's "Temizle"), nor on the control that takes the focus when the
+// click shows another pane (the tree had it, "Temizle" takes it).
 TEST_F(WindowKeyboardTest, AClickLeavesNoFocusRingOnTheButtonItPressed) {
   BrowserWindow& browserWindow = controller->browserWindow();
   ASSERT_TRUE(activate());
@@ -542,7 +544,30 @@ TEST_F(WindowKeyboardTest, AClickLeavesNoFocusRingOnTheButtonItPressed) {
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle";
-  EXPECT_FALSE(footer->focusRing()->isVisible()) << "the footer's button";
+
+  // A page's tree takes the focus with a click; a click on the Console's
+  // tab then shows that pane, whose first control takes the focus.
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  model().setInspectorTab(InspectorTab::Elements);
+  ElementsTree* tree = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        tree = browserWindow.findChild<ElementsTree*>();
+        return tree && tree->isVisible() && tree->rowCount() > 1;
+      },
+      kLoadLimitMs));
+  QTest::mouseClick(window(), Qt::LeftButton, {},
+                    tree->viewport()->mapTo(&browserWindow, tree->labelRect(1).center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }, kLoadLimitMs));
+  QWidget* consoleTab = nullptr;
+  for (KivoButton* button : browserWindow.findChildren<KivoButton*>()) {
+    if (button->text() == QStringLiteral("Console") && button->isVisible()) consoleTab = button;
+  }
+  ASSERT_NE(consoleTab, nullptr);
+  QTest::mouseClick(window(), Qt::LeftButton, {}, consoleTab->mapTo(&browserWindow, consoleTab->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return console->isVisible(); }, kLoadLimitMs));
+  EXPECT_TRUE(console->clearButton()->hasFocus()) << "the focus went on with the pane";
+  EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle after the pane's tab";
 }
 
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {
