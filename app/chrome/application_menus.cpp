@@ -16,6 +16,7 @@
 
 #include "kit/kit_style.h"
 #include "kit/kivo_dialog.h"
+#include "kit/kivo_panel.h"
 #include "kit/preferences_theme.h"
 #include "model/browser_model.h"
 
@@ -62,6 +63,16 @@ ApplicationMenus::ApplicationMenus(MenuTarget& target, QWidget* window, BrowserM
   buildFileMenu();
   buildEditMenu();
   buildNavigationMenu();
+  // New windows, hiding and quitting are the application's, not the
+  // window's: a sheet on the window leaves them working.
+  for (QAction* item : std::as_const(m_items)) {
+    const ItemAction action = itemAction(item);
+    const QString command = item->data().toString();
+    if (action == ItemAction::Hide || action == ItemAction::Terminate ||
+        command == BrowserCommands::rawValue(BrowserCommand::NewWindow) ||
+        command == BrowserCommands::rawValue(BrowserCommand::PrivateWindow))
+      item->setProperty(KivoPanel::kApplicationWide, true);
+  }
   const bool hidden = !m_menuBar->isNativeMenuBar();
   if (hidden) {
     m_menuBar->setVisible(false);
@@ -286,6 +297,9 @@ void ApplicationMenus::selectNumberedTab(const QAction* item) {
 
 bool ApplicationMenus::validateMenuItem(const QAction* item) const {
   if (!item) return false;
+  // A sheet on the window holds the window's commands until it closes.
+  if (!item->property(KivoPanel::kApplicationWide).toBool() && m_window && KivoPanel::attachedSheet(m_window))
+    return false;
   const QVariant data = item->data();
   if (data.typeId() == QMetaType::QString) {
     if (const std::optional<BrowserCommand> command = BrowserCommands::fromRawValue(data.toString())) {
@@ -324,6 +338,9 @@ BrowserModel* ApplicationMenus::validationModel() const {
 bool ApplicationMenus::eventFilter(QObject* watched, QEvent* event) {
   if (takeNavigationButton(watched, event)) return true;
   if (watched == m_window && event->type() == QEvent::WindowActivate) refresh();
+  // A sheet came or went: once it has settled, the window's items follow.
+  if (watched == m_window && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked))
+    QMetaObject::invokeMethod(this, &ApplicationMenus::refresh, Qt::QueuedConnection);
   if (m_window && m_menuBar && !m_menuBar->isNativeMenuBar() && watchRevealKeys(watched, event)) return true;
   return QObject::eventFilter(watched, event);
 }

@@ -44,6 +44,11 @@
 #include "kit/open_panel.h"
 #include "kit/kivo_popup.h"
 #include "kit/page_scroll_keys.h"
+#include "kit/focus_ring.h"
+#include "pages/console_pane.h"
+#include "pages/elements_pane.h"
+#include "pages/history_view.h"
+#include "pages/settings_view.h"
 #include "pages/home_view.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
@@ -395,65 +400,178 @@ bool holdsTheKeyboard(KivoPanel& sheet) {
   return QGuiApplication::focusWindow() == sheet.windowHandle();
 }
 
-// A click on the home page's AI chip attaches its dialog, which takes the
-// keyboard. The window's commands still answer their keys, pressed where
-// the window system sends them (the sheet), and the sheet keeps the
-// keyboard: Escape still closes it.
-TEST_F(WindowKeyboardTest, TheWindowsShortcutsAnswerWhileTheHomePagesDialogHasTheKeyboard) {
+// While the history page's clear question is up, its window's commands
+// answer nothing, pressed where the window system sends the keys (the
+// sheet): no tab opens or closes and the address field stays where it was.
+// The application's own command still acts (Ctrl+N opens a window), and
+// that other window takes its keys. The sheet keeps the keyboard, and
+// Escape closes it; the window's keys answer again after that.
+TEST_F(WindowKeyboardTest, TheClearQuestionHoldsItsWindowsCommandsButNotTheApplications) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  model().navigate(QStringLiteral("kivo://history"));
+  HistoryView* history = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        history = qobject_cast<HistoryView*>(view()->page());
+        return history && history->clearButton() && history->clearButton()->isVisible();
+      },
+      kLoadLimitMs));
+  QAbstractButton* clear = history->clearButton();
+  QTest::mouseClick(window(), Qt::LeftButton, {}, clear->mapTo(&browserWindow, clear->rect().center()));
+  QPointer<KivoPanel> sheet;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        sheet = KivoPanel::attachedSheet(&browserWindow);
+        return sheet && QGuiApplication::focusWindow() == sheet->windowHandle();
+      },
+      kLoadLimitMs));
+  ASSERT_EQ(sheet->windowTitle(), QStringLiteral("Geçmiş silinsin mi?"));
+  QLineEdit* address = view()->chrome()->addressLineEdit();
+  ASSERT_NE(browserWindow.focusWidget(), address);
+
+  for (const Qt::Key key : {Qt::Key_T, Qt::Key_W, Qt::Key_L}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    QTest::keyClick(sheet->windowHandle(), key, Qt::ControlModifier);
+    EXPECT_EQ(model().tabs().size(), 1);
+    EXPECT_EQ(model().current().address(), QStringLiteral("kivo://history"));
+    EXPECT_NE(browserWindow.focusWidget(), address);
+    EXPECT_EQ(KivoPanel::attachedSheet(&browserWindow), sheet.data());
+  }
+  // The window's menu items are held too; the application's are not.
+  ASSERT_NE(menus(), nullptr);
+  EXPECT_FALSE(menus()->commandItem(BrowserCommand::NewTab)->isEnabled());
+  EXPECT_FALSE(menus()->commandItem(BrowserCommand::FocusAddress)->isEnabled());
+  EXPECT_TRUE(menus()->commandItem(BrowserCommand::NewWindow)->isEnabled());
+
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(workspace->controllers().size(), 2) << "Ctrl+N opens a window while the question is up";
+  BrowserWindowController* second = workspace->controllers().last();
+  BrowserWindow& secondWindow = second->browserWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&secondWindow, kLoadLimitMs));
+  secondWindow.activateWindow();
+  QApplication::setActiveWindow(&secondWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&secondWindow, kLoadLimitMs));
+  const qsizetype secondTabs = second->model().tabs().size();
+  QTest::keyClick(secondWindow.windowHandle(), Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(second->model().tabs().size(), secondTabs + 1) << "the other window takes Ctrl+T";
+  EXPECT_EQ(model().tabs().size(), 1);
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->isVisible()) << "the question stays on its window";
+
+  // Back on the question: it has the keyboard, and Escape closes it.
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && holdsTheKeyboard(*sheet); }, kLoadLimitMs));
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !KivoPanel::attachedSheet(&browserWindow); }, kLoadLimitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menus()->commandItem(BrowserCommand::NewTab)->isEnabled(); }, kLoadLimitMs));
+  ASSERT_TRUE(activate());
+  QTest::keyClick(window(), Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(model().tabs().size(), 2) << "the window's keys answer again";
+}
+
+// A sheet stays on the window it concerns when the window changes its frame
+// under it (full screen from the window's own button or the window manager),
+// and keeps the keyboard.
+TEST_F(WindowKeyboardTest, TheHomePagesDialogFollowsItsWindowAndKeepsTheKeyboard) {
   BrowserWindow& browserWindow = controller->browserWindow();
   ASSERT_TRUE(activate());
   const QRect screen = browserWindow.screen()->geometry();
-  const std::optional<QRect> shrunk = shrinkToMinimum(browserWindow);
-  ASSERT_TRUE(shrunk) << "the window shows its minimum size, smaller than the screen";
-  const QRect before = *shrunk;
-  const auto addressFocused = [&] { return browserWindow.focusWidget() == view()->chrome()->addressLineEdit(); };
-  struct Step {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-    std::function<bool()> done;
+  ASSERT_TRUE(shrinkToMinimum(browserWindow)) << "the window shows its minimum size, smaller than the screen";
+  HomeView* home = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        home = qobject_cast<HomeView*>(view()->page());
+        return home && home->aiChip()->isVisible();
+      },
+      kLoadLimitMs));
+  PageButton* chip = home->aiChip();
+  QTest::mouseClick(window(), Qt::LeftButton, {}, chip->mapTo(&browserWindow, chip->rect().center()));
+  QPointer<KivoPanel> sheet;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        sheet = KivoPanel::attachedSheet(&browserWindow);
+        return sheet && QGuiApplication::focusWindow() == sheet->windowHandle();
+      },
+      kLoadLimitMs));
+  QTest::keyClick(sheet->windowHandle(), Qt::Key_F11);
+  EXPECT_FALSE(browserWindow.chromeState().isFullScreen()) << "F11 is the window's, held by the sheet";
+  browserWindow.toggleFullScreen();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == screen; },
+      kLoadLimitMs));
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return std::abs(sheet->cardGeometry().center().x() - browserWindow.geometry().center().x()) <= 1; },
+      kLoadLimitMs))
+      << testing::PrintToString(sheet->cardGeometry()) << " on " << testing::PrintToString(browserWindow.geometry());
+  EXPECT_TRUE(holdsTheKeyboard(*sheet));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !KivoPanel::attachedSheet(&browserWindow); }, kLoadLimitMs))
+      << "Escape closes the sheet";
+}
+
+// A click leaves no keyboard ring: not on the button it pressed (the
+// settings footer's button, which opens the developer tools, and the
+// Console's "Temizle"), nor on the control that takes the focus when the
+// click shows another pane (the tree had it, "Temizle" takes it).
+TEST_F(WindowKeyboardTest, AClickLeavesNoFocusRingOnTheButtonItPressed) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  model().navigate(QStringLiteral("kivo://settings"));
+  SettingsView* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settings = qobject_cast<SettingsView*>(view()->page());
+        if (!settings) settings = view()->page() ? view()->page()->findChild<SettingsView*>() : nullptr;
+        return settings && settings->developerToolsButton() && settings->developerToolsButton()->isVisible();
+      },
+      kLoadLimitMs));
+  const auto click = [&](KivoButton* button) {
+    QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapTo(&browserWindow, button->rect().center()));
   };
-  const std::vector<Step> steps = {
-      {"F11", Qt::Key_F11, Qt::NoModifier,
-       [&] { return browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == screen; }},
-      {"F11 again", Qt::Key_F11, Qt::NoModifier,
-       [&] { return !browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == before; }},
-      {"Ctrl+T", Qt::Key_T, Qt::ControlModifier, [&] { return model().tabs().size() == 2; }},
-      {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, addressFocused},
-      {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, [&] { return model().tabs().size() == 1; }},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
-    HomeView* home = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          home = qobject_cast<HomeView*>(view()->page());
-          return home && home->aiChip()->isVisible();
-        },
-        kLoadLimitMs));
-    PageButton* chip = home->aiChip();
-    QTest::mouseClick(window(), Qt::LeftButton, {}, chip->mapTo(&browserWindow, chip->rect().center()));
-    QPointer<KivoPanel> sheet;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          sheet = KivoPanel::attachedSheet(&browserWindow);
-          return sheet && QGuiApplication::focusWindow() == sheet->windowHandle();
-        },
-        kLoadLimitMs));
-    QTest::keyClick(QGuiApplication::focusWindow(), step.key, step.modifiers);
-    EXPECT_TRUE(QTest::qWaitFor(step.done, kLoadLimitMs));
-    ASSERT_TRUE(sheet);
-    // The sheet stays on its window, centred across it.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return std::abs(sheet->cardGeometry().center().x() - browserWindow.geometry().center().x()) <= 1; },
-        kLoadLimitMs))
-        << testing::PrintToString(sheet->cardGeometry()) << " on " << testing::PrintToString(browserWindow.geometry());
-    EXPECT_TRUE(holdsTheKeyboard(*sheet));
-    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !KivoPanel::attachedSheet(&browserWindow); }, kLoadLimitMs))
-        << "Escape closes the sheet";
-    ASSERT_TRUE(activate());
+  PageButton* footer = settings->developerToolsButton();
+  ASSERT_TRUE(browserWindow.rect().contains(footer->mapTo(&browserWindow, footer->rect().center())));
+  click(footer);
+  ConsolePane* console = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().devToolsVisible(); }, kLoadLimitMs));
+  EXPECT_FALSE(footer->focusRing()->isVisible()) << "the footer's button";
+  model().setInspectorTab(InspectorTab::Console);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        console = browserWindow.findChild<ConsolePane*>();
+        return console && console->isVisible();
+      },
+      kLoadLimitMs));
+  click(console->clearButton());
+  // What the click set going (the console's new list) has run.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle";
+
+  // A page's tree takes the focus with a click; a click on the Console's
+  // tab then shows that pane, whose first control takes the focus.
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  model().setInspectorTab(InspectorTab::Elements);
+  ElementsTree* tree = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        tree = browserWindow.findChild<ElementsTree*>();
+        return tree && tree->isVisible() && tree->rowCount() > 1;
+      },
+      kLoadLimitMs));
+  QTest::mouseClick(window(), Qt::LeftButton, {},
+                    tree->viewport()->mapTo(&browserWindow, tree->labelRect(1).center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }, kLoadLimitMs));
+  QWidget* consoleTab = nullptr;
+  for (KivoButton* button : browserWindow.findChildren<KivoButton*>()) {
+    if (button->text() == QStringLiteral("Console") && button->isVisible()) consoleTab = button;
   }
+  ASSERT_NE(consoleTab, nullptr);
+  QTest::mouseClick(window(), Qt::LeftButton, {}, consoleTab->mapTo(&browserWindow, consoleTab->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return console->isVisible(); }, kLoadLimitMs));
+  EXPECT_TRUE(console->clearButton()->hasFocus()) << "the focus went on with the pane";
+  EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle after the pane's tab";
 }
 
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {

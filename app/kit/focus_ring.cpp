@@ -1,5 +1,6 @@
 #include "kit/focus_ring.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
@@ -10,8 +11,66 @@
 
 #include "kit/palette.h"
 
+namespace {
+
+// What the application sees of the user's hands, for every ring at once:
+// whether the last press was a key or the pointer, and whether the widget
+// that last lost the focus had gone from view when it lost it.
+class InputWatch : public QObject {
+public:
+  static InputWatch& instance() {
+    static InputWatch* watch = [] {
+      auto* made = new InputWatch;
+      if (QCoreApplication* application = QCoreApplication::instance()) {
+        made->setParent(application);
+        application->installEventFilter(made);
+      }
+      return made;
+    }();
+    return *watch;
+  }
+
+  bool lastPressWasPointer() const { return m_pointer; }
+  bool focusLeftAHiddenWidget() const { return m_leftHidden; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        m_pointer = false;
+        m_leftHidden = false;
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        m_pointer = true;
+        m_leftHidden = false;
+        break;
+      case QEvent::FocusOut:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) m_leftHidden = !widget->isVisible();
+        break;
+      case QEvent::FocusIn:
+        // Read by the rings' own filters, which run after this one; the
+        // next change of focus starts afresh.
+        QMetaObject::invokeMethod(this, [this] { m_leftHidden = false; }, Qt::QueuedConnection);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+private:
+  bool m_pointer = false;
+  bool m_leftHidden = false;
+};
+
+}  // namespace
+
 FocusRing::FocusRing(QWidget* target, std::shared_ptr<KitTheme> theme)
     : QObject(target), m_target(target), m_theme(std::move(theme)) {
+  InputWatch::instance();
   target->installEventFilter(this);
 }
 
@@ -55,6 +114,12 @@ void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius, con
 
 bool FocusRing::isVisible() const { return m_fromKeyboard && m_target->hasFocus(); }
 
+void FocusRing::showForComingFocus() {
+  m_fromKeyboard = true;
+  m_requested = true;
+  m_target->update();
+}
+
 void FocusRing::hideUntilKeyboard() {
   if (!m_fromKeyboard) return;
   m_fromKeyboard = false;
@@ -73,10 +138,24 @@ void FocusRing::paintIfVisible(QPainter& painter, const QRectF& frame) const {
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_target) return false;
   switch (event->type()) {
-    case QEvent::FocusIn:
-      m_fromKeyboard = showsFor(static_cast<QFocusEvent*>(event)->reason(), m_fromKeyboard);
+    case QEvent::FocusIn: {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      m_fromKeyboard = showsFor(reason, m_fromKeyboard);
+      // Focus that code moves (a pane that shows another page, a question
+      // that closes), or that a widget going from view hands on to the next
+      // one as Tab would, is the keyboard's only when the last press was a
+      // key: after a click, no ring. A control asked to show it anyway
+      // (showForComingFocus) does.
+      const InputWatch& watch = InputWatch::instance();
+      const bool handedOn = reason == Qt::OtherFocusReason ||
+                            ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+                             watch.focusLeftAHiddenWidget());
+      if (m_requested) m_fromKeyboard = true;
+      else if (handedOn && watch.lastPressWasPointer()) m_fromKeyboard = false;
+      m_requested = false;
       m_target->update();
       return false;
+    }
     case QEvent::FocusOut:
       m_target->update();
       return false;

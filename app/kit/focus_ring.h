@@ -5,10 +5,12 @@
 //
 // A control shows the ring while it has the focus and that focus came from
 // the keyboard: Tab, Shift-Tab, a shortcut, or code that hands it the focus
-// on the user's behalf (a dialog's first button). Focus that comes back when
-// a popup closes or the window is activated again keeps what the control
-// showed before; a press of the pointer hides the ring until the keyboard
-// moves the focus again.
+// on the user's behalf (a dialog's first button, which asks for the ring).
+// Focus that code moves, or that a widget going from view hands on to the
+// next one, counts as the keyboard's only when the last press was a key,
+// not the pointer's. Focus that comes back when a popup closes or the
+// window is activated again keeps what the control showed before; a press
+// of the pointer hides the ring until the keyboard moves the focus again.
 //
 // A FocusRing watches one widget. Widgets that the kit draws ask it whether
 // to draw and draw with paint(); for any other widget (the desktop's push
@@ -50,6 +52,11 @@ public:
 
   // True while the target has the focus and the focus came from the keyboard.
   bool isVisible() const;
+  // Counts the focus the target is being given on the user's behalf as the
+  // keyboard's: the ring shows as soon as the focus arrives, also when it
+  // arrives only with the window's activation, as in a window just shown
+  // that the window system activates some loop turns later.
+  void showForComingFocus();
   // Hides the ring until the keyboard next moves the focus (for a pointer
   // press that the target's own event handlers receive, as in a scroll
   // area's viewport).
@@ -70,6 +77,8 @@ private:
   std::shared_ptr<KitTheme> m_theme;
   double m_radius = 6;
   bool m_fromKeyboard = false;
+  // showForComingFocus() asked for the ring on the next focus.
+  bool m_requested = false;
   bool m_paintsOver = false;
   bool m_painting = false;
 };

@@ -81,7 +81,8 @@ KivoButton::Feedback KivoButton::targetFeedback() const {
 }
 
 QColor KivoButton::foreground() const {
-  return m_foreground ? *m_foreground : Palette::colors(m_theme.get()).ink;
+  const QColor color = m_foreground ? *m_foreground : Palette::colors(m_theme.get()).ink;
+  return isEnabled() ? color : Palette::withOpacity(color, kDisabledLabelOpacity);
 }
 
 QSize KivoButton::labelSize() const {

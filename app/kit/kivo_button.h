@@ -5,7 +5,9 @@
 // over 0.12 s, or apply at once (without the shrink) with reduce motion on.
 //
 // The label is a symbol, a text, or whatever a subclass paints in
-// paintLabel().
+// paintLabel(). A disabled button draws its label faintly (the label's
+// colour at kDisabledLabelOpacity), as the desktop's disabled controls do,
+// without feedback.
 //
 // Keyboard: the button takes the focus with Tab (not with a click, so a
 // click never takes the focus from a text field or the page), shows the
@@ -40,6 +42,8 @@ public:
   };
   // The feedback of a state; reduce motion drops the shrink.
   static Feedback feedback(bool enabled, bool pressed, bool hovered, bool reduceMotion);
+  // The opacity of a disabled button's label colour.
+  static constexpr double kDisabledLabelOpacity = 0.35;
 
   explicit KivoButton(std::shared_ptr<KitTheme> theme, QWidget* parent = nullptr);
 
@@ -77,6 +81,7 @@ protected:
   static QSize measuredLabel(const QFont& font, double symbolPoints, const QString& text, int slack = 0);
   // The space between a label's symbol and its text.
   static constexpr double kSymbolGap = 6;
+  // The label's colour in the button's state: faint while disabled.
   QColor foreground() const;
 
   void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "kit/kit_test_support.h"
@@ -83,6 +84,49 @@ TEST_F(KivoColorPickerTest, AnIncompleteCodeDisablesApplyAndReturnDoesNothing) {
   EXPECT_EQ(preferences->accentHex(), QStringLiteral("6658d3"));
   EXPECT_EQ(editor->previewColor(), QColor(0x66, 0x58, 0xD3));
   EXPECT_TRUE(picker->isOpen());
+}
+
+// The darkest pixel of `widget`'s drawing, as a luminance: its text's.
+int darkest(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  int least = 255;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+  }
+  return least;
+}
+
+TEST_F(KivoColorPickerTest, ADisabledUygulaLooksDisabled) {
+  KivoColorEditor* editor = open();
+  ASSERT_TRUE(editor);
+  KivoButton* apply = editor->applyButton();
+  ASSERT_TRUE(apply->isEnabled());
+  const int enabled = darkest(apply);
+  QTest::keyClick(editor->field(), Qt::Key_Backspace);
+  ASSERT_FALSE(apply->isEnabled());
+  const int disabled = darkest(apply);
+  // Ink on the code row's fill, then the same title faint.
+  EXPECT_GT(disabled, enabled + 60) << enabled << " enabled, " << disabled << " disabled";
+  QTest::keyClicks(editor->field(), QStringLiteral("3"));
+  ASSERT_TRUE(apply->isEnabled());
+  EXPECT_EQ(darkest(apply), enabled);
+}
+
+// Tab goes round the editor's controls and stops on nothing unseen.
+TEST_F(KivoColorPickerTest, TabVisitsOnlyTheEditorsControls) {
+  KivoColorEditor* editor = open();
+  ASSERT_TRUE(editor);
+  const QList<QWidget*> controls{editor->closeButton(), editor->slider(0), editor->slider(1),
+                                 editor->slider(2),     editor->field(),   editor->applyButton()};
+  QList<QWidget*> visited;
+  for (int step = 0; step < 2 * controls.size(); ++step) {
+    QTest::keyClick(editor->window()->focusWidget(), Qt::Key_Tab);
+    visited.append(editor->window()->focusWidget());
+  }
+  for (QWidget* stop : visited) {
+    EXPECT_TRUE(controls.contains(stop)) << (stop ? stop->metaObject()->className() : "nothing");
+  }
+  for (QWidget* control : controls) EXPECT_TRUE(visited.contains(control)) << control->metaObject()->className();
 }
 
 TEST_F(KivoColorPickerTest, TypedCodesApplyOnReturnOrUygulaInLowerCase) {

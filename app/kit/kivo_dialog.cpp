@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "kit/focus_ring.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
 #include "kit/kit_symbols.h"
@@ -222,8 +223,12 @@ void KivoDialogCard::setHeaderSymbol(const QString& symbol) {
 }
 
 void KivoDialogCard::focusInitialButton() {
-  if (m_cancel) m_cancel->setFocus(Qt::OtherFocusReason);
-  else m_confirm->setFocus(Qt::OtherFocusReason);
+  // The ring shows from the start, so that the keyboard user sees what
+  // Return does; the focus itself may arrive only once the window system
+  // has activated the sheet.
+  KivoActionButton* first = m_cancel ? m_cancel : m_confirm;
+  first->focusRing()->showForComingFocus();
+  first->setFocus(Qt::OtherFocusReason);
 }
 
 QSize KivoDialogCard::sizeHint() const {

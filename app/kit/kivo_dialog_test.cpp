@@ -14,6 +14,8 @@
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_button.h"
 #include "kit/kivo_panel.h"
+#include "kit/focus_ring.h"
+#include "kit/palette.h"
 
 namespace {
 
@@ -124,22 +126,31 @@ TEST_F(KivoDialogTest, FocusReturnsToTheEarlierResponderBeforeTheActionRuns) {
   EXPECT_EQ(window->focusWidget(), field);
 }
 
-// The sheet has the keyboard, yet the window's own shortcuts still fire,
-// and the sheet stays centred on its window when the window's frame
-// changes under it.
-TEST_F(KivoDialogTest, TheWindowsShortcutsFireWhileItsSheetHasTheKeyboardAndTheSheetFollowsTheWindow) {
-  auto* newTab = new QAction(window.get());
-  newTab->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_T));
-  newTab->setShortcutContext(Qt::WindowShortcut);
-  window->addAction(newTab);
-  int fired = 0;
-  QObject::connect(newTab, &QAction::triggered, [&] { ++fired; });
+// The sheet has the keyboard and holds its window's commands: a shortcut of
+// the window answers nothing while the sheet is up, one the application
+// marks as its own still fires. The sheet stays centred on its window when
+// the window's frame changes under it.
+TEST_F(KivoDialogTest, TheSheetHoldsItsWindowsShortcutsButNotTheApplicationsAndFollowsTheWindow) {
+  const auto action = [this](QKeySequence keys, bool applicationWide, int& fired) {
+    auto* made = new QAction(window.get());
+    made->setShortcut(keys);
+    made->setShortcutContext(Qt::WindowShortcut);
+    if (applicationWide) made->setProperty(KivoPanel::kApplicationWide, true);
+    window->addAction(made);
+    QObject::connect(made, &QAction::triggered, [&fired] { ++fired; });
+  };
+  int newTabs = 0;
+  int newWindows = 0;
+  action(QKeySequence(Qt::ControlModifier | Qt::Key_T), false, newTabs);
+  action(QKeySequence(Qt::ControlModifier | Qt::Key_N), true, newWindows);
   QPointer<KivoPanel> panel = ask(true);
   ASSERT_TRUE(panel);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == panel->windowHandle(); }));
   QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_T, Qt::ControlModifier);
-  EXPECT_EQ(fired, 1);
-  EXPECT_TRUE(panel->isVisible()) << "the window's key left the sheet open";
+  EXPECT_EQ(newTabs, 0) << "the window's key is held by its sheet";
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(newWindows, 1) << "the application's key still answers";
+  EXPECT_TRUE(panel->isVisible());
 
   window->setGeometry(40, 60, 1000, 700);
   EXPECT_TRUE(QTest::qWaitFor(
@@ -150,6 +161,48 @@ TEST_F(KivoDialogTest, TheWindowsShortcutsFireWhileItsSheetHasTheKeyboardAndTheS
   QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
   EXPECT_FALSE(panel && panel->isVisible()) << "Escape is still the sheet's";
   EXPECT_EQ(actions, 0);
+  // Without the sheet, the window's key answers again.
+  ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+  QTest::keyClick(window->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(newTabs, 1);
+}
+
+// The first button shows the ring from the moment the card opens, whichever
+// it is, so that a keyboard user sees what Return does; Tab then moves
+// around the card's three controls and stops on nothing else.
+TEST_F(KivoDialogTest, TheFirstButtonShowsItsRingOnOpenAndTabVisitsOnlyTheControls) {
+  for (const bool withCancel : {true, false}) {
+    SCOPED_TRACE(withCancel ? "with a cancel button" : "without one");
+    QPointer<KivoPanel> panel = ask(withCancel, true);
+    ASSERT_TRUE(panel);
+    KivoDialogCard* shown = card(panel);
+    KivoActionButton* first = withCancel ? shown->cancelButton() : shown->confirmButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KitTest::waitUntilActive(panel) && first->hasFocus(); }));
+    EXPECT_TRUE(first->focusRing()->isVisible());
+    // The accent outline on the button's edge, halfway down.
+    const QImage image = first->grab().toImage();
+    const QColor edge = image.pixelColor(1, image.height() / 2);
+    const QColor accent = Palette::accent(theme.get());
+    EXPECT_LE(std::abs(edge.red() - accent.red()) + std::abs(edge.green() - accent.green()) +
+                  std::abs(edge.blue() - accent.blue()),
+              18)
+        << edge.name().toStdString() << " for " << accent.name().toStdString();
+
+    QList<QWidget*> visited;
+    for (int step = 0; step < 6; ++step) {
+      QTest::keyClick(panel->focusWidget() ? panel->focusWidget() : panel.data(), Qt::Key_Tab);
+      visited.append(panel->focusWidget());
+    }
+    QList<QWidget*> controls{shown->closeButton(), shown->confirmButton()};
+    if (withCancel) controls.insert(1, shown->cancelButton());
+    for (QWidget* stop : visited) {
+      EXPECT_TRUE(controls.contains(stop)) << (stop ? stop->metaObject()->className() : "nothing");
+    }
+    for (QWidget* control : controls) EXPECT_TRUE(visited.contains(control)) << control->metaObject()->className();
+    press(panel, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->isVisible(); }));
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+  }
 }
 
 TEST_F(KivoDialogTest, CardShowsTheGivenTextsAndSymbols) {

@@ -64,7 +64,9 @@ KivoPanel::KivoPanel(Role role, QWidget* parentWindow, std::shared_ptr<KitTheme>
   setTranslucent(m_depth == Depth::Shadow);
   setAttribute(Qt::WA_DeleteOnClose, false);
   if (role == Role::Sheet) setWindowModality(Qt::WindowModal);
-  setFocusPolicy(Qt::StrongFocus);
+  // The panel takes the keyboard and a click, but it is no stop of Tab:
+  // Tab moves between the controls of its card only.
+  setFocusPolicy(Qt::ClickFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(margins());
   layout->setSpacing(0);
@@ -99,19 +101,19 @@ void KivoPanel::setVisible(bool visible) {
   // panel was made: it is asked again whenever the panel appears.
   if (visible && !isVisible()) {
     setDepth(depthFor(WindowCompositing::composites()));
-    carryWindowShortcuts();
+    carryApplicationShortcuts();
   }
   QWidget::setVisible(visible);
 }
 
-void KivoPanel::carryWindowShortcuts() {
-  // A sheet takes the keyboard from its window, and the window's shortcuts
-  // fire only in the active window: the sheet carries them while it is up,
-  // so that the window's commands still answer their keys. What the sheet
-  // itself handles (Return, Escape, Tab) is no shortcut of the window.
+void KivoPanel::carryApplicationShortcuts() {
+  // A sheet takes the keyboard from its window, whose shortcuts fire only
+  // while it is the active window: the window's own commands stay silent
+  // behind the sheet. The application's commands are not the window's, and
+  // the sheet carries them so that their keys still answer.
   if (m_role != Role::Sheet || !parentWidget()) return;
   for (QAction* action : parentWidget()->window()->actions()) {
-    if (!actions().contains(action)) addAction(action);
+    if (action->property(kApplicationWide).toBool() && !actions().contains(action)) addAction(action);
   }
 }
 

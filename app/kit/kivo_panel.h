@@ -2,8 +2,11 @@
 // and hands Escape to whoever shows it. A sheet panel is modal for its
 // parent window only; a popup panel is a tool window that floats above its
 // parent. The panel never closes itself. A sheet blocks its window's
-// pointer, not its commands: the window's keyboard shortcuts (its actions)
-// still fire while the sheet has the keyboard.
+// pointer and its commands: while the sheet is up, the window's keyboard
+// shortcuts answer nothing. Only the actions the application marks as its
+// own (kApplicationWide: a new window, quitting) are carried by the sheet,
+// so that their keys still act while the sheet has the keyboard. Other
+// windows stay usable.
 //
 // Depth: a panel stands apart from the page under it. Each time the panel
 // is shown it asks whether the window system composites (see
@@ -31,6 +34,10 @@ class KivoPanel : public TranslucentWindow {
 public:
   enum class Role { Sheet, Popup };
   enum class Depth { Shadow, Edge };
+
+  // The property that marks a window's action as the application's own,
+  // not the window's: a sheet on the window keeps its shortcut working.
+  static constexpr const char* kApplicationWide = "kivoApplicationWide";
 
   // The shadow's room around the card, and how far the light falls from
   // above: the shadow sits kShadowOffset lower than the card.
@@ -92,7 +99,7 @@ protected:
 
 private:
   void setDepth(Depth depth);
-  void carryWindowShortcuts();
+  void carryApplicationShortcuts();
 
   Role m_role;
   Depth m_depth;

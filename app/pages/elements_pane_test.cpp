@@ -191,6 +191,30 @@ TEST_F(ElementsPaneTest, RowClicksInspectAndTheDetailFollows) {
   EXPECT_EQ(detail->texts().value(1), QStringLiteral("<p>"));
 }
 
+// A row inspected from the keyboard carries the same accent background as
+// one inspected with a click, and only the inspected row does.
+TEST_F(ElementsPaneTest, ARowInspectedFromTheKeyboardShowsTheInspectedBackground) {
+  const qsizetype div = rowOf(4);
+  const qsizetype paragraph = rowOf(7);
+  // Where the row's background shows: in its leading inset, left of the
+  // disclosure and clear of the focus ring.
+  const auto background = [&](qsizetype row) {
+    return tree()->viewport()->grab().toImage().pixelColor(3, tree()->rowRect(row).center().y());
+  };
+  const QColor plain = background(div);
+  QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->labelRect(div).center());
+  ASSERT_EQ(model().current().inspectedNodeID, std::optional<qint64>(4));
+  const QColor clicked = background(div);
+  EXPECT_NE(clicked, plain);
+
+  tree()->setFocus(Qt::TabFocusReason);
+  tree()->setCurrent(paragraph, false);
+  QTest::keyClick(tree(), Qt::Key_Space);
+  ASSERT_EQ(model().current().inspectedNodeID, std::optional<qint64>(7));
+  EXPECT_EQ(background(paragraph), clicked) << "Space inspects as a click does";
+  EXPECT_EQ(background(div), plain) << "the row inspected before lost its background";
+}
+
 TEST_F(ElementsPaneTest, AClickOnTheIndentOrALeafSpacerDoesNothing) {
   const qsizetype text = rowOf(5);
   QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(tree()->rowRect(text).left() + 3, tree()->rowRect(text).center().y()));
