@@ -62,6 +62,15 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, std::uin
   return std::vector<std::uint32_t>(values, values + std::max(count, 0));
 }
 
+std::uint32_t inputFocus(xcb_connection_t* connection) {
+  if (!connection) return XCB_NONE;
+  ReplyPointer<xcb_get_input_focus_reply_t> focus(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+  if (!focus || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == rootWindow(connection))
+    return XCB_NONE;
+  return focus->focus;
+}
+
 std::uint32_t selectionOwner(xcb_connection_t* connection, std::uint32_t selection) {
   if (!connection || selection == XCB_ATOM_NONE) return XCB_NONE;
   ReplyPointer<xcb_get_selection_owner_reply_t> owner(
@@ -77,6 +86,7 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t*, std::uint32_t, std:
                                           std::uint32_t) {
   return {};
 }
+std::uint32_t inputFocus(xcb_connection_t*) { return 0; }
 std::uint32_t selectionOwner(xcb_connection_t*, std::uint32_t) { return 0; }
 #endif
 

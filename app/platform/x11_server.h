@@ -31,6 +31,11 @@ std::uint32_t existingAtom(xcb_connection_t* connection, const char* name);
 std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, std::uint32_t window,
                                           std::uint32_t property, std::uint32_t type, std::uint32_t maximum);
 
+// The window with the server's input focus; XCB_NONE when none has it, or
+// the root window (where a window that had it leaves it when it goes) or
+// the pointer's root.
+std::uint32_t inputFocus(xcb_connection_t* connection);
+
 // The window that owns the selection `selection`, or XCB_NONE.
 std::uint32_t selectionOwner(xcb_connection_t* connection, std::uint32_t selection);
 

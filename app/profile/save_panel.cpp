@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 
 #include <memory>
 
@@ -25,7 +26,11 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   }
   // The completion runs once, whether the dialog is accepted or dismissed.
   auto pending = std::make_shared<Completion>(std::move(done));
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending](int result) {
+  const QPointer<QWidget> owner(window);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending, owner](int result) {
+    // The keyboard goes back to the window, which no window manager does on
+    // plain X.
+    if (owner) owner->activateWindow();
     if (!*pending) return;
     const Completion completion = std::move(*pending);
     *pending = nullptr;
@@ -42,4 +47,7 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   } else {
     dialog->show();
   }
+  // The panel, shown on top, takes the keyboard itself where no window
+  // manager gives it to a new window (plain X).
+  dialog->activateWindow();
 }
