@@ -335,7 +335,10 @@ TEST_F(BrowserWindowTest, AWindowTheWindowManagerMaximisedReturnsMaximisedFromFu
   }
   maximiseFromOutside(*window);
   if (manager) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized() && window->geometry() != kStart; }, kAnswerWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->isMaximized() && window->geometry() == window->screen()->availableGeometry(); },
+        kAnswerWait))
+        << testing::PrintToString(window->geometry());
   }
   const QRect maximised = window->geometry();
   const std::vector<std::string> stateBefore = netWmState(*window);
@@ -343,16 +346,18 @@ TEST_F(BrowserWindowTest, AWindowTheWindowManagerMaximisedReturnsMaximisedFromFu
   window->toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreenMode(); }, kAnswerWait));
   window->toggleFullScreen();
+  // The window learns its state and frame some loop turns after the X
+  // server holds them.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         return !window->isFullScreenMode() && window->geometry() == maximised && shownFrame(*window) == maximised &&
-               netWmState(*window) == stateBefore;
+               netWmState(*window) == stateBefore && window->isMaximized() == manager;
       },
       kAnswerWait))
-      << testing::PrintToString(window->geometry()) << " " << testing::PrintToString(netWmState(*window));
+      << testing::PrintToString(window->geometry()) << " " << testing::PrintToString(netWmState(*window))
+      << (window->isMaximized() ? " maximised" : " not maximised");
   if (manager) {
-    EXPECT_TRUE(window->isMaximized());
-    EXPECT_EQ(window->geometry(), window->screen()->availableGeometry());
+    EXPECT_EQ(maximised, window->screen()->availableGeometry());
   }
   if (QGuiApplication::platformName() == QLatin1String("xcb") && manager) {
     EXPECT_EQ(stateBefore, (std::vector<std::string>{"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}));
