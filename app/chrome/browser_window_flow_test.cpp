@@ -50,6 +50,7 @@
 #include "pages/history_view.h"
 #include "pages/settings_view.h"
 #include "pages/home_view.h"
+#include "platform/testing/window_keyboard.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
@@ -344,6 +345,57 @@ TEST_F(WindowKeyboardTest, ANewTabTakesTheTypedAddress) {
     EXPECT_TRUE(showsTitle(QStringLiteral("Flow")));
     EXPECT_EQ(model().tabs().size(), tabs + 1) << "Return opened no other tab";
     expectNoChromeButtonFocused();
+  }
+}
+
+// The file panel shown now, or null.
+QFileDialog* shownFilePanel() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* panel = qobject_cast<QFileDialog*>(widget); panel && panel->isVisible()) return panel;
+  }
+  return nullptr;
+}
+
+// Ctrl+O gives the open panel the keyboard, Escape typed there closes it,
+// and the keyboard is back in the window, whose shortcuts answer again; also
+// on plain X, where no window manager moves the keyboard.
+TEST_F(WindowKeyboardTest, TheOpenPanelTakesTheKeyboardAndEscapeGivesItBack) {
+  ASSERT_TRUE(activate());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs));
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_O, Qt::ControlModifier));
+  QPointer<QFileDialog> panel;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        panel = shownFilePanel();
+        return panel && WindowKeyboard::focusWindow() == panel->windowHandle();
+      },
+      kLoadLimitMs))
+      << "the panel " << (panel ? "shows without the keyboard" : "did not open");
+
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Escape));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->isVisible(); }, kLoadLimitMs)) << "Escape closed it";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      << "the keyboard is back in the window";
+  const qsizetype tabs = model().tabs().size();
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs));
+}
+
+// A second window, normal or private, closes while it has the keyboard: the
+// first window takes it and answers its shortcuts.
+TEST_F(WindowKeyboardTest, ClosingASecondWindowGivesTheKeyboardToTheFirst) {
+  ASSERT_TRUE(activate());
+  for (const bool privateWindow : {false, true}) {
+    SCOPED_TRACE(privateWindow ? "private" : "normal");
+    BrowserWindowController* second = workspace->newWindow(nullptr, std::nullopt, privateWindow);
+    QWindow* secondWindow = second->browserWindow().windowHandle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == secondWindow; }, kLoadLimitMs));
+    second->browserWindow().close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+        << "the first window has the keyboard";
+    const qsizetype tabs = model().tabs().size();
+    ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs));
   }
 }
 

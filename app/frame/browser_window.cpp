@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,10 +54,11 @@ private:
 void requestFullScreen(BrowserWindow& window, bool enter) {
   if (enter) {
     // A shown window changes its state in place: showing it full screen
-    // would activate it too, and take the keyboard from a sheet on it.
+    // would activate it too, and take the keyboard from a sheet on it. A
+    // window the window manager maximised stays maximised beneath full
+    // screen, so that it returns maximised when full screen ends.
     if (window.isVisible())
-      window.setWindowState((window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
-                            Qt::WindowFullScreen);
+      window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
     else
       window.showFullScreen();
   } else {
@@ -230,7 +232,11 @@ void BrowserWindow::performClose() {
 }
 
 void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen) {
-  OpenPanel::begin(std::move(chosen));
+  QFileDialog* panel = OpenPanel::begin(std::move(chosen));
+  // The keyboard comes back to this window when the panel closes, whichever
+  // way: where no window manager hands it on (plain X), it would be left to
+  // the root window.
+  connect(panel, &QDialog::finished, this, [this] { activateWindow(); });
 }
 
 void BrowserWindow::toggleFullScreen() {
@@ -272,11 +278,13 @@ void BrowserWindow::settleFullScreen() {
     m_shownFullScreen = false;
     clearEdgeCursor();
     updateEdge();
-    // Back to the frame from before full screen, so that a maximised window
-    // returns maximised (and its remembered frames still apply).
-    if (std::optional<QRect> frame = std::exchange(m_frameBeforeFullScreen, std::nullopt);
-        frame && *frame != geometry())
-      setGeometry(*frame);
+    // Back to the frame from before full screen, so that a window zoomed by
+    // its own toggle returns zoomed (and its remembered frames still apply).
+    // A window the window manager maximised is given its maximised frame
+    // back by the window manager, which a frame asked for here would undo.
+    std::optional<QRect> frame = std::exchange(m_frameBeforeFullScreen, std::nullopt);
+    const bool managerRestores = isMaximized() && WindowManager::carriesOutFullScreen();
+    if (frame && *frame != geometry() && !managerRestores) setGeometry(*frame);
     Q_EMIT didExitFullScreen();
     return;
   }

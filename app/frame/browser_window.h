@@ -6,7 +6,9 @@
 // a chrome host of 84 points above the root view. Where no window manager
 // takes a resize from an edge or carries out full screen (plain X), the
 // window does both itself: it follows the pointer from the edge, and covers
-// its screen in the full-screen state. Where the window system
+// its screen in the full-screen state. Full screen ends in the state it
+// began from: a window the window manager maximised is maximised again, one
+// zoomed by its own toggle has its zoomed frame back. Where the window system
 // does not composite (asked each time the window is shown), nothing sets a
 // window apart from one it overlaps, so the window draws a one-point edge in
 // the palette's line colour around itself, outside full screen. Main thread.

@@ -10,11 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "frame/window_geometry.h"
 #include "frame/window_test_support.h"
 #include "platform/window_compositing.h"
+#include "platform/window_manager.h"
+#include "platform/x11_server.h"
+
+#ifdef KIVO_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -209,6 +221,147 @@ TEST_F(BrowserWindowTest, AMaximisedWindowReturnsMaximisedFromFullScreen) {
   window->toggleMaximize(false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == kStart; }, kAnswerWait))
       << testing::PrintToString(window->geometry());
+}
+
+// The names of the states the X server holds in the window's _NET_WM_STATE;
+// none off X11.
+std::vector<std::string> netWmState(const QWidget& window) {
+  std::vector<std::string> names;
+#ifdef KIVO_HAVE_XCB
+  xcb_connection_t* connection = X11Server::connection();
+  if (!connection || !window.internalWinId()) return names;
+  const auto state = X11Server::existingAtom(connection, "_NET_WM_STATE");
+  for (const std::uint32_t atom : X11Server::propertyValues(
+           connection, static_cast<xcb_window_t>(window.internalWinId()), state, XCB_ATOM_ATOM, 64)) {
+    std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr), &std::free);
+    if (name)
+      names.emplace_back(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+  }
+  std::sort(names.begin(), names.end());
+#else
+  (void)window;
+#endif
+  return names;
+}
+
+// Maximises the window as the window manager's own title bar or a desktop
+// tool does: on X11 by asking the window manager from outside the window's
+// toolkit (a client message to the root window); elsewhere through the
+// window's state.
+void maximiseFromOutside(QWidget& window) {
+#ifdef KIVO_HAVE_XCB
+  if (xcb_connection_t* connection = X11Server::connection()) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.internalWinId());
+    message.type = X11Server::existingAtom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = 1;  // add
+    message.data.data32[1] = X11Server::existingAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = X11Server::existingAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = 2;  // a pager or a user's tool
+    xcb_send_event(connection, 0, X11Server::rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    return;
+  }
+#endif
+  window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+// A dock along the top of the screen, 40 pixels high, that a window manager
+// keeps out of its work area, so that a maximised window differs from a
+// full-screen one. Only on X11; gone with the object.
+class TopDock {
+public:
+  TopDock() {
+#ifdef KIVO_HAVE_XCB
+    m_connection = X11Server::connection();
+    if (!m_connection) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    m_window = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, X11Server::rootWindow(m_connection), 0, 0,
+                      screen->width_in_pixels, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const auto atom = [&](const char* name) {
+      std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+          xcb_intern_atom_reply(m_connection,
+                                xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                                nullptr),
+          &std::free);
+      return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                        32, 1, &dock);
+    const uint32_t strut[4] = {0, 0, 40, 0};  // left, right, top, bottom
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32,
+                        4, strut);
+    xcb_map_window(m_connection, m_window);
+    xcb_flush(m_connection);
+#endif
+  }
+  ~TopDock() {
+#ifdef KIVO_HAVE_XCB
+    if (!m_connection) return;
+    xcb_destroy_window(m_connection, m_window);
+    xcb_flush(m_connection);
+#endif
+  }
+  TopDock(const TopDock&) = delete;
+  TopDock& operator=(const TopDock&) = delete;
+
+private:
+#ifdef KIVO_HAVE_XCB
+  xcb_connection_t* m_connection = nullptr;
+  xcb_window_t m_window = XCB_NONE;
+#endif
+};
+
+// A window that the window manager maximised leaves full screen maximised
+// again: in the window manager's state, at the area it fills. Without a
+// window manager nothing maximises it, and it returns to the frame it had.
+TEST_F(BrowserWindowTest, AWindowTheWindowManagerMaximisedReturnsMaximisedFromFullScreen) {
+  showWindow();
+  const bool manager = WindowManager::carriesOutFullScreen();
+  std::optional<TopDock> dock;
+  if (manager && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    dock.emplace();
+    QScreen* screen = window->screen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->availableGeometry().top() == 40; }, kAnswerWait))
+        << "the window manager keeps the dock out of its work area";
+  }
+  maximiseFromOutside(*window);
+  if (manager) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->isMaximized() && window->geometry() == window->screen()->availableGeometry(); },
+        kAnswerWait))
+        << testing::PrintToString(window->geometry());
+  }
+  const QRect maximised = window->geometry();
+  const std::vector<std::string> stateBefore = netWmState(*window);
+
+  window->toggleFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreenMode(); }, kAnswerWait));
+  window->toggleFullScreen();
+  // The window learns its state and frame some loop turns after the X
+  // server holds them.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !window->isFullScreenMode() && window->geometry() == maximised && shownFrame(*window) == maximised &&
+               netWmState(*window) == stateBefore && window->isMaximized() == manager;
+      },
+      kAnswerWait))
+      << testing::PrintToString(window->geometry()) << " " << testing::PrintToString(netWmState(*window))
+      << (window->isMaximized() ? " maximised" : " not maximised");
+  if (manager) {
+    EXPECT_EQ(maximised, window->screen()->availableGeometry());
+  }
+  if (QGuiApplication::platformName() == QLatin1String("xcb") && manager) {
+    EXPECT_EQ(stateBefore, (std::vector<std::string>{"_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT"}));
+  }
 }
 
 // Full screen taken back before the window system answered: the window keeps

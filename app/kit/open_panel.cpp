@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "kit/window_front.h"
 #include "platform/file_panel_folder.h"
 #include "platform/file_panel_texts.h"
 
@@ -19,5 +20,8 @@ QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
     if (!path.isEmpty()) chosen(path);
   });
   dialog->show();
+  // Where no window manager hands the keyboard to a new window (plain X),
+  // the panel takes it itself.
+  KitWindows::bringToFront(*dialog);
   return dialog;
 }

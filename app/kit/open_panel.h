@@ -15,8 +15,8 @@ class QFileDialog;
 
 namespace OpenPanel {
 
-// Shows the panel free-standing, not as a sheet of a window, and returns it
-// at once; it deletes itself when it closes. `chosen` runs with the chosen
+// Shows the panel free-standing, not as a sheet of a window, with the
+// keyboard, and returns it at once; it deletes itself when it closes. `chosen` runs with the chosen
 // file's path when the user opens one, and not at all when they cancel.
 QFileDialog* begin(std::function<void(const QString& path)> chosen);
 

@@ -33,6 +33,7 @@ TEST(WindowManager, RuleLeavesFullScreenToTheWindowSystemExceptOnPlainX) {
   }
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
     EXPECT_EQ(WindowManager::x11FullScreenManager(), std::nullopt);
+    EXPECT_EQ(WindowManager::x11Manager(), std::nullopt);
     EXPECT_TRUE(WindowManager::carriesOutFullScreen());
   }
 }
@@ -98,20 +99,24 @@ TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
   setSupported({above, fullScreen});
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a list without a manager's check window";
+  EXPECT_EQ(WindowManager::x11Manager(), false);
 
   announce();
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), true);
+  EXPECT_EQ(WindowManager::x11Manager(), true);
   EXPECT_TRUE(WindowManager::carriesOutFullScreen());
 
   setSupported({above});
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a manager that does not list full screen";
+  EXPECT_EQ(WindowManager::x11Manager(), true) << "runs all the same";
 
   setSupported({above, fullScreen});
   setWindowProperty(checkWindow, root);
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a check window that does not name itself";
+  EXPECT_EQ(WindowManager::x11Manager(), false);
 
   // A manager that went away and left its properties behind.
   setWindowProperty(checkWindow, checkWindow);
@@ -119,6 +124,7 @@ TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
   checkWindow = XCB_NONE;
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false);
+  EXPECT_EQ(WindowManager::x11Manager(), false);
   EXPECT_FALSE(WindowManager::carriesOutFullScreen());
 }
 #endif

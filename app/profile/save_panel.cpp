@@ -1,6 +1,7 @@
 #include "profile/save_panel.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -21,7 +22,11 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   FilePanelTexts::showMessage(*dialog, request.message);
   // The completion runs once, whether the dialog is accepted or dismissed.
   auto pending = std::make_shared<Completion>(std::move(done));
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending](int result) {
+  const QPointer<QWidget> owner(window);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending, owner](int result) {
+    // The keyboard goes back to the window, which no window manager does on
+    // plain X.
+    if (owner) owner->activateWindow();
     if (!*pending) return;
     const Completion completion = std::move(*pending);
     *pending = nullptr;
@@ -38,4 +43,7 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   } else {
     dialog->show();
   }
+  // The panel, shown on top, takes the keyboard itself where no window
+  // manager gives it to a new window (plain X).
+  dialog->activateWindow();
 }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/scoped_variable.h"
+#include "platform/testing/window_keyboard.h"
 #include "platform/user_folders.h"
 
 namespace {
@@ -162,6 +164,35 @@ TEST(SavePanelTest, StartsInTheGivenFolderElseInTheHomeFolder) {
       EXPECT_FALSE(chosen->has_value());
     }
   }
+}
+
+// The panel of a window takes the keyboard when it opens; Escape typed there
+// cancels it, and the keyboard is back in the window. Also on plain X, where
+// no window manager moves the keyboard.
+TEST(SavePanelKeyboard, ThePanelTakesTheKeyboardAndEscapeGivesItBackToItsWindow) {
+  constexpr int kLimitMs = 60'000;
+  TemporaryFolder folder(QStringLiteral("kivo-save-panel-test-"));
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, kLimitMs));
+
+  std::optional<std::optional<QUrl>> chosen;
+  FileDialogSavePanel panel;
+  panel.begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true}, &window,
+              [&](const std::optional<QUrl>& url) { chosen = url; });
+  const QPointer<QFileDialog> dialog = shownDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == dialog->windowHandle(); }, kLimitMs))
+      << "the panel has the keyboard";
+
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Escape));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }, kLimitMs)) << "Escape closed the panel";
+  EXPECT_FALSE(chosen->has_value());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, kLimitMs))
+      << "the window has the keyboard again";
 }
 
 }  // namespace

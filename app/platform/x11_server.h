@@ -1,0 +1,42 @@
+// Questions to the X server the application runs on, through Qt's own
+// connection to it: the root window of the application's screen, atoms that
+// exist already, a window's 32-bit property, a selection's owner. Every
+// function answers "nothing" (a null connection, XCB_NONE, an empty list) off
+// X11 and in a build without the X client library. Main thread (it reads the
+// application's platform).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace X11Server {
+
+// The application's connection to the X server, or null.
+xcb_connection_t* connection();
+
+// The root window of the screen that DISPLAY names.
+std::uint32_t rootWindow(xcb_connection_t* connection);
+
+// An atom the server knows already; XCB_ATOM_NONE when it never made one of
+// that name (then no client set a property or owns a selection of that
+// name either). Asking only for an existing one leaves the server's atom
+// table alone.
+std::uint32_t existingAtom(xcb_connection_t* connection, const char* name);
+
+// The values of `window`'s property `property` of type `type` (32-bit items,
+// at most `maximum`); empty when it has none, has another type or the window
+// is gone.
+std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, std::uint32_t window,
+                                          std::uint32_t property, std::uint32_t type, std::uint32_t maximum);
+
+// The window with the server's input focus; XCB_NONE when none has it, or
+// the root window (where a window that had it leaves it when it goes) or
+// the pointer's root.
+std::uint32_t inputFocus(xcb_connection_t* connection);
+
+// The window that owns the selection `selection`, or XCB_NONE.
+std::uint32_t selectionOwner(xcb_connection_t* connection, std::uint32_t selection);
+
+}  // namespace X11Server
