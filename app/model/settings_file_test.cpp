@@ -78,7 +78,8 @@ TEST_P(CarriedKeys, StayThroughTheSavesOfOneStore) {
   preferences.setAppearance(BrowserAppearance::Dark);
   preferences.setShowShortcuts(false);
   store->remove(QStringLiteral("kivo.backdrop"));
-  ASSERT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(
+      store->saveBeforeQuit(std::chrono::milliseconds(0), std::chrono::steady_clock::now() + std::chrono::minutes(2)));
 
   nlohmann::json expected = original();
   expected["kivo.appearance"] = "dark";
@@ -218,7 +219,8 @@ TEST(CarriedKeysExample, AChoiceIsWrittenBesideEveryKeyItDoesNotKnow) {
   writeFile(path, R"({"kivo.accent":"2673ce","kivo.future":{"a":1},"user.note":"keep me"})");
   BrowserPreferences preferences(SettingsStore::openIn(folder.path(), QStringLiteral("preferences")));
   preferences.setAppearance(BrowserAppearance::Dark);
-  ASSERT_TRUE(preferences.storage()->saveBeforeQuit(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(preferences.storage()->saveBeforeQuit(std::chrono::milliseconds(0),
+                                                    std::chrono::steady_clock::now() + std::chrono::minutes(2)));
   EXPECT_EQ(contents(path),
             QByteArray(R"({"kivo.accent":"2673ce","kivo.appearance":"dark","kivo.future":{"a":1},"user.note":"keep me"})"));
 }
