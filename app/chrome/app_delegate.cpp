@@ -24,6 +24,7 @@
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
+#include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
 #include "profile/download_store.h"
 
@@ -166,9 +167,12 @@ void AppDelegate::quitOnSessionSignals() {
 }
 
 std::optional<QString> AppDelegate::saveSettingsBeforeQuit(BrowserPreferences& preferences,
-                                                           std::chrono::milliseconds patience) {
+                                                           std::chrono::milliseconds patience,
+                                                           BackgroundWriter::Deadline deadline) {
   const std::shared_ptr<SettingsStore>& storage = preferences.storage();
-  if (!storage || storage->saveBeforeQuit(patience)) return std::nullopt;
+  if (!storage || storage->saveBeforeQuit(patience, deadline)) return std::nullopt;
+  // A save still running at the deadline is named with the other stores'.
+  if (storage->saving()) return std::nullopt;
   const std::optional<QString> notice = preferences.unsavedNotice();
   if (notice) {
     const QByteArray line = QByteArrayLiteral("Kivo: ") + notice->toUtf8() + '\n';
@@ -176,6 +180,48 @@ std::optional<QString> AppDelegate::saveSettingsBeforeQuit(BrowserPreferences& p
     std::fflush(stderr);
   }
   return notice;
+}
+
+QStringList AppDelegate::finishSavesBeforeQuit(BrowserPreferences* preferences,
+                                               const QList<std::shared_ptr<BrowsingProfile>>& profiles,
+                                               std::chrono::milliseconds patience,
+                                               BackgroundWriter::Deadline deadline) {
+  // A preferences' save that failed before starts again now, beside the
+  // lists' last saves; the preferences are waited for last, so that the
+  // lists' saves that only the quit asks for get the most of the wait.
+  const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
+  if (storage) storage->trySaveBeforeQuit();
+  QStringList late;
+  const auto name = [&late](const QString& file, const QString& what) {
+    late << (file.isEmpty() ? what : UserFolders::shownPath(file));
+  };
+  // Every profile, the private ones too: the quit closes their windows
+  // before this runs, and the jobs their closing cancelled would otherwise
+  // leave their staging files, with no event loop left to remove them.
+  for (const std::shared_ptr<BrowsingProfile>& profile : profiles) {
+    if (!profile->downloads().shutdown(deadline)) {
+      name(profile->downloads().file(), QStringLiteral("indirme listesi"));
+    }
+    if (!profile->history().finishSaves(deadline)) name(profile->history().file(), QStringLiteral("geçmiş"));
+  }
+  if (preferences) {
+    saveSettingsBeforeQuit(*preferences, patience, deadline);
+    if (storage && storage->saving()) {
+      QStringList titles;
+      for (const QString& key : storage->unsavedKeys()) titles << BrowserPreferences::settingTitle(key);
+      late << UserFolders::shownPath(storage->file()) +
+                  (titles.isEmpty() ? QString() : QStringLiteral(" (") + titles.join(QStringLiteral(", ")) + u')');
+    }
+  }
+  if (!late.isEmpty()) {
+    const QByteArray line = QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: %1; Kivo onları "
+                                           "beklemeden kapanıyor.\n")
+                                .arg(late.join(QStringLiteral(", ")))
+                                .toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+  }
+  return late;
 }
 
 AppDelegate::~AppDelegate() {
@@ -275,24 +321,11 @@ std::optional<QString> AppDelegate::writeSnapshot(QWidget& window, const QString
 }
 
 void AppDelegate::shutDownProfiles() {
-  // The preferences first: a quit from the last window's close waits for
-  // their lock here, with no window left to tell.
-  if (const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences()) {
-    saveSettingsBeforeQuit(*preferences, settingsPatienceLeft());
-  }
-  // Every profile, the private ones too: the quit closes their windows
-  // before this runs, and the jobs their closing cancelled would otherwise
-  // leave their staging files, with no event loop left to remove them.
-  // Their last saves get one bounded wait together: a disk that hangs must
-  // not keep the application from ending.
-  const BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline();
-  for (const std::shared_ptr<BrowsingProfile>& profile : m_workspace->profiles()) {
-    bool saved = profile->downloads().shutdown(deadline);
-    saved = profile->history().finishSaves(deadline) && saved;
-    if (!saved) {
-      std::fputs("Kivo: profil dosyalarının son kaydı beklenenden uzun sürdü; Kivo onu beklemeden kapanıyor.\n", stderr);
-    }
-  }
+  // One bounded wait for every store's last save: a disk that hangs must
+  // not keep the application from ending. A quit from the last window's
+  // close waits for the preferences' lock here, with no window left to tell.
+  finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(),
+                        BackgroundWriter::quitDeadline());
   // A profile that never came to own its folder (another Kivo kept it)
   // saved nothing of its session: the quit says so.
   for (const std::shared_ptr<BrowsingProfile>& profile : m_workspace->profiles()) profile->reportUnsavedSession();

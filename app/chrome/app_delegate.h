@@ -3,12 +3,13 @@
 // and the orderly quit (from the menu, the last window's close, or a signal
 // of the session): the preferences saved, waiting a bounded time for another
 // process's lock and saying what stayed unsaved, every profile's downloads
-// recorded and its history's last save made. The start-up
-// dispatch over the suites is the program entry's; it hands the normal start
-// here. Main thread.
+// recorded and its history's last save made, all within one bounded wait.
+// The start-up dispatch over the suites is the program entry's; it hands the
+// normal start here. Main thread.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,9 +21,11 @@
 
 #include "chrome/application_menus.h"
 #include "chrome/start_plan.h"
+#include "profile/background_writer.h"
 
 class BrowserPreferences;
 class BrowserWindowController;
+class BrowsingProfile;
 class KivoPanel;
 class SettingsStore;
 class BrowserWorkspace;
@@ -79,10 +82,22 @@ public:
   void quitOnSessionSignals();
 
   // The preferences' last save at quit: waits up to `patience` for another
-  // process's lock; when choices stay unsaved, writes which and why on
-  // standard error and returns that text.
+  // process's lock, and for the saves no later than `deadline`; when choices
+  // stay unsaved, writes which and why on standard error and returns that
+  // text. A save still running at the deadline is left for
+  // finishSavesBeforeQuit() to name.
   static std::optional<QString> saveSettingsBeforeQuit(BrowserPreferences& preferences,
-                                                       std::chrono::milliseconds patience);
+                                                       std::chrono::milliseconds patience,
+                                                       BackgroundWriter::Deadline deadline);
+  // The quit's last saves, all bounded by `deadline` together: ends every
+  // profile's downloads and waits for its lists' last saves and for the
+  // preferences' (see saveSettingsBeforeQuit; null `preferences` has none).
+  // A disk that hangs does not keep the quit from ending: the files whose
+  // saves still ran at the deadline are named on one line of standard error
+  // and returned, in the order the stores were waited for.
+  static QStringList finishSavesBeforeQuit(BrowserPreferences* preferences,
+                                           const QList<std::shared_ptr<BrowsingProfile>>& profiles,
+                                           std::chrono::milliseconds patience, BackgroundWriter::Deadline deadline);
 
 Q_SIGNALS:
   // The quit that waited for the preferences' lock was cancelled: the user

@@ -10,12 +10,21 @@
 #include <signal.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
+#include "model/browser_preferences.h"
+#include "model/settings_store.h"
 #include "platform/event_wait.h"
 #include "platform/quit_signals.h"
 #include "platform/temporary_folder.h"
+#include "platform/user_folders.h"
+#include "profile/browsing_profile.h"
+#include "profile/profile_files.h"
+#include "profile/profile_lock.h"
 
 namespace {
 
@@ -25,6 +34,86 @@ QByteArray contents(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll();
+}
+
+// Holds every save that reaches it, as a disk that hangs would, until the
+// test opens it. Shared with the saves, which may outlive their stores.
+class SaveGate {
+public:
+  void pass() {
+    std::unique_lock lock(m_mutex);
+    ++m_entered;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_open; });
+  }
+  // Waits until `count` saves have reached the gate; false when the watchdog
+  // ended the wait.
+  bool entered(int count) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, kWatchdog, [&] { return m_entered >= count; });
+  }
+  void open() {
+    const std::lock_guard lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_entered = 0;
+  bool m_open = false;
+};
+
+// A quit whose preferences' save and history save are both held by the disk
+// ends at its one deadline for every store, and names both on one line of
+// standard error. The profile's lock stays held while those saves can still
+// write, so that another Kivo cannot take the profile over and then have its
+// file replaced by a late save; it goes once they have ended.
+TEST(QuitSavesTest, EndAtTheOneDeadlineNamingEveryLateSaveAndKeepTheProfileLocked) {
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-saves-"));
+  const QString directory = folder.filePath(QStringLiteral("Profile"));
+  const auto gate = std::make_shared<SaveGate>();
+  const auto slowDisk = [gate](const QByteArray& bytes, const QString& path) {
+    gate->pass();
+    ProfileFiles::write(bytes, path);
+  };
+  auto preferences = std::make_shared<BrowserPreferences>(
+      SettingsStore::openIn(folder.filePath(QStringLiteral("config")), QStringLiteral("preferences")));
+  const QString settingsFile = preferences->storage()->file();
+  preferences->storage()->setWriter(slowDisk);
+  auto profile = std::make_shared<BrowsingProfile>(false, directory);
+  profile->history().finishReading();
+  profile->downloads().finishReading();
+  const QString historyFile = profile->history().file();
+  profile->history().setFileWriter(slowDisk);
+  preferences->setAppearance(BrowserAppearance::Dark);
+  profile->history().record(QStringLiteral("https://example.com/late"), QStringLiteral("Late"),
+                            profile->history().revision());
+  ASSERT_TRUE(gate->entered(2));
+
+  // The deadline has come already: nothing of the quit waits for the disk.
+  testing::internal::CaptureStderr();
+  const QStringList late = AppDelegate::finishSavesBeforeQuit(preferences.get(), {profile}, kWatchdog,
+                                                              std::chrono::steady_clock::now());
+  const std::string said = testing::internal::GetCapturedStderr();
+  const QStringList named = {UserFolders::shownPath(historyFile),
+                             UserFolders::shownPath(settingsFile) + QStringLiteral(" (Görünüm)")};
+  EXPECT_EQ(late, named);
+  EXPECT_EQ(said, (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") +
+                   named.join(QStringLiteral(", ")) + QStringLiteral("; Kivo onları beklemeden kapanıyor.\n"))
+                      .toStdString());
+
+  // The stores go without waiting; the folder stays locked meanwhile.
+  profile.reset();
+  preferences.reset();
+  EXPECT_FALSE(ProfileLock::takeIfFree(directory));
+  gate->open();
+  std::unique_ptr<ProfileLock> next;
+  ASSERT_TRUE(runEventsUntil([&] { return (next = ProfileLock::takeIfFree(directory)) != nullptr; }, kWatchdog));
+  // Both saves ended whole before the lock went.
+  EXPECT_TRUE(contents(historyFile).contains("late")) << contents(historyFile).constData();
+  EXPECT_TRUE(contents(settingsFile).contains(R"("kivo.appearance":"dark")")) << contents(settingsFile).constData();
 }
 
 // How the session runs up to the quit.

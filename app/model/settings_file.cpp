@@ -119,7 +119,10 @@ namespace {
 
 std::optional<Object> decode(const QByteArray& text) {
   using Token = JsonScanner::Token;
-  const std::string_view all(text.constData(), static_cast<std::size_t>(text.size()));
+  std::string_view all(text.constData(), static_cast<std::size_t>(text.size()));
+  // Some editors begin a UTF-8 file with a byte order mark; it belongs to no
+  // value, and a save writes the file without it.
+  if (all.starts_with("\xEF\xBB\xBF")) all.remove_prefix(3);
   JsonScanner scanner(JsonScanner::Grammar::Any);
   scanner.feed(all, true);
   if (scanner.next() != Token::BeginObject) return std::nullopt;

@@ -78,7 +78,8 @@ TEST_P(CarriedKeys, StayThroughTheSavesOfOneStore) {
   preferences.setAppearance(BrowserAppearance::Dark);
   preferences.setShowShortcuts(false);
   store->remove(QStringLiteral("kivo.backdrop"));
-  ASSERT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(
+      store->saveBeforeQuit(std::chrono::milliseconds(0), std::chrono::steady_clock::now() + std::chrono::minutes(2)));
 
   nlohmann::json expected = original();
   expected["kivo.appearance"] = "dark";
@@ -140,6 +141,7 @@ struct WrittenCase {
   const char* name;
   QByteArray members;  // after the accent in the file, sorted after "kivo.shortcuts"
   QByteArray written;  // the whole file as the save of "kivo.shortcuts" writes it
+  QByteArray lead = {};  // what comes before the object in the file
 };
 
 // The file that a save of "kivo.shortcuts" writes with `members` after it.
@@ -161,7 +163,7 @@ TEST_P(ValuesAsWritten, StayByteForByteThroughASave) {
   const WrittenCase& c = GetParam();
   const TemporaryFolder folder(QStringLiteral("kivo-settings-written-"));
   const QString path = folder.filePath(QStringLiteral("preferences.json"));
-  writeFile(path, R"({"kivo.accent":"25846a",)" + c.members + "}");
+  writeFile(path, c.lead + R"({"kivo.accent":"25846a",)" + c.members + "}");
   const auto store = SettingsStore::openIn(folder.path(), QStringLiteral("preferences"));
   ASSERT_EQ(store->opened(), SettingsStore::Opened::Read);
   EXPECT_EQ(store->text(QStringLiteral("kivo.accent")), QStringLiteral("25846a"));
@@ -201,7 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenCase{"KnownKeysOfNoUsableValue", R"("kivo.backdrop":1e400,"kivo.appearance":"\ud800")",
                     R"({"kivo.accent":"25846a","kivo.appearance":"\ud800","kivo.backdrop":1e400,"kivo.shortcuts":false})"},
         // Of equal names the last counts, as it always did.
-        WrittenCase{"EqualNames", R"("user.x":1,"user.x":[2])", savedWith(R"("user.x":[2])")}),
+        WrittenCase{"EqualNames", R"("user.x":1,"user.x":[2])", savedWith(R"("user.x":[2])")},
+        // The byte order mark some editors write is read past, and the save
+        // writes the file without it.
+        WrittenCase{"AfterAByteOrderMark", R"("user.note":"\ufeff keep")", savedWith(R"("user.note":"\ufeff keep")"),
+                    "\xEF\xBB\xBF"},
+        WrittenCase{"AfterAByteOrderMarkAndSpace", R"("user.x":1e400)", savedWith(R"("user.x":1e400)"),
+                    "\xEF\xBB\xBF \r\n"}),
     [](const testing::TestParamInfo<WrittenCase>& info) { return std::string(info.param.name); });
 
 // The file of a newer version, a choice made in this one, and the quit.
@@ -211,7 +219,8 @@ TEST(CarriedKeysExample, AChoiceIsWrittenBesideEveryKeyItDoesNotKnow) {
   writeFile(path, R"({"kivo.accent":"2673ce","kivo.future":{"a":1},"user.note":"keep me"})");
   BrowserPreferences preferences(SettingsStore::openIn(folder.path(), QStringLiteral("preferences")));
   preferences.setAppearance(BrowserAppearance::Dark);
-  ASSERT_TRUE(preferences.storage()->saveBeforeQuit(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(preferences.storage()->saveBeforeQuit(std::chrono::milliseconds(0),
+                                                    std::chrono::steady_clock::now() + std::chrono::minutes(2)));
   EXPECT_EQ(contents(path),
             QByteArray(R"({"kivo.accent":"2673ce","kivo.appearance":"dark","kivo.future":{"a":1},"user.note":"keep me"})"));
 }

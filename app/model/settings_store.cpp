@@ -300,11 +300,16 @@ bool SettingsStore::trySaveBeforeQuit() {
   return false;
 }
 
-bool SettingsStore::saveBeforeQuit(std::chrono::milliseconds patience) {
-  finishSaves();
+bool SettingsStore::saveBeforeQuit(std::chrono::milliseconds patience,
+                                   std::chrono::steady_clock::time_point deadline) {
+  if (!m_saves->finishBy(deadline)) return false;
+  takeOutcomes();
   if (m_unsaved.empty()) return true;
-  save(patience);
-  finishSaves();
+  // The wait for the lock ends with the quit's, whichever comes first.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  save(std::clamp(left, std::chrono::milliseconds(0), patience));
+  if (!m_saves->finishBy(deadline)) return false;
+  takeOutcomes();
   return m_unsaved.empty();
 }
 

@@ -20,8 +20,9 @@
 // every change not yet saved. What a save found (writeError(), keptAside(),
 // the values on disk) comes back to the main thread, which reads the file
 // again then; the changes stay in unsavedKeys() until a save has written
-// them. saveBeforeQuit() and removeAll() wait for the saves asked for, and
-// the destructor for the running and the waiting one.
+// them. removeAll() waits for the saves asked for, saveBeforeQuit() until the
+// quit's deadline, and the destructor for the running and the waiting one
+// unless the quit gave up on them.
 //
 // Several processes may use one file. A save takes an advisory lock on
 // "<name>.json.lock" beside the file, reads the file again and writes what it
@@ -174,12 +175,15 @@ public:
   // quit and for tests.
   void finishSaves();
   // For the quit: waits for the saves asked for, then makes a save that waits
-  // for another process's lock, waiting up to `patience` for it. Returns true
+  // for another process's lock, waiting up to `patience` for it; all of it
+  // within `deadline`, the quit's one bound for every store. Returns true
   // when nothing is left unsaved (also when there was nothing to save);
   // false when the lock stayed held or the save failed, leaving
-  // unsavedKeys() and writeError() to say what and why. Blocks: for the end
-  // of the quit, once no window is left to serve.
-  bool saveBeforeQuit(std::chrono::milliseconds patience);
+  // unsavedKeys() and writeError() to say what and why, or when a save still
+  // ran at the deadline: saving() then stays true, and the save runs on
+  // without the store. Blocks: for the end of the quit, once no window is
+  // left to serve.
+  bool saveBeforeQuit(std::chrono::milliseconds patience, std::chrono::steady_clock::time_point deadline);
   // For a quit that waits while its window still serves: true once nothing
   // is left unsaved; otherwise asks for a save of the unsaved changes unless
   // one is under way, and returns false at once. Neither waits nor touches

@@ -654,7 +654,7 @@ TEST_P(SettingsAtQuit, AreSavedWhenTheLockGoesOrNamedWhenItStays) {
   // Only a holder that never lets go makes the wait run out; the case where
   // the lock goes passes the watchdog as its patience.
   const auto patience = c.heldThroughout ? std::chrono::milliseconds(50) : std::chrono::milliseconds(120'000);
-  const bool saved = store->saveBeforeQuit(patience);
+  const bool saved = store->saveBeforeQuit(patience, std::chrono::steady_clock::now() + kWatchdog);
   EXPECT_EQ(saved, !c.heldThroughout);
   if (saved) {
     EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})"));
@@ -672,7 +672,8 @@ TEST_P(SettingsAtQuit, AreSavedWhenTheLockGoesOrNamedWhenItStays) {
                                              m_path + QStringLiteral("). Kilit kalkınca kaydedilecek."));
   // The choice is still there for the store's own later tries.
   theirs->letGo();
-  ASSERT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(120'000)));
+  ASSERT_TRUE(
+      store->saveBeforeQuit(std::chrono::milliseconds(120'000), std::chrono::steady_clock::now() + kWatchdog));
   EXPECT_EQ(contents(m_path), QByteArray(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})"));
 }
 
@@ -905,7 +906,7 @@ TEST_F(SettingsFileTest, TheQuitAndTheStoresEndWaitForTheRunningSave) {
     ASSERT_TRUE(runEventsUntil([&] { return held.entered() == 1; }, kWatchdog));
     std::jthread letGo([&] { held.release(); });
     if (quit) {
-      EXPECT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(0)));
+      EXPECT_TRUE(store->saveBeforeQuit(std::chrono::milliseconds(0), std::chrono::steady_clock::now() + kWatchdog));
     } else {
       store.reset();
     }

@@ -131,6 +131,43 @@ TEST_F(BackgroundWriterTest, AWriterGivenUpOnGoesWithoutWaitingAndItsSavesRunOn)
   EXPECT_TRUE(reports.outcomes.empty());
 }
 
+// What must outlive the saves a quit gave up on (the profile's lock) is kept
+// until they have ended, and goes at once when none runs; a writer given up on
+// whose saves ended before it went leaves nothing running.
+TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
+  auto unheld = std::make_shared<int>(1);
+  const std::weak_ptr<int> unheldSeen = unheld;
+  BackgroundWriter::keepWhileGivenUpSavesRun(std::move(unheld));
+  EXPECT_TRUE(unheldSeen.expired());
+
+  {
+    SaveLog endedLog;
+    BackgroundWriter ended(&context, {});
+    ended.save(endedLog.save(1));
+    ASSERT_TRUE(endedLog.entered().wait());
+    EXPECT_FALSE(ended.finishBy(std::chrono::steady_clock::now()));
+    endedLog.open();
+    ASSERT_TRUE(runEventsUntil([&] { return endedLog.made().size() == 1; }));
+  }
+  auto afterEnded = std::make_shared<int>(2);
+  const std::weak_ptr<int> afterEndedSeen = afterEnded;
+  BackgroundWriter::keepWhileGivenUpSavesRun(std::move(afterEnded));
+  ASSERT_TRUE(runEventsUntil([&] { return afterEndedSeen.expired(); }));
+
+  writer->save(log.save(1));
+  ASSERT_TRUE(log.entered().wait());
+  writer->save(log.save(3));
+  EXPECT_FALSE(writer->finishBy(std::chrono::steady_clock::now()));
+  writer.reset();
+  auto held = std::make_shared<int>(3);
+  const std::weak_ptr<int> heldSeen = held;
+  BackgroundWriter::keepWhileGivenUpSavesRun(std::move(held));
+  EXPECT_FALSE(heldSeen.expired()) << "kept while the given-up saves run";
+  log.open();
+  ASSERT_TRUE(runEventsUntil([&] { return heldSeen.expired(); }));
+  EXPECT_EQ(log.made(), (std::vector<int>{1, 3}));
+}
+
 // A save finished by its deadline is reported as flush() reports it.
 TEST_F(BackgroundWriterTest, SavesFinishedByTheDeadlineAreReported) {
   writer->save(log.save(2, QStringLiteral("failed")));

@@ -7,6 +7,7 @@
 
 #include "base/display_text.h"
 #include "platform/user_folders.h"
+#include "profile/background_writer.h"
 
 BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
                                  const ProfileLock::LockCall& lock)
@@ -91,11 +92,13 @@ void BrowsingProfile::waitForFolder(const QString& directory, const ProfileLock:
 BrowsingProfile::~BrowsingProfile() {
   // A try to take the folder over ends first; what it took goes with it.
   // The stores go next: their workers still use the transport. The lock
-  // goes last, once nothing of this profile can write any more.
+  // goes last, once nothing of this profile can write any more: a save that
+  // a quit stopped waiting for still runs, and may still replace a file,
+  // so the lock stays until such saves have ended (or the process ends).
   m_takeover.reset();
   m_downloads.reset();
   m_history.reset();
-  m_lock.reset();
+  if (m_lock) BackgroundWriter::keepWhileGivenUpSavesRun(std::exchange(m_lock, nullptr));
 }
 
 std::optional<QString> BrowsingProfile::takeNotice() {

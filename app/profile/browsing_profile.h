@@ -46,7 +46,8 @@ public:
   explicit BrowsingProfile(bool isPrivate, const QString& directory = {},
                            std::shared_ptr<DocumentCache> cache = nullptr, const ProfileLock::LockCall& lock = {});
   // Waits for a private session's closing work, if it still runs; releases
-  // the folder's lock after the stores are gone.
+  // the folder's lock after the stores are gone, or once the saves that a
+  // quit stopped waiting for have ended.
   ~BrowsingProfile();
 
   BrowsingProfile(const BrowsingProfile&) = delete;
