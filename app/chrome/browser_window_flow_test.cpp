@@ -32,6 +32,7 @@
 #include "chrome/application_menus.h"
 #include "chrome/browser_chrome_view.h"
 #include "chrome/browser_view.h"
+#include "chrome/chrome_test_support.h"
 #include "frame/browser_window.h"
 #include "frame/window_test_support.h"
 #include "chrome/browser_workspace.h"
@@ -73,26 +74,6 @@ const char* const kPage = R"(<!DOCTYPE html>
 <div style="height: 2000px">Filler</div>
 <h2 id="second">Second part</h2>
 </body></html>)";
-
-// The menus' view of the workspace, as the application delegate gives it.
-class WorkspaceMenuTarget : public MenuTarget {
-public:
-  explicit WorkspaceMenuTarget(std::function<BrowserWorkspace*()> workspace) : m_workspace(std::move(workspace)) {}
-  BrowserModel* activeModel() const override {
-    BrowserWindowController* active = m_workspace() ? m_workspace()->activeController() : nullptr;
-    return active ? &active->model() : nullptr;
-  }
-  void openNewWindow(bool privateMode) override { m_workspace()->newWindow(nullptr, std::nullopt, privateMode); }
-  QWidget* aboutDialogParent() const override {
-    BrowserWindowController* active = m_workspace() ? m_workspace()->activeController() : nullptr;
-    return active ? &active->browserWindow() : nullptr;
-  }
-  void hideApplication() override {}
-  void quitApplication() override {}
-
-private:
-  std::function<BrowserWorkspace*()> m_workspace;
-};
 
 class WindowFlowTest : public testing::Test {
 public:
@@ -452,6 +433,21 @@ bool holdsTheKeyboard(KivoPanel& sheet) {
   return QGuiApplication::focusWindow() == sheet.windowHandle();
 }
 
+// Clicks `control` of `browserWindow` and waits until the sheet the click
+// opens has the keyboard; null when no sheet comes to have it.
+QPointer<KivoPanel> clickForSheet(BrowserWindow& browserWindow, QWidget* control) {
+  QTest::mouseClick(browserWindow.windowHandle(), Qt::LeftButton, {},
+                    control->mapTo(&browserWindow, control->rect().center()));
+  QPointer<KivoPanel> sheet;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        sheet = KivoPanel::attachedSheet(&browserWindow);
+        return sheet && QGuiApplication::focusWindow() == sheet->windowHandle();
+      },
+      kLoadLimitMs);
+  return shown ? sheet : nullptr;
+}
+
 // While the history page's clear question is up, its window's commands
 // answer nothing, pressed where the window system sends the keys (the
 // sheet): no tab opens or closes and the address field stays where it was.
@@ -469,15 +465,8 @@ TEST_F(WindowKeyboardTest, TheClearQuestionHoldsItsWindowsCommandsButNotTheAppli
         return history && history->clearButton() && history->clearButton()->isVisible();
       },
       kLoadLimitMs));
-  QAbstractButton* clear = history->clearButton();
-  QTest::mouseClick(window(), Qt::LeftButton, {}, clear->mapTo(&browserWindow, clear->rect().center()));
-  QPointer<KivoPanel> sheet;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        sheet = KivoPanel::attachedSheet(&browserWindow);
-        return sheet && QGuiApplication::focusWindow() == sheet->windowHandle();
-      },
-      kLoadLimitMs));
+  const QPointer<KivoPanel> sheet = clickForSheet(browserWindow, history->clearButton());
+  ASSERT_TRUE(sheet);
   ASSERT_EQ(sheet->windowTitle(), QStringLiteral("Geçmiş silinsin mi?"));
   QLineEdit* address = view()->chrome()->addressLineEdit();
   ASSERT_NE(browserWindow.focusWidget(), address);
@@ -537,15 +526,8 @@ TEST_F(WindowKeyboardTest, TheHomePagesDialogFollowsItsWindowAndKeepsTheKeyboard
         return home && home->aiChip()->isVisible();
       },
       kLoadLimitMs));
-  PageButton* chip = home->aiChip();
-  QTest::mouseClick(window(), Qt::LeftButton, {}, chip->mapTo(&browserWindow, chip->rect().center()));
-  QPointer<KivoPanel> sheet;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        sheet = KivoPanel::attachedSheet(&browserWindow);
-        return sheet && QGuiApplication::focusWindow() == sheet->windowHandle();
-      },
-      kLoadLimitMs));
+  const QPointer<KivoPanel> sheet = clickForSheet(browserWindow, home->aiChip());
+  ASSERT_TRUE(sheet);
   QTest::keyClick(sheet->windowHandle(), Qt::Key_F11);
   EXPECT_FALSE(browserWindow.chromeState().isFullScreen()) << "F11 is the window's, held by the sheet";
   browserWindow.toggleFullScreen();

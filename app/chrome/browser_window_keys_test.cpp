@@ -23,6 +23,7 @@
 #include "chrome/application_menus.h"
 #include "chrome/browser_chrome_view.h"
 #include "chrome/browser_view.h"
+#include "chrome/chrome_test_support.h"
 #include "chrome/browser_workspace.h"
 #include "chrome/native_tab_strip.h"
 #include "chrome/tab_item_view.h"
@@ -52,26 +53,6 @@ QByteArray page(const char* title, const char* body = "") {
   return QByteArray("<!DOCTYPE html><html><head><title>") + title + "</title></head><body><h1>" + title + "</h1>" +
          body + "</body></html>";
 }
-
-// The menus' view of the workspace, as the application delegate gives it.
-class KeysMenuTarget : public MenuTarget {
-public:
-  explicit KeysMenuTarget(std::function<BrowserWorkspace*()> workspace) : m_workspace(std::move(workspace)) {}
-  BrowserModel* activeModel() const override {
-    BrowserWindowController* active = m_workspace() ? m_workspace()->activeController() : nullptr;
-    return active ? &active->model() : nullptr;
-  }
-  void openNewWindow(bool privateMode) override { m_workspace()->newWindow(nullptr, std::nullopt, privateMode); }
-  QWidget* aboutDialogParent() const override {
-    BrowserWindowController* active = m_workspace() ? m_workspace()->activeController() : nullptr;
-    return active ? &active->browserWindow() : nullptr;
-  }
-  void hideApplication() override {}
-  void quitApplication() override {}
-
-private:
-  std::function<BrowserWorkspace*()> m_workspace;
-};
 
 class WindowKeysTest;
 
@@ -175,7 +156,7 @@ public:
   }
 
   TestHttpServer server;
-  KeysMenuTarget menuTarget{[this] { return workspace.get(); }};
+  WorkspaceMenuTarget menuTarget{[this] { return workspace.get(); }};
   std::shared_ptr<SettingsStore> store;
   std::unique_ptr<BrowserWorkspace> workspace;
   BrowserWindowController* controller = nullptr;

@@ -55,21 +55,36 @@ void paintHighlight(QPainter* painter, const QRectF& rect, const KitTheme* theme
 // Gives every tooltip the kit's look: the tip is a new widget each time Qt
 // shows one, so it is caught as it is polished, before it measures itself
 // with its style.
-class ToolTipStyler : public QObject {
+// Follows one theme: apply() runs when the theme is given and again
+// whenever its scheme or accent changes.
+class ThemeFollower : public QObject {
 public:
-  explicit ToolTipStyler(QObject* parent) : QObject(parent), m_style(new KitStyle(nullptr)) {
-    m_style->setParent(this);
-  }
+  using QObject::QObject;
 
   void follow(std::shared_ptr<KitTheme> theme) {
     for (const QMetaObject::Connection& connection : std::as_const(m_connections)) disconnect(connection);
     m_connections.clear();
-    m_style->setTheme(theme);
-    if (theme) {
-      m_connections.append(connect(theme.get(), &KitTheme::schemeChanged, this, &ToolTipStyler::apply));
-      m_connections.append(connect(theme.get(), &KitTheme::accentChanged, this, &ToolTipStyler::apply));
+    m_theme = std::move(theme);
+    if (m_theme) {
+      m_connections.append(connect(m_theme.get(), &KitTheme::schemeChanged, this, [this] { apply(); }));
+      m_connections.append(connect(m_theme.get(), &KitTheme::accentChanged, this, [this] { apply(); }));
     }
     apply();
+  }
+
+protected:
+  const std::shared_ptr<KitTheme>& theme() const { return m_theme; }
+  virtual void apply() = 0;
+
+private:
+  std::shared_ptr<KitTheme> m_theme;
+  QList<QMetaObject::Connection> m_connections;
+};
+
+class ToolTipStyler : public ThemeFollower {
+public:
+  explicit ToolTipStyler(QObject* parent) : ThemeFollower(parent), m_style(new KitStyle(nullptr)) {
+    m_style->setParent(this);
   }
 
 protected:
@@ -82,32 +97,21 @@ protected:
 private:
   // Qt hands a new tip the tooltip palette and font, and passes a new
   // palette on to the tip on show.
-  void apply() {
-    QToolTip::setPalette(KitStyle::palette(m_style->theme().get()));
+  void apply() override {
+    m_style->setTheme(theme());
+    QToolTip::setPalette(KitStyle::palette(theme().get()));
     QToolTip::setFont(KitFonts::system(kToolTipPoints));
   }
 
   KitStyle* m_style;
-  QList<QMetaObject::Connection> m_connections;
 };
 
 // Gives every file panel and the windows it opens the panel palette of one
 // theme: each is caught as it is polished, before it is first shown, and is
 // given the palette anew whenever the theme's scheme or accent changes.
-class FilePanelStyler : public QObject {
+class FilePanelStyler : public ThemeFollower {
 public:
-  using QObject::QObject;
-
-  void follow(std::shared_ptr<KitTheme> theme) {
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections)) disconnect(connection);
-    m_connections.clear();
-    m_theme = std::move(theme);
-    if (m_theme) {
-      m_connections.append(connect(m_theme.get(), &KitTheme::schemeChanged, this, &FilePanelStyler::apply));
-      m_connections.append(connect(m_theme.get(), &KitTheme::accentChanged, this, &FilePanelStyler::apply));
-    }
-    apply();
-  }
+  using ThemeFollower::ThemeFollower;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -115,7 +119,7 @@ protected:
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->isWindow() && inFilePanel(widget)) {
       m_windows.append(widget);
-      widget->setPalette(KitStyle::filePanelPalette(m_theme.get()));
+      widget->setPalette(KitStyle::filePanelPalette(theme().get()));
     }
     return false;
   }
@@ -130,15 +134,13 @@ private:
     return false;
   }
 
-  void apply() {
+  void apply() override {
     m_windows.removeAll(nullptr);
-    const QPalette palette = KitStyle::filePanelPalette(m_theme.get());
+    const QPalette palette = KitStyle::filePanelPalette(theme().get());
     for (const QPointer<QWidget>& window : std::as_const(m_windows)) window->setPalette(palette);
   }
 
-  std::shared_ptr<KitTheme> m_theme;
   QList<QPointer<QWidget>> m_windows;
-  QList<QMetaObject::Connection> m_connections;
 };
 
 }  // namespace
