@@ -88,12 +88,7 @@ public:
       file.write(text);
     }
     store = SettingsStore::open(KitTest::storeName(QStringLiteral("com.kivo.browser.tests.window-flow")));
-    auto cache = std::make_shared<DocumentCache>();
-    workspace = std::make_unique<BrowserWorkspace>(std::make_shared<BrowserPreferences>(store), cache,
-                                                   std::make_shared<BrowsingProfile>(false, QString(), cache));
-    workspace->onWindowCreated = [this](BrowserWindowController& made) {
-      new ApplicationMenus(menuTarget, &made.browserWindow(), &made.model());
-    };
+    workspace = workspaceWithMenus(store, menuTarget);
     controller = workspace->newWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->browserWindow(), kLoadLimitMs));
   }

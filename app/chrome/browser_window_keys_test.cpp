@@ -77,12 +77,7 @@ public:
     // Answers nothing until the client gives up.
     server.route("/slow", [](TestHttpServer& self, int fd, const TestHttpServer::Request&) { self.holdUntilClosed(fd); });
     store = SettingsStore::open(KitTest::storeName(QStringLiteral("com.kivo.browser.tests.window-keys")));
-    auto cache = std::make_shared<DocumentCache>();
-    workspace = std::make_unique<BrowserWorkspace>(std::make_shared<BrowserPreferences>(store), cache,
-                                                   std::make_shared<BrowsingProfile>(false, QString(), cache));
-    workspace->onWindowCreated = [this](BrowserWindowController& made) {
-      new ApplicationMenus(menuTarget, &made.browserWindow(), &made.model());
-    };
+    workspace = workspaceWithMenus(store, menuTarget);
     controller = workspace->newWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller->browserWindow(), kLimitMs));
     ASSERT_TRUE(activate());

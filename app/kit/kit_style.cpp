@@ -143,6 +143,19 @@ private:
   QList<QPointer<QWidget>> m_windows;
 };
 
+// The application's one `Styler`, made and set to watch every object the
+// first time; it then follows `theme`. Nothing without an application.
+template <typename Styler>
+void styleWith(std::shared_ptr<KitTheme> theme) {
+  static QPointer<Styler> styler;
+  if (!styler) {
+    if (!QCoreApplication::instance()) return;
+    styler = new Styler(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(styler);
+  }
+  styler->follow(std::move(theme));
+}
+
 }  // namespace
 
 KitStyle::KitStyle(std::shared_ptr<KitTheme> theme) : m_theme(std::move(theme)) {}
@@ -184,15 +197,7 @@ void KitStyle::applyTo(QWidget* widget, std::shared_ptr<KitTheme> theme) {
   }
 }
 
-void KitStyle::styleToolTips(std::shared_ptr<KitTheme> theme) {
-  static QPointer<ToolTipStyler> styler;
-  if (!styler) {
-    if (!QCoreApplication::instance()) return;
-    styler = new ToolTipStyler(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(styler);
-  }
-  styler->follow(std::move(theme));
-}
+void KitStyle::styleToolTips(std::shared_ptr<KitTheme> theme) { styleWith<ToolTipStyler>(std::move(theme)); }
 
 QPalette KitStyle::filePanelPalette(const KitTheme* theme) {
   const PaletteColors& colors = Palette::colors(theme);
@@ -223,15 +228,7 @@ QPalette KitStyle::filePanelPalette(const KitTheme* theme) {
   return palette;
 }
 
-void KitStyle::styleFilePanels(std::shared_ptr<KitTheme> theme) {
-  static QPointer<FilePanelStyler> styler;
-  if (!styler) {
-    if (!QCoreApplication::instance()) return;
-    styler = new FilePanelStyler(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(styler);
-  }
-  styler->follow(std::move(theme));
-}
+void KitStyle::styleFilePanels(std::shared_ptr<KitTheme> theme) { styleWith<FilePanelStyler>(std::move(theme)); }
 
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
