@@ -162,6 +162,21 @@ KitStyle::KitStyle(std::shared_ptr<KitTheme> theme) : m_theme(std::move(theme)) 
 
 void KitStyle::setTheme(std::shared_ptr<KitTheme> theme) { m_theme = std::move(theme); }
 
+namespace {
+
+// The colours of `group` that text is drawn in: `text`, `muted` for
+// placeholders, and white on the accent for a selection.
+void setTextColors(QPalette& palette, QPalette::ColorGroup group, const QColor& text, const QColor& muted,
+                   const KitTheme* theme) {
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+    palette.setColor(group, role, text);
+  palette.setColor(group, QPalette::PlaceholderText, muted);
+  palette.setColor(group, QPalette::Highlight, Palette::accent(theme));
+  palette.setColor(group, QPalette::HighlightedText, Qt::white);
+}
+
+}  // namespace
+
 QPalette KitStyle::palette(const KitTheme* theme) {
   const PaletteColors& colors = Palette::colors(theme);
   const QColor ink = Palette::over(colors.ink, colors.surface);
@@ -171,12 +186,7 @@ QPalette KitStyle::palette(const KitTheme* theme) {
     const QColor& text = group == QPalette::Disabled ? muted : ink;
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::ToolTipBase})
       palette.setColor(group, role, colors.surface);
-    for (QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
-      palette.setColor(group, role, text);
-    palette.setColor(group, QPalette::PlaceholderText, muted);
-    palette.setColor(group, QPalette::Highlight, Palette::accent(theme));
-    palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    setTextColors(palette, group, text, muted, theme);
   }
   return palette;
 }
@@ -216,12 +226,7 @@ QPalette KitStyle::filePanelPalette(const KitTheme* theme) {
     palette.setColor(group, QPalette::AlternateBase, Palette::over(colors.chrome, base));
     palette.setColor(group, QPalette::Button, button);
     palette.setColor(group, QPalette::ToolTipBase, base);
-    for (QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
-      palette.setColor(group, role, text);
-    palette.setColor(group, QPalette::PlaceholderText, muted);
-    palette.setColor(group, QPalette::Highlight, Palette::accent(theme));
-    palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    setTextColors(palette, group, text, muted, theme);
     palette.setColor(group, QPalette::Link, Palette::accentText(theme));
     palette.setColor(group, QPalette::LinkVisited, Palette::accentText(theme));
   }
