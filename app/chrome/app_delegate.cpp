@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/error_line.h"
 #include "frame/browser_window.h"
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
@@ -174,11 +175,7 @@ std::optional<QString> AppDelegate::saveSettingsBeforeQuit(BrowserPreferences& p
   // A save still running at the deadline is named with the other stores'.
   if (storage->saving()) return std::nullopt;
   const std::optional<QString> notice = preferences.unsavedNotice();
-  if (notice) {
-    const QByteArray line = QByteArrayLiteral("Kivo: ") + notice->toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    std::fflush(stderr);
-  }
+  if (notice) ErrorLine::write(*notice);
   return notice;
 }
 
@@ -214,12 +211,9 @@ QStringList AppDelegate::finishSavesBeforeQuit(BrowserPreferences* preferences,
     }
   }
   if (!late.isEmpty()) {
-    const QByteArray line = QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: %1; Kivo onları "
-                                           "beklemeden kapanıyor.\n")
-                                .arg(late.join(QStringLiteral(", ")))
-                                .toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    std::fflush(stderr);
+    ErrorLine::write(QStringLiteral("şu dosyaların son kaydı beklenenden uzun sürdü: %1; Kivo onları beklemeden "
+                                    "kapanıyor.")
+                         .arg(late.join(QStringLiteral(", "))));
   }
   return late;
 }

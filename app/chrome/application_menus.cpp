@@ -95,16 +95,13 @@ ApplicationMenus::ApplicationMenus(MenuTarget& target, QWidget* window, BrowserM
   }
   if (window) {
     for (QAction* item : m_items) window->addAction(item);
-    window->installEventFilter(this);
-    if (hidden) {
-      // Keys reach the focused widget, not the window: the lone Alt is
-      // watched application-wide and kept to this window.
-      qApp->installEventFilter(this);
-      connect(qApp, &QApplication::focusChanged, this, &ApplicationMenus::scheduleSettle);
-    }
-    // The mouse's navigation buttons go to the widget under the pointer:
-    // they are taken where the window receives them, before any widget.
+    // Watched application-wide, the window's own events included: the
+    // mouse's navigation buttons go to the widget under the pointer and are
+    // taken where the window receives them, before any widget, and keys
+    // reach the focused widget, not the window (the lone Alt that reveals a
+    // hidden bar is kept to this window).
     qApp->installEventFilter(this);
+    if (hidden) connect(qApp, &QApplication::focusChanged, this, &ApplicationMenus::scheduleSettle);
   }
   if (windowModel) {
     const auto watch = [this, windowModel](auto signal) {
@@ -122,7 +119,6 @@ ApplicationMenus::ApplicationMenus(MenuTarget& target, QWidget* window, BrowserM
 
 ApplicationMenus::~ApplicationMenus() {
   qApp->removeEventFilter(this);
-  if (m_window) m_window->removeEventFilter(this);
   // The bar and its items go with the menus: a bar left behind in the
   // window would keep shortcuts that no longer do anything. The pointer is
   // let go of first, so nothing here looks at the bar while it is destroyed.

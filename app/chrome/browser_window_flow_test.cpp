@@ -19,11 +19,8 @@
 
 #ifdef KIVO_HAVE_XCB
 #include <xcb/xcb.h>
-
-#include <QtGui/qguiapplication_platform.h>
 #endif
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -52,6 +49,7 @@
 #include "pages/settings_view.h"
 #include "pages/home_view.h"
 #include "platform/testing/window_keyboard.h"
+#include "platform/x11_server.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
@@ -251,22 +249,14 @@ TEST_F(WindowFlowTest, SpaceEndAndHomeScrollThePage) {
 // The size in 32-bit words of `window`'s _NET_WM_ICON on the X server: each
 // image of the icon is its width, its height and its pixels.
 uint32_t netWmIconLength(QWidget& window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* connection = X11Server::connection();
   if (!connection) return 0;
-  const QByteArray name("_NET_WM_ICON");
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
-                            nullptr),
-      &std::free);
-  if (!atom) return 0;
-  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(connection,
-                             xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), atom->atom,
-                                              XCB_ATOM_CARDINAL, 0, 1 << 20),
-                             nullptr),
-      &std::free);
-  return reply ? static_cast<uint32_t>(xcb_get_property_value_length(reply.get())) / 4 : 0;
+  const std::uint32_t icon = X11Server::existingAtom(connection, "_NET_WM_ICON");
+  if (icon == XCB_ATOM_NONE) return 0;
+  return static_cast<uint32_t>(
+      X11Server::propertyValues(connection, static_cast<std::uint32_t>(window.winId()), icon, XCB_ATOM_CARDINAL,
+                                1u << 20)
+          .size());
 }
 
 // Every window shows Kivo's icon in the window lists and switchers: each
@@ -416,17 +406,7 @@ TEST_F(WindowKeyboardTest, F11FillsTheScreenAndF11AgainRestoresTheFrame) {
 
 // Whether `sheet` has the keyboard: on X11 the X server's own answer, which
 // a request to give the keyboard elsewhere, made before it, has reached.
-bool holdsTheKeyboard(KivoPanel& sheet) {
-#ifdef KIVO_HAVE_XCB
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
-    return focus && focus->focus == static_cast<xcb_window_t>(sheet.winId());
-  }
-#endif
-  return QGuiApplication::focusWindow() == sheet.windowHandle();
-}
+bool holdsTheKeyboard(KivoPanel& sheet) { return WindowKeyboard::focusWindow() == sheet.windowHandle(); }
 
 // Clicks `control` of `browserWindow` and waits until the sheet the click
 // opens has the keyboard; null when no sheet comes to have it.

@@ -12,7 +12,6 @@
 #include "kit/kit_label.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
-#include "model/library_page.h"
 #include "pages/page_widgets.h"
 
 namespace PageParts {
@@ -93,12 +92,6 @@ QLineEdit* searchField(const QString& placeholder, std::shared_ptr<BrowserPrefer
   field->setClearButtonEnabled(false);
   InteractionCursor::textCursor(field);
   return field;
-}
-
-bool containsFolded(const QString& text, const QString& query) {
-  if (query.isEmpty()) return true;
-  const QLocale locale = LibraryPage::searchLocale();
-  return LibraryPage::searchFolded(text, locale).contains(LibraryPage::searchFolded(query, locale));
 }
 
 PageText* errorLine(std::shared_ptr<KitTheme> theme) {

@@ -28,11 +28,6 @@ QWidget* emptyState(const QString& title, const QString& symbol, std::shared_ptr
 // A text field with a rounded 1-pt border that follows the scheme.
 QLineEdit* searchField(const QString& placeholder, std::shared_ptr<BrowserPreferences> preferences);
 
-// True when `text` contains `query` without regard to case and diacritics,
-// under the searches' locale (LibraryPage::searchLocale()); an empty query is
-// contained in every text.
-bool containsFolded(const QString& text, const QString& query);
-
 // A red line of 13 pt that wraps: a page's error or notice, shown by
 // setLine().
 PageText* errorLine(std::shared_ptr<KitTheme> theme);

@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include <cstdio>
 #include <utility>
 
+#include "base/error_line.h"
 #include "base/display_text.h"
 #include "platform/user_folders.h"
 #include "profile/background_writer.h"
@@ -107,16 +107,14 @@ std::optional<QString> BrowsingProfile::takeNotice() {
 
 std::optional<QString> BrowsingProfile::unsavedSession() const {
   if (!m_lock || m_ownsFiles) return std::nullopt;
-  return QStringLiteral("Kivo: bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; ") +
+  return QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; ") +
          m_history->readOnlyReason() + QLatin1Char('.');
 }
 
 bool BrowsingProfile::reportUnsavedSession() const {
   const std::optional<QString> line = unsavedSession();
   if (!line) return false;
-  const QByteArray bytes = line->toUtf8() + '\n';
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-  std::fflush(stderr);
+  ErrorLine::write(*line);
   return true;
 }
 

@@ -89,8 +89,8 @@ public:
   // profile that owns its files, also once it has taken the folder over).
   std::optional<QString> takeNotice();
   // At a quit, for a profile that keeps its lists in a folder it never came
-  // to own: the line that says on standard error that this session's
-  // history and downloads were not saved, and why ("Kivo: ..."); nothing
+  // to own: the line (behind "Kivo: ") that says on standard error that
+  // this session's history and downloads were not saved, and why; nothing
   // for any other profile.
   std::optional<QString> unsavedSession() const;
   // Writes unsavedSession(), if any, on standard error; true when it did.

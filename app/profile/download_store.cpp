@@ -495,11 +495,7 @@ bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // The list is written before the staging files go: a process ended now
   // still finds the interruption and its bytes on the next start. A list
   // whose last save failed is tried once more.
-  bool saved = m_writer.finishBy(deadline);
-  if (saved && m_keeper.outcome()->failed()) {
-    persist();
-    saved = m_writer.finishBy(deadline);
-  }
+  const bool saved = m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
   for (const QString& path : staging) removeStaging(path);
   return read && saved;
 }

@@ -4,10 +4,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <utility>
 
+#include "base/error_line.h"
 #include "base/decoding_error.h"
 #include "base/json_reader.h"
 #include "network/network_transport.h"
@@ -358,11 +358,7 @@ void HistoryStore::takeOutcome(const std::optional<QString>& error) {
                              fileFailureText(failed.code, failed.path) + QLatin1Char('.');
     failure = failure ? *failure + QLatin1Char(' ') + sentence : sentence;
   }
-  if (failure) {
-    const QByteArray line = QByteArrayLiteral("Kivo: ") + failure->toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    std::fflush(stderr);
-  }
+  if (failure) ErrorLine::write(*failure);
   if (failure == m_clearFailure) return;
   m_clearFailure = failure;
   Q_EMIT clearFailureChanged();
@@ -379,12 +375,7 @@ void HistoryStore::flush() {
 
 bool HistoryStore::finishSaves(BackgroundWriter::Deadline deadline) {
   if (!m_keeper.finishReadingBy(deadline)) return false;
-  if (!m_writer.finishBy(deadline)) return false;
-  // A list whose last save failed is tried once more before the process
-  // ends: the disk may have room again, or the folder be writable.
-  if (!m_keeper.outcome()->failed()) return true;
-  persist();
-  return m_writer.finishBy(deadline);
+  return m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
 }
 
 void HistoryStore::setPersistenceError(const std::optional<QString>& error) {

@@ -32,6 +32,7 @@
 #include <optional>
 #include <utility>
 
+#include "profile/background_writer.h"
 #include "profile/list_file.h"
 #include "profile/worker_read.h"
 
@@ -182,6 +183,18 @@ public:
 
   // How the saves last ended.
   const std::shared_ptr<ListSaveOutcome>& outcome() const { return m_outcome; }
+
+  // Waits until `deadline` for `writer`'s saves; a list whose last save
+  // failed is saved once more through `persist` (the disk may have room
+  // again, the folder be writable) and waited for too. False when the
+  // deadline came first.
+  bool finishSaves(BackgroundWriter& writer, BackgroundWriter::Deadline deadline,
+                   const std::function<void()>& persist) {
+    if (!writer.finishBy(deadline)) return false;
+    if (!m_outcome->failed()) return true;
+    persist();
+    return writer.finishBy(deadline);
+  }
 
   // Saves on the save worker: `list` (a copy of list()) with the text
   // `encode` makes, through `write`; records the outcome in `outcome` and
