@@ -12,6 +12,7 @@
 
 #include "kit/kit_test_support.h"
 #include "kit/kivo_action_button.h"
+#include "kit/kivo_bordered_button.h"
 #include "kit/kivo_button.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
@@ -65,18 +66,22 @@ TEST_P(FocusRingWidgets, TabReachesKitButtonsWhichActOnReturnAndSpace) {
   auto* quiet = new KivoButton(theme, window.get());
   quiet->setText(QStringLiteral("Satır"));
   auto* action = new KivoActionButton(QStringLiteral("Geçmişi sil"), KivoActionStyle{}, theme, window.get());
+  auto* bordered = new KivoBorderedButton(QStringLiteral("İptal"), false, theme, window.get());
+  auto* prominent = new KivoBorderedButton(QStringLiteral("Başlangıca dön"), true, theme, window.get());
   quiet->setGeometry(10, 10, 120, 30);
   action->setGeometry(10, 60, 120, 38);
-  quiet->show();
-  action->show();
-  const std::vector<QAbstractButton*> buttons{quiet, action};
+  bordered->setGeometry(10, 110, 120, 30);
+  prominent->setGeometry(10, 160, 140, 30);
+  const std::vector<QAbstractButton*> buttons{quiet, action, bordered, prominent};
+  for (QAbstractButton* button : buttons) button->show();
   for (QAbstractButton* button : buttons) {
     // Tab reaches the button; a click does not take the focus.
     EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     window->setFocus();
     QTest::keyClick(window.get(), Qt::Key_Tab);
-    if (!button->hasFocus()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (size_t step = 0; step < buttons.size() && !button->hasFocus(); ++step)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(button->hasFocus()) << button->text().toStdString();
     QTest::keyClick(button, Qt::Key_Return);
     EXPECT_EQ(clicks.count(), 1);
@@ -114,6 +119,38 @@ TEST_P(FocusRingWidgets, RingShowsForKeyboardFocusAndReadsOnAnAccentFill) {
   prominent->setFocus(Qt::PopupFocusReason);
   EXPECT_FALSE(prominent->focusRing()->isVisible());
   EXPECT_FALSE(near(at(prominent, 2), surface));
+}
+
+// The bordered buttons, plain and prominent, show the keyboard's focus as
+// every other control does: the accent ring with the surface line inside it,
+// and nothing else; the desktop's own focus frame inside the label would
+// change pixels further in.
+TEST_P(FocusRingWidgets, BorderedButtonsShowTheRingAndNoOtherFocusFrame) {
+  for (const bool isProminent : {false, true}) {
+    SCOPED_TRACE(isProminent ? "prominent" : "plain");
+    auto* button = new KivoBorderedButton(QStringLiteral("Dosyayı indir…"), isProminent, theme, window.get());
+    button->setGeometry(10, 10, button->sizeHint().width(), button->sizeHint().height());
+    button->show();
+    const QImage rest = button->grab().toImage();
+    // Tab, as the keyboard gives the focus.
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    ASSERT_TRUE(button->focusRing()->isVisible());
+    const QImage focused = button->grab().toImage();
+    ASSERT_EQ(rest.size(), focused.size());
+    EXPECT_TRUE(near(focused.pixelColor(1, focused.height() / 2), Palette::accent(theme.get())));
+    EXPECT_TRUE(near(focused.pixelColor(2, focused.height() / 2), Palette::colors(theme.get()).surface));
+    // Inside the ring's band (its 2-pt outline and 1-pt line, and a point
+    // of their edges' coverage) the focused button is the button at rest.
+    const int band = 4;
+    int changed = 0;
+    for (int y = band; y < rest.height() - band; ++y) {
+      for (int x = band; x < rest.width() - band; ++x) changed += rest.pixel(x, y) != focused.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 0);
+    delete button;
+  }
 }
 
 TEST_P(FocusRingWidgets, AttachedRingDrawsOverAWidgetTheKitDidNotDraw) {

@@ -1,12 +1,27 @@
-// Return and Enter act on the kit's buttons and switches at once, as a
-// default button does; Space stays the button's own (pressed on the key,
-// clicked on its release). One rule for every control that clicks.
+// How the kit's buttons meet the keyboard, one rule for every control that
+// clicks (the quiet, action and bordered buttons, the switches and the
+// pages' own cards):
+// - Tab gives a button the focus and a click never does, so a click never
+//   takes the keyboard from a text field or the page. A press on a disabled
+//   button changes nothing, the focus included: left to itself the desktop
+//   would hand the focus to the nearest container around the button that
+//   takes clicks (the panel of a popup, a scrolling page).
+// - Return and Enter act at once, as a default button does; Space stays the
+//   button's own (pressed on the key, clicked on its release).
+// The ring that shows the keyboard's focus is FocusRing's. Main thread.
 #pragma once
 
 class QAbstractButton;
 class QKeyEvent;
 
 namespace KeyActivation {
+
+// Puts `button` under the rule above for as long as it lives; its own key
+// handler sees every key but a plain Return or Enter.
+void install(QAbstractButton& button);
+
+// Whether `button` is under the rule.
+bool installed(const QAbstractButton& button);
 
 // Takes a Return or Enter without modifiers (the keypad's own flag aside):
 // clicks `button` unless the key repeats, accepts the event and answers

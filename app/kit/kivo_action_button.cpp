@@ -1,7 +1,6 @@
 #include "kit/kivo_action_button.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,7 +46,7 @@ KivoActionButton::KivoActionButton(const QString& title, KivoActionStyle style,
       m_focusRing(FocusRing::attach(this, m_theme, kCornerRadius)) {
   setText(title);
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::TabFocus);
+  KeyActivation::install(*this);
   setFont(KitFonts::system(12, QFont::DemiBold));
   InteractionCursor::handCursor(this);
   connect(this, &QAbstractButton::pressed, this, &KivoActionButton::refresh);
@@ -115,11 +114,6 @@ void KivoActionButton::leaveEvent(QEvent* event) {
 void KivoActionButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) refresh();
   QAbstractButton::changeEvent(event);
-}
-
-void KivoActionButton::keyPressEvent(QKeyEvent* event) {
-  if (KeyActivation::clickOnReturn(*this, event)) return;
-  QAbstractButton::keyPressEvent(event);
 }
 
 void KivoActionButton::refresh() {

@@ -6,9 +6,10 @@
 // disabled, scale 0.98 pressed (not with reduce motion); the hover flag
 // follows the pointer even while disabled.
 //
-// Keyboard: Tab focus (Linux controls take it; see KivoButton), the kit's
-// focus ring with 10-pt corners while focused from the keyboard, Space and
-// Return act. Main thread.
+// Keyboard: the kit's rule (KeyActivation: Tab focus, as Linux controls
+// take it, see KivoButton; Space and Return act; a press while disabled
+// leaves the focus where it was), the kit's focus ring with 10-pt corners
+// while focused from the keyboard. Main thread.
 #pragma once
 
 #include <QAbstractButton>
@@ -63,7 +64,6 @@ protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void refresh();

@@ -1,7 +1,6 @@
 #include "kit/kivo_button.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -37,7 +36,7 @@ KivoButton::KivoButton(std::shared_ptr<KitTheme> theme, QWidget* parent)
       m_animation({0, 1, 1, 0}, [this] { update(); }),
       m_focusRing(FocusRing::attach(this, m_theme, kCornerRadius)) {
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::TabFocus);
+  KeyActivation::install(*this);
   InteractionCursor::handCursor(this);
   connect(this, &QAbstractButton::pressed, this, &KivoButton::refresh);
   connect(this, &QAbstractButton::released, this, &KivoButton::refresh);
@@ -161,12 +160,6 @@ void KivoButton::changeEvent(QEvent* event) {
     refresh();
   }
   QAbstractButton::changeEvent(event);
-}
-
-void KivoButton::keyPressEvent(QKeyEvent* event) {
-  // Space is the button's own (pressed on the key, clicked on its release);
-  if (KeyActivation::clickOnReturn(*this, event)) return;
-  QAbstractButton::keyPressEvent(event);
 }
 
 void KivoButton::refresh() {

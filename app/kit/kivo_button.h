@@ -9,10 +9,11 @@
 // colour at kDisabledLabelOpacity), as the desktop's disabled controls do,
 // without feedback.
 //
-// Keyboard: the button takes the focus with Tab (not with a click, so a
-// click never takes the focus from a text field or the page), shows the
-// kit's focus ring while focused from the keyboard and acts on Space and on
-// Return. On the Mac such buttons are skipped by Tab unless the user turns
+// Keyboard: the kit's rule (KeyActivation): the button takes the focus with
+// Tab (not with a click, so a click never takes the focus from a text field
+// or the page), acts on Space and on Return, and a press on it while it is
+// disabled leaves the focus where it was; it shows the kit's focus ring
+// while focused from the keyboard. On the Mac such buttons are skipped by Tab unless the user turns
 // on full keyboard access; on Linux every control takes Tab focus, as the
 // desktop's own toolkits do. Main thread.
 #pragma once
@@ -88,7 +89,6 @@ protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void refresh();

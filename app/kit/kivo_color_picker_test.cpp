@@ -112,6 +112,26 @@ TEST_F(KivoColorPickerTest, ADisabledUygulaLooksDisabled) {
   EXPECT_EQ(darkest(apply), enabled);
 }
 
+// A click on the disabled "Uygula" leaves the keyboard in the code field: the
+// next key completes the code there, and "Uygula" comes on.
+TEST_F(KivoColorPickerTest, AClickOnTheDisabledUygulaLeavesTheKeyboardInTheField) {
+  KivoColorEditor* editor = open();
+  ASSERT_TRUE(editor);
+  KivoButton* apply = editor->applyButton();
+  QTest::keyClick(editor->field(), Qt::Key_Backspace);
+  ASSERT_FALSE(apply->isEnabled());
+  ASSERT_EQ(QApplication::focusWidget(), editor->field());
+  // Through the panel's window, where the pointer's press arrives.
+  QWindow* panel = apply->window()->windowHandle();
+  QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, apply->mapTo(apply->window(), apply->rect().center()));
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), editor->field());
+  QTest::keyClick(panel, Qt::Key_3);
+  EXPECT_EQ(editor->hex(), QStringLiteral("6658D3"));
+  EXPECT_TRUE(apply->isEnabled());
+  EXPECT_TRUE(picker->isOpen());
+}
+
 // Tab goes round the editor's controls and stops on nothing unseen.
 TEST_F(KivoColorPickerTest, TabVisitsOnlyTheEditorsControls) {
   KivoColorEditor* editor = open();

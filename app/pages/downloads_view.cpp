@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "kit/focus_ring.h"
-#include "kit/interaction_cursor.h"
+#include <optional>
+#include <utility>
+
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
 #include "kit/kivo_progress_bar.h"
@@ -16,40 +17,6 @@
 #include "pages/page_parts.h"
 #include "pages/page_widgets.h"
 #include "profile/download_store.h"
-
-namespace {
-
-// Restyles a bordered button for the current scheme.
-void styleBordered(QPushButton* button, const KitTheme* theme) {
-  const PaletteColors& colors = Palette::colors(theme);
-  button->setStyleSheet(
-      QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-                     " padding: 5px 12px; }"
-                     "QPushButton:hover { background: %4; }"
-                     "QPushButton:pressed { background: %5; }")
-          .arg(colors.surface.name(), colors.ink.name(), Palette::withOpacity(colors.ink, 0.2).name(QColor::HexArgb),
-               Palette::withOpacity(colors.primary, 0.065).name(QColor::HexArgb),
-               Palette::withOpacity(colors.primary, 0.12).name(QColor::HexArgb)));
-}
-
-}  // namespace
-
-QPushButton* makeBorderedButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences) {
-  auto* button = new QPushButton(title);
-  button->setFont(KitFonts::system(13));
-  InteractionCursor::handCursor(button);
-  const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(preferences);
-  // Keyboard reach as on the kit's buttons: Tab (not a click) gives the
-  // focus, the kit's ring shows it, and Return acts as well as Space.
-  button->setFocusPolicy(Qt::TabFocus);
-  button->setAutoDefault(true);
-  FocusRing::attach(button, theme, 6);
-  styleBordered(button, theme.get());
-  const auto again = [button, theme] { styleBordered(button, theme.get()); };
-  QObject::connect(preferences.get(), &BrowserPreferences::appearanceChanged, button, again);
-  QObject::connect(preferences.get(), &BrowserPreferences::previewAppearanceChanged, button, again);
-  return button;
-}
 
 DownloadCard::DownloadCard(DownloadStore& store, std::shared_ptr<BrowserPreferences> preferences, QWidget* parent)
     : QWidget(parent),
@@ -154,9 +121,49 @@ void DownloadCard::setEntry(const DownloadEntry& entry) {
   m_status->setFullText(statusLine(entry));
   m_detail->setText(entry.detail);
   m_detail->setVisible(!entry.detail.isEmpty());
-  m_cancel->setVisible(running);
-  m_reveal->setVisible(entry.state == DownloadEntry::State::Complete);
-  m_remove->setVisible(!running);
+  // The buttons that fit the new state come before those that no longer do
+  // go: a focused button that goes would hand the keyboard on along the Tab
+  // chain, to the next card's buttons or out of the page. The focus stays
+  // on this card instead, on its first button that remains.
+  const std::pair<QAbstractButton*, bool> buttons[] = {
+      {m_cancel, running}, {m_reveal, entry.state == DownloadEntry::State::Complete}, {m_remove, !running}};
+  // The window's focus widget, also while another window is active: the
+  // focus comes back to it with the window.
+  const QWidget* focused = window()->focusWidget();
+  QAbstractButton* first = nullptr;
+  bool handOver = false;
+  for (const auto& [button, shown] : buttons) {
+    if (!shown) {
+      handOver = handOver || (focused && focused == button);
+      continue;
+    }
+    button->show();
+    if (!first) first = button;
+  }
+  if (handOver && first) first->setFocus(Qt::OtherFocusReason);
+  for (const auto& [button, shown] : buttons) {
+    if (!shown) button->hide();
+  }
+}
+
+std::array<QAbstractButton*, 3> DownloadCard::buttons() const { return {m_cancel, m_reveal, m_remove}; }
+
+std::optional<int> DownloadCard::focusedButton() const {
+  const QWidget* focused = window()->focusWidget();
+  const std::array<QAbstractButton*, 3> all = buttons();
+  for (int place = 0; place < int(all.size()); ++place) {
+    if (focused && all[place] == focused) return place;
+  }
+  return std::nullopt;
+}
+
+void DownloadCard::takeFocus(int place) {
+  const std::array<QAbstractButton*, 3> all = buttons();
+  QAbstractButton* target = place >= 0 && place < int(all.size()) && all[place]->isVisibleTo(this) ? all[place] : nullptr;
+  for (QAbstractButton* button : all) {
+    if (!target && button->isVisibleTo(this)) target = button;
+  }
+  if (target) target->setFocus(Qt::OtherFocusReason);
 }
 
 void DownloadCard::paintEvent(QPaintEvent*) {
@@ -235,20 +242,31 @@ void DownloadsView::refresh() {
   for (qsizetype index = 0; same && index < entries.size(); ++index) {
     same = m_cards.at(index)->entry().id == entries.at(index).id;
   }
-  if (!same) {
-    // Removed cards go later: this may run inside one of their buttons.
-    for (DownloadCard* card : m_cards) {
-      card->hide();
-      card->deleteLater();
-    }
-    m_cards.clear();
-    for (qsizetype index = 0; index < entries.size(); ++index) {
-      auto* card = new DownloadCard(*m_store, m_preferences);
-      m_list->addWidget(card);
-      m_cards.append(card);
-    }
+  if (same) {
+    for (qsizetype index = 0; index < entries.size(); ++index) m_cards.at(index)->setEntry(entries.at(index));
+    return;
   }
-  for (qsizetype index = 0; index < entries.size(); ++index) m_cards.at(index)->setEntry(entries.at(index));
+  // New cards. The card that holds the keyboard keeps it through the change
+  // when its entry stays: its new card takes the focus before the old one
+  // goes, which would hand it on along the Tab chain.
+  std::optional<std::pair<QUuid, int>> focused;
+  for (const DownloadCard* card : m_cards) {
+    if (const std::optional<int> place = card->focusedButton()) focused = {card->entry().id, *place};
+  }
+  const QList<DownloadCard*> old = std::exchange(m_cards, {});
+  for (qsizetype index = 0; index < entries.size(); ++index) {
+    auto* card = new DownloadCard(*m_store, m_preferences);
+    m_list->addWidget(card);
+    card->setEntry(entries.at(index));
+    card->show();
+    if (focused && entries.at(index).id == focused->first) card->takeFocus(focused->second);
+    m_cards.append(card);
+  }
+  // The old cards go later: this may run inside one of their buttons.
+  for (DownloadCard* card : old) {
+    card->hide();
+    card->deleteLater();
+  }
 }
 
 void DownloadsView::paintEvent(QPaintEvent*) {

@@ -11,9 +11,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "kit/kit_theme.h"
+#include "kit/kivo_bordered_button.h"
 #include "model/browser_preferences.h"
 #include "profile/download_entry.h"
 
@@ -23,7 +26,6 @@ class KivoProgressBar;
 class PageButton;
 class PageSymbol;
 class PageText;
-class QPushButton;
 class QVBoxLayout;
 
 // One entry's card.
@@ -33,6 +35,13 @@ public:
   DownloadCard(DownloadStore& store, std::shared_ptr<BrowserPreferences> preferences, QWidget* parent = nullptr);
   void setEntry(const DownloadEntry& entry);
   const DownloadEntry& entry() const { return m_entry; }
+  // The place among the card's buttons (cancel, reveal, remove) of the one
+  // that holds the keyboard's focus: the window's focus, also while another
+  // window is active. None when the focus is elsewhere.
+  std::optional<int> focusedButton() const;
+  // Gives the keyboard's focus to the card's button at `place`, or, when the
+  // card does not show that one, to the first it shows.
+  void takeFocus(int place);
 
   // The status line: status, " · " and the received size.
   static QString statusLine(const DownloadEntry& entry);
@@ -43,8 +52,8 @@ public:
 
   QString symbol() const;
   KivoProgressBar* progress() const { return m_progress; }
-  QPushButton* cancelButton() const { return m_cancel; }
-  QPushButton* revealButton() const { return m_reveal; }
+  KivoBorderedButton* cancelButton() const { return m_cancel; }
+  KivoBorderedButton* revealButton() const { return m_reveal; }
   PageButton* removeButton() const { return m_remove; }
   PageText* detailLine() const { return m_detail; }
   PageText* revealNotice() const { return m_revealNotice; }
@@ -56,6 +65,9 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  // The buttons in their order on the card.
+  std::array<QAbstractButton*, 3> buttons() const;
+
   QPointer<DownloadStore> m_store;
   std::shared_ptr<BrowserPreferences> m_preferences;
   std::shared_ptr<KitTheme> m_theme;
@@ -67,8 +79,8 @@ private:
   ElidedLabel* m_status = nullptr;
   PageText* m_detail = nullptr;
   PageText* m_revealNotice = nullptr;
-  QPushButton* m_cancel = nullptr;
-  QPushButton* m_reveal = nullptr;
+  KivoBorderedButton* m_cancel = nullptr;
+  KivoBorderedButton* m_reveal = nullptr;
   PageButton* m_remove = nullptr;
 };
 
@@ -78,7 +90,7 @@ public:
   DownloadsView(DownloadStore& store, bool isPrivate, std::shared_ptr<BrowserPreferences> preferences,
                 QWidget* parent = nullptr);
 
-  QPushButton* clearFinishedButton() const { return m_clearFinished; }
+  KivoBorderedButton* clearFinishedButton() const { return m_clearFinished; }
   const QList<DownloadCard*>& cards() const { return m_cards; }
   QWidget* emptyState() const { return m_empty; }
   PageText* errorLine() const { return m_error; }
@@ -96,13 +108,10 @@ private:
   std::shared_ptr<BrowserPreferences> m_preferences;
   std::shared_ptr<KitTheme> m_theme;
   QString m_note;
-  QPushButton* m_clearFinished = nullptr;
+  KivoBorderedButton* m_clearFinished = nullptr;
   PageText* m_error = nullptr;
   PageText* m_keptAsideLine = nullptr;
   QWidget* m_empty = nullptr;
   QVBoxLayout* m_list = nullptr;
   QList<DownloadCard*> m_cards;
 };
-
-// A push button in the platform's bordered style with the hand pointer.
-QPushButton* makeBorderedButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stop_token>
 
+#include "kit/focus_ring.h"
 #include "kit/kivo_progress_bar.h"
 #include "kit/loading_spinner.h"
 #include "pages/keyboard_test_support.h"
@@ -192,6 +193,95 @@ TEST(DownloadsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
   EXPECT_EQ(store.entries().at(0).state, DownloadEntry::State::Cancelled);
   KeyboardTest::expectButtonsAct(KeyboardTest::tabChain(view));
+}
+
+// A finished download as the list file keeps it, saved in `folder`.
+DownloadEntry finishedIn(const QTemporaryDir& folder, const QString& name) {
+  DownloadEntry entry;
+  entry.id = QUuid::createUuid();
+  entry.address = QStringLiteral("https://example.com/") + name;
+  entry.destination = QUrl::fromLocalFile(folder.filePath(name));
+  entry.state = DownloadEntry::State::Complete;
+  entry.received = entry.expected = 2048;
+  return entry;
+}
+
+// "İptal" from the keyboard keeps the focus on its card once the download
+// has ended, on the card's remove button, wherever the card stands: a
+// second Return then acts on that card, never on another download or
+// outside the page.
+TEST(DownloadsViewTest, CancelFromTheKeyboardKeepsTheFocusOnItsCard) {
+  struct Case {
+    const char* name;
+    int finishedBefore;  // finished downloads in the list when it starts
+  };
+  const Case cases[] = {{"a card after it", 1}, {"the only card", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<DownloadEntry> finished;
+    for (int index = 0; index < c.finishedBefore; ++index)
+      finished.append(finishedIn(folder, QStringLiteral("rapor-%1.pdf").arg(index)));
+    const QString file = folder.filePath(QStringLiteral("downloads.json"));
+    {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(DownloadStore::encode(finished));
+    }
+    DownloadStore store(nullptr, file);
+    ASSERT_EQ(store.entries().size(), c.finishedBefore);
+    store.setTransfer(untilCancelled);
+    store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
+                QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
+    DownloadsView view(store, false, preferences);
+    KeyboardTest::show(view);
+    ASSERT_EQ(view.cards().size(), c.finishedBefore + 1);
+    DownloadCard* running = view.cards().at(0);
+    const QUuid id = running->entry().id;
+    KeyboardTest::focus(running->cancelButton());
+    QTest::keyClick(running->cancelButton(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running->entry().state == DownloadEntry::State::Cancelled; }, 60'000));
+    ASSERT_EQ(view.cards().at(0), running);
+    EXPECT_EQ(QApplication::focusWidget(), running->removeButton());
+    EXPECT_TRUE(running->removeButton()->focusRing()->isVisible());
+    // The second Return removes the cancelled download, and only it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(store.entries().size(), c.finishedBefore);
+    for (const DownloadEntry& entry : store.entries()) EXPECT_NE(entry.id, id);
+  }
+}
+
+// The card that holds the keyboard keeps it when the cards are made anew,
+// as when a new download comes to the top of the list.
+TEST(DownloadsViewTest, TheFocusedCardKeepsTheFocusWhenANewDownloadArrives) {
+  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const DownloadEntry complete = finishedIn(folder, QStringLiteral("rapor.pdf"));
+  const QString file = folder.filePath(QStringLiteral("downloads.json"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(DownloadStore::encode({complete}));
+  }
+  DownloadStore store(nullptr, file);
+  store.setTransfer(untilCancelled);
+  DownloadsView view(store, false, preferences);
+  KeyboardTest::show(view);
+  ASSERT_EQ(view.cards().size(), 1);
+  KeyboardTest::focus(view.cards().at(0)->removeButton());
+  store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
+              QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
+  ASSERT_EQ(view.cards().size(), 2);
+  DownloadCard* card = view.cards().at(1);
+  EXPECT_EQ(card->entry().id, complete.id);
+  EXPECT_EQ(QApplication::focusWidget(), card->removeButton());
+  EXPECT_TRUE(card->removeButton()->focusRing()->isVisible());
+  store.cancelAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
 }
 
 // A download list the store cannot use is moved aside at the start; the page

@@ -11,7 +11,6 @@
 #include "kit/kit_label.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
-#include "pages/downloads_view.h"
 #include "pages/page_widgets.h"
 
 namespace {
@@ -20,16 +19,6 @@ namespace {
 constexpr double kTitle2Points = 17;
 // The platform's body text style.
 constexpr double kBodyPoints = 13;
-
-void styleProminent(QPushButton* button, const KitTheme* theme) {
-  const QColor accent = Palette::accent(theme);
-  button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %2;"
-                                       " border-radius: 6px; padding: 5px 12px; }"
-                                       "QPushButton:hover { background: %3; }"
-                                       "QPushButton:pressed { background: %4; }")
-                            .arg(accent.name(), accent.darker(115).name(), accent.lighter(108).name(),
-                                 accent.darker(112).name()));
-}
 
 // `block` centred in `page` at its preferred width and the height that
 // width needs (springs around it, so wrapped texts get their height).
@@ -48,18 +37,6 @@ void centre(QWidget* page, QWidget* block) {
 }
 
 }  // namespace
-
-QPushButton* makeProminentButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences) {
-  auto* button = new QPushButton(title);
-  button->setFont(KitFonts::system(kBodyPoints));
-  InteractionCursor::handCursor(button);
-  const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(preferences);
-  styleProminent(button, theme.get());
-  const auto again = [button, theme] { styleProminent(button, theme.get()); };
-  QObject::connect(theme.get(), &KitTheme::accentChanged, button, again);
-  QObject::connect(theme.get(), &KitTheme::schemeChanged, button, again);
-  return button;
-}
 
 // The message block prefers the width its texts need, up to the limit, so a
 // short message leaves the block narrow and a long one wraps at the limit

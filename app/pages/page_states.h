@@ -6,7 +6,7 @@
 // follow the kit's theme. Main thread.
 #pragma once
 
-#include <QPushButton>
+#include "kit/kivo_bordered_button.h"
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -18,10 +18,6 @@
 #include "model/browser_preferences.h"
 
 class KitLabel;
-
-// A push button in the platform's prominent bordered style: white text on
-// the accent, rounded 6 pt, with the hand pointer. Follows scheme and accent.
-QPushButton* makeProminentButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences);
 
 // The page of a failed or stopped load: a globe, the title, the detail and a
 // button back to the start page, in a block at most 500 wide centred in the
@@ -38,7 +34,7 @@ public:
 
   KitLabel* titleLabel() const { return m_title; }
   KitLabel* detailLabel() const { return m_detail; }
-  QPushButton* homeButton() const { return m_home; }
+  KivoBorderedButton* homeButton() const { return m_home; }
   // The block of symbol, texts and button.
   QWidget* block() const;
 
@@ -51,7 +47,7 @@ private:
   Block* m_block = nullptr;
   KitLabel* m_title = nullptr;
   KitLabel* m_detail = nullptr;
-  QPushButton* m_home = nullptr;
+  KivoBorderedButton* m_home = nullptr;
 };
 
 // The page of a tab whose page is on its way: the indicator over
@@ -78,13 +74,13 @@ public:
   const QString& suggestedFilename() const { return m_name; }
 
   KitLabel* nameLabel() const { return m_nameLabel; }
-  QPushButton* downloadButton() const { return m_download; }
-  QPushButton* showDownloadsButton() const { return m_showDownloads; }
+  KivoBorderedButton* downloadButton() const { return m_download; }
+  KivoBorderedButton* showDownloadsButton() const { return m_showDownloads; }
 
 private:
   QUrl m_address;
   QString m_name;
   KitLabel* m_nameLabel = nullptr;
-  QPushButton* m_download = nullptr;
-  QPushButton* m_showDownloads = nullptr;
+  KivoBorderedButton* m_download = nullptr;
+  KivoBorderedButton* m_showDownloads = nullptr;
 };

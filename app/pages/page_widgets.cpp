@@ -75,6 +75,14 @@ void PageDivider::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Palette::colors(m_theme.get()).line);
 }
 
+KivoBorderedButton* makeBorderedButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences) {
+  return new KivoBorderedButton(title, false, PreferencesTheme::of(preferences));
+}
+
+KivoBorderedButton* makeProminentButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences) {
+  return new KivoBorderedButton(title, true, PreferencesTheme::of(preferences));
+}
+
 namespace PageLayout {
 
 QScrollArea* scrollingColumn(QWidget* owner, std::shared_ptr<KitTheme> theme, int maxWidth, int inset, int spacing,

@@ -1,6 +1,6 @@
 // The small building blocks the built-in pages share besides the kit's page
-// controls: a rounded card, a one-line shortened label, a rule, and the
-// centred scrolling column every page sits in. Colours are computed at paint
+// controls: a rounded card, a one-line shortened label, a rule, the bordered
+// buttons, and the centred scrolling column every page sits in. Colours are computed at paint
 // time from the kit theme, so a change of scheme or accent only needs a
 // repaint. Main thread.
 #pragma once
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "kit/kit_label.h"
+#include "kit/kivo_bordered_button.h"
 #include "kit/page_controls.h"
 #include "model/browser_preferences.h"
 
@@ -73,6 +74,11 @@ protected:
 private:
   std::shared_ptr<KitTheme> m_theme;
 };
+
+// A push button in the desktop's bordered style (KivoBorderedButton): plain,
+// or prominent for a page's one main action.
+KivoBorderedButton* makeBorderedButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences);
+KivoBorderedButton* makeProminentButton(const QString& title, std::shared_ptr<BrowserPreferences> preferences);
 
 namespace PageLayout {
 

@@ -1,7 +1,6 @@
 #include "pages/settings_view.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -23,8 +22,7 @@
 #include "model/browser_model.h"
 #include "model/builtin_pages.h"
 #include "network/network_transport.h"
-#include "pages/downloads_view.h"
-#include "pages/history_view.h"
+#include "pages/history_clearing.h"
 #include "pages/page_parts.h"
 #include "pages/page_widgets.h"
 #include "pages/tab_backdrop.h"
@@ -44,6 +42,11 @@ constexpr double kSampleInset = 3;
 constexpr double kCaptionBottom = 12;
 constexpr double kCardSpacing = 10;
 constexpr double kBackdropHeight = 74;
+// The selected appearance card's outline, and how far inside its frame the
+// keyboard's ring stands on that card: clear of the outline, with a strip
+// of the card between the two.
+constexpr double kSelectedOutline = 2;
+constexpr double kSelectedRingInset = kSelectedOutline + 2;
 
 QColor white(double level, double opacity = 1) { return QColor::fromRgbF(level, level, level, opacity); }
 
@@ -119,6 +122,9 @@ SettingsAppearanceCard::SettingsAppearanceCard(BrowserAppearance appearance,
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(BrowserAppearances::title(appearance));
   focusRing()->setRadius(10);
+  // The ring takes the hairline's place on the other cards; on the selected
+  // card it would fall on the accent outline and read as that outline.
+  focusRing()->setInset([this] { return selected() ? kSelectedRingInset : 0; });
 }
 
 bool SettingsAppearanceCard::selected() const { return m_preferences->appearance() == m_appearance; }
@@ -185,7 +191,7 @@ void SettingsAppearanceCard::paintLabel(QPainter& painter, const QRectF& rect) {
   painter.restore();
 
   // The outline: the accent when selected, the hairline otherwise.
-  const double lineWidth = isSelected ? 2 : 1;
+  const double lineWidth = isSelected ? kSelectedOutline : 1;
   const QRectF outline = rect.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
   QPainterPath edge;
   edge.addRoundedRect(outline, 10, 10);
@@ -274,16 +280,11 @@ SettingsSwitch::SettingsSwitch(const QString& text, std::shared_ptr<BrowserPrefe
   setFont(KitFonts::system(13));
   setAccessibleName(text);
   InteractionCursor::handCursor(this);
-  // Tab reaches the switch as it reaches the kit's buttons; their ring
-  // circles the track, clear of the text.
-  setFocusPolicy(Qt::TabFocus);
+  // The keyboard reaches the switch as it reaches the kit's buttons; the
+  // ring circles the track, clear of the text.
+  KeyActivation::install(*this);
   m_ring = new FocusRing(this, m_theme);
   m_ring->setRadius(FocusRing::kCapsule);
-}
-
-void SettingsSwitch::keyPressEvent(QKeyEvent* event) {
-  if (KeyActivation::clickOnReturn(*this, event)) return;
-  QAbstractButton::keyPressEvent(event);
 }
 
 QSize SettingsSwitch::sizeHint() const {

@@ -97,7 +97,6 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   std::shared_ptr<KitTheme> m_theme;

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
+#include "kit/focus_ring.h"
 #include "kit/kivo_action_button.h"
 #include "kit/kit_label.h"
 #include "kit/kivo_dialog.h"
@@ -129,6 +131,52 @@ TEST_F(SettingsViewTest, BackdropCardsAndSwitchWriteAndFollowPreferences) {
   EXPECT_EQ(preferences->storage()->value(QStringLiteral("kivo.shortcuts")), nlohmann::json(false));
   preferences->setShowShortcuts(true);
   EXPECT_TRUE(view.shortcutsSwitch()->isChecked());
+}
+
+// The keyboard's focus shows on every appearance card, the selected one
+// included: there the ring stands inside the accent outline, clear of it,
+// where on the other cards it takes the hairline's place. Each card is
+// selected in turn, so the page is drawn light and dark.
+TEST_F(SettingsViewTest, TheKeyboardsFocusShowsOnTheSelectedAppearanceCardToo) {
+  SettingsView view(*model);
+  KeyboardTest::show(view);
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+           std::abs(a.blue() - b.blue()) <= 6;
+  };
+  for (SettingsAppearanceCard* selected : view.appearanceCards()) {
+    SCOPED_TRACE(BrowserAppearances::title(selected->appearance()).toStdString());
+    preferences->setAppearance(selected->appearance());
+    QApplication::processEvents();
+    const QColor accent = PreferencesTheme::of(preferences)->accent();
+    for (SettingsAppearanceCard* card : view.appearanceCards()) {
+      SCOPED_TRACE(card == selected ? "selected" : "not selected");
+      ASSERT_EQ(card->selected(), card == selected);
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+      const QImage rest = card->grab().toImage();
+      KeyboardTest::focus(card);
+      ASSERT_TRUE(card->focusRing()->isVisible());
+      const QImage focused = card->grab().toImage();
+      const int middle = rest.height() / 2;
+      // The accent runs along the edge of the selected card at rest; on the
+      // others the focus puts it there.
+      EXPECT_EQ(near(rest.pixelColor(1, middle), accent), card == selected);
+      EXPECT_TRUE(near(focused.pixelColor(1, middle), accent));
+      // On the selected card the ring is a second accent line further in,
+      // with the card between the two.
+      if (card == selected) {
+        EXPECT_FALSE(near(rest.pixelColor(5, middle), accent));
+        EXPECT_FALSE(near(focused.pixelColor(3, middle), accent));
+        EXPECT_TRUE(near(focused.pixelColor(5, middle), accent));
+      }
+      int changed = 0;
+      for (int y = 0; y < rest.height(); ++y) {
+        for (int x = 0; x < rest.width(); ++x) changed += rest.pixel(x, y) != focused.pixel(x, y) ? 1 : 0;
+      }
+      // At least the length of a line round the card.
+      EXPECT_GT(changed, rest.width() + rest.height());
+    }
+  }
 }
 
 TEST_F(SettingsViewTest, ResetPutsEverySettingBackAtOnce) {

@@ -20,6 +20,7 @@
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
 #include "pages/downloads_view.h"
+#include "pages/history_clearing.h"
 #include "pages/history_view.h"
 #include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"

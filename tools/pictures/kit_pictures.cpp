@@ -29,7 +29,7 @@
 #include "kit/mark.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
-#include "pages/history_view.h"
+#include "pages/history_clearing.h"
 #include "picture_folder.h"
 
 namespace {
