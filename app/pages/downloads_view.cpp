@@ -159,9 +159,11 @@ std::optional<int> DownloadCard::focusedButton() const {
 
 void DownloadCard::takeFocus(int place) {
   const std::array<QAbstractButton*, 3> all = buttons();
-  QAbstractButton* target = place >= 0 && place < int(all.size()) && all[place]->isVisibleTo(this) ? all[place] : nullptr;
+  const auto shown = [this](const QAbstractButton* button) { return button->isVisibleTo(this); };
+  QAbstractButton* target = nullptr;
+  if (place >= 0 && place < int(all.size()) && shown(all[place])) target = all[place];
   for (QAbstractButton* button : all) {
-    if (!target && button->isVisibleTo(this)) target = button;
+    if (!target && shown(button)) target = button;
   }
   if (target) target->setFocus(Qt::OtherFocusReason);
 }
