@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -29,16 +32,20 @@ private:
   QAbstractButton& m_button;
 };
 
-// The rule's part over the whole application: a press on a disabled button
-// ends where it lands. The desktop moves the focus for a press before any
-// widget sees it, walking up from the widget under the pointer past the
-// disabled ones to the first that takes clicks; so the press is caught while
-// it is still its window's, before it is handed to a widget.
-class DisabledPressGuard final : public QObject {
+// The rule's part over the whole application: a press on a button under the
+// rule moves no focus, whether the button is enabled or not. The desktop
+// moves the focus for a press before any widget sees it, walking up from the
+// widget under the pointer, past the disabled widgets and those that take
+// no focus from a click (the buttons), to the first that does: a popup's
+// panel, a scrolling page. So while the press is still its window's, the
+// widgets on that walk are held from taking the focus from a click, and they
+// are given their own way back as soon as the press reaches a widget, when
+// the walk is over (or on the next turn of the loop, should it never).
+class PressGuard final : public QObject {
 public:
   static void watch() {
-    static DisabledPressGuard* guard = [] {
-      auto* made = new DisabledPressGuard;
+    static PressGuard* guard = [] {
+      auto* made = new PressGuard;
       if (QCoreApplication* application = QCoreApplication::instance()) {
         made->setParent(application);
         application->installEventFilter(made);
@@ -51,14 +58,28 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+    release();
     if (!watched->isWindowType()) return false;
     QWidget* top = widgetOf(static_cast<QWindow*>(watched));
     if (!top) return false;
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    for (QWidget* widget = top->childAt(at); widget && widget != top; widget = widget->parentWidget()) {
-      const auto* button = qobject_cast<QAbstractButton*>(widget);
-      if (button && KeyActivation::installed(*button)) return !button->isEnabled();
+    const QAbstractButton* button = nullptr;
+    for (QWidget* widget = top->childAt(at); widget && widget != top && !button; widget = widget->parentWidget()) {
+      const auto* candidate = qobject_cast<QAbstractButton*>(widget);
+      if (candidate && KeyActivation::installed(*candidate)) button = candidate;
     }
+    if (!button) return false;
+    for (QWidget* widget = button->parentWidget(); widget; widget = widget->parentWidget()) {
+      // A widget whose focus goes to another is left alone: setting its
+      // policy would set that other's too.
+      const Qt::FocusPolicy policy = widget->focusPolicy();
+      if (!widget->focusProxy() && (policy & Qt::ClickFocus)) {
+        m_held.append({widget, policy});
+        widget->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::ClickFocus));
+      }
+      if (widget->isWindow()) break;
+    }
+    if (!m_held.isEmpty()) QMetaObject::invokeMethod(this, &PressGuard::release, Qt::QueuedConnection);
     return false;
   }
 
@@ -69,6 +90,15 @@ private:
     }
     return nullptr;
   }
+
+  // Gives the held widgets their own policies back.
+  void release() {
+    for (const auto& [widget, policy] : std::exchange(m_held, {})) {
+      if (widget) widget->setFocusPolicy(policy);
+    }
+  }
+
+  QList<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> m_held;
 };
 
 }  // namespace
@@ -80,7 +110,7 @@ void install(QAbstractButton& button) {
   button.setProperty(kInstalled, true);
   button.setFocusPolicy(Qt::TabFocus);
   new ButtonKeys(button);
-  DisabledPressGuard::watch();
+  PressGuard::watch();
 }
 
 bool installed(const QAbstractButton& button) { return button.property(kInstalled).toBool(); }

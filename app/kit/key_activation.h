@@ -1,11 +1,11 @@
 // How the kit's buttons meet the keyboard, one rule for every control that
 // clicks (the quiet, action and bordered buttons, the switches and the
 // pages' own cards):
-// - Tab gives a button the focus and a click never does, so a click never
-//   takes the keyboard from a text field or the page. A press on a disabled
-//   button changes nothing, the focus included: left to itself the desktop
-//   would hand the focus to the nearest container around the button that
-//   takes clicks (the panel of a popup, a scrolling page).
+// - Tab gives a button the focus and a press on it never moves the focus,
+//   whether the button is enabled or disabled, so a click never takes the
+//   keyboard from a text field or the page: left to itself the desktop would
+//   hand the focus to the nearest container around the button that takes
+//   clicks (the panel of a popup, a scrolling page).
 // - Return and Enter act at once, as a default button does; Space stays the
 //   button's own (pressed on the key, clicked on its release).
 // The ring that shows the keyboard's focus is FocusRing's. Main thread.

@@ -56,11 +56,11 @@ void pressThroughWindow(QWidget* widget) {
   QApplication::processEvents();
 }
 
-// A disabled button inside a container that takes the focus on a click (as
-// a popup's panel or a scrolling page does) leaves the keyboard in the text
-// field when it is clicked, and takes the press again once enabled. A
-// desktop button outside the rule shows what the rule prevents.
-TEST(KeyActivationTest, APressOnADisabledButtonLeavesTheFocusWhereItWas) {
+// A button inside a container that takes the focus on a click (as a popup's
+// panel or a scrolling page does) leaves the keyboard in the text field when
+// it is clicked, disabled or enabled. A desktop button outside the rule
+// shows what the rule prevents.
+TEST(KeyActivationTest, APressOnAButtonLeavesTheFocusWhereItWas) {
   const auto theme = PreferencesTheme::of(KitTest::preferences(QStringLiteral("kit-key-activation-test")));
   struct Case {
     const char* name;
@@ -112,10 +112,17 @@ TEST(KeyActivationTest, APressOnADisabledButtonLeavesTheFocusWhereItWas) {
     EXPECT_EQ(field->text(), QStringLiteral("a"));
     EXPECT_EQ(clicks.count(), 0);
 
-    // Enabled again, the button takes the press and acts.
+    // Enabled, the button acts on the press and leaves the focus where it
+    // was too.
     button->setEnabled(true);
     pressThroughWindow(button);
     EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // The window still takes the focus from a click where no control is.
+    EXPECT_EQ(window->focusPolicy(), Qt::ClickFocus);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(window->width() / 2, window->height() - 10));
+    EXPECT_EQ(QApplication::focusWidget(), window.get());
   }
 }
 

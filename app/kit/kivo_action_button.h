@@ -7,9 +7,9 @@
 // follows the pointer even while disabled.
 //
 // Keyboard: the kit's rule (KeyActivation: Tab focus, as Linux controls
-// take it, see KivoButton; Space and Return act; a press while disabled
-// leaves the focus where it was), the kit's focus ring with 10-pt corners
-// while focused from the keyboard. Main thread.
+// take it, see KivoButton; Space and Return act; a press moves no focus),
+// the kit's focus ring with 10-pt corners while focused from the keyboard.
+// Main thread.
 #pragma once
 
 #include <QAbstractButton>

@@ -9,9 +9,8 @@
 // theme's scheme and accent.
 //
 // Keyboard: the kit's rule (KeyActivation: Tab focus, Space and Return act,
-// a press while disabled leaves the focus where it was) and the kit's focus
-// ring with the frame's corners, in place of the desktop's own focus frame.
-// Main thread.
+// a press moves no focus) and the kit's focus ring with the frame's corners,
+// in place of the desktop's own focus frame. Main thread.
 #pragma once
 
 #include <QPushButton>

@@ -10,12 +10,12 @@
 // without feedback.
 //
 // Keyboard: the kit's rule (KeyActivation): the button takes the focus with
-// Tab (not with a click, so a click never takes the focus from a text field
-// or the page), acts on Space and on Return, and a press on it while it is
-// disabled leaves the focus where it was; it shows the kit's focus ring
-// while focused from the keyboard. On the Mac such buttons are skipped by Tab unless the user turns
-// on full keyboard access; on Linux every control takes Tab focus, as the
-// desktop's own toolkits do. Main thread.
+// Tab, and a press on it, enabled or disabled, moves no focus, so a click
+// never takes the focus from a text field or the page; it acts on Space and
+// on Return and shows the kit's focus ring while focused from the keyboard.
+// On the Mac such buttons are skipped by Tab unless the user turns on full
+// keyboard access; on Linux every control takes Tab focus, as the desktop's
+// own toolkits do. Main thread.
 #pragma once
 
 #include <QAbstractButton>

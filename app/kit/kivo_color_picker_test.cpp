@@ -112,9 +112,10 @@ TEST_F(KivoColorPickerTest, ADisabledUygulaLooksDisabled) {
   EXPECT_EQ(darkest(apply), enabled);
 }
 
-// A click on the disabled "Uygula" leaves the keyboard in the code field: the
-// next key completes the code there, and "Uygula" comes on.
-TEST_F(KivoColorPickerTest, AClickOnTheDisabledUygulaLeavesTheKeyboardInTheField) {
+// A click on "Uygula" leaves the keyboard in the code field: disabled, the
+// next key completes the code there and "Uygula" comes on; enabled, it
+// applies the code and the next key edits it again.
+TEST_F(KivoColorPickerTest, AClickOnUygulaLeavesTheKeyboardInTheField) {
   KivoColorEditor* editor = open();
   ASSERT_TRUE(editor);
   KivoButton* apply = editor->applyButton();
@@ -128,7 +129,16 @@ TEST_F(KivoColorPickerTest, AClickOnTheDisabledUygulaLeavesTheKeyboardInTheField
   EXPECT_EQ(QApplication::focusWidget(), editor->field());
   QTest::keyClick(panel, Qt::Key_3);
   EXPECT_EQ(editor->hex(), QStringLiteral("6658D3"));
-  EXPECT_TRUE(apply->isEnabled());
+  ASSERT_TRUE(apply->isEnabled());
+  // Enabled, it applies the code and leaves the keyboard there too.
+  QTest::keyClick(panel, Qt::Key_Backspace);
+  QTest::keyClick(panel, Qt::Key_0);
+  QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, apply->mapTo(apply->window(), apply->rect().center()));
+  QApplication::processEvents();
+  EXPECT_EQ(preferences->accentHex(), QStringLiteral("6658d0"));
+  EXPECT_EQ(QApplication::focusWidget(), editor->field());
+  QTest::keyClick(panel, Qt::Key_Backspace);
+  EXPECT_EQ(editor->hex(), QStringLiteral("6658D"));
   EXPECT_TRUE(picker->isOpen());
 }
 
