@@ -548,8 +548,9 @@ TEST(HistoryClearingTest, TheTextsSayWhatAClearReaches) {
        removed + QStringLiteral("bu pencerelerden hemen, geçmiş dosyasından ise diğer süreç profili bıraktığında "
                                 "kaldırılacak."),
        QStringLiteral("Kayıtlı geçmiş şimdilik buradan silinemez: profil başka bir Kivo sürecinde açık. Diğer süreç "
-                      "profili bıraktığında bu dönemin şimdiye kadarki ziyaretleri geçmiş dosyasından da silinir; bu "
-                      "Kivo ondan önce kapanırsa ziyaretler dosyada kalır ve Kivo yeniden açıldığında geri gelir. ") +
+                      "profili bıraktığında bu dönemin şimdiye kadarki ziyaretleri geçmiş dosyasından ve kenara alınan "
+                      "kopyalarından da silinir; bu Kivo ondan önce kapanırsa ziyaretler dosyada kalır ve Kivo yeniden "
+                      "açıldığında geri gelir. ") +
            others,
        QStringLiteral("Geçmişi sil"), true},
       {"saved file", Reach::SavedFile, 1, {}, removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz."), others,

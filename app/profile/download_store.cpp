@@ -126,7 +126,9 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
         QList<DownloadEntry> merged = mergeTaken(onDisk, held, readAtStart);
         trim(merged);
         return merged;
-      }) {
+      },
+               {[this] { Q_EMIT entriesChanged(); }, [this] { Q_EMIT keptAsideChanged(); },
+                [this](const std::optional<QString>& error) { setPersistenceError(error); }}) {
   if (file.isEmpty()) return;
   m_keeper.begin(
       this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
@@ -176,18 +178,11 @@ DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
   return readFile(file, ProfileFiles::Access::Owner, {});
 }
 
-bool DownloadStore::apply(const ListKeeper<DownloadEntry>::Landing& landing) {
-  if (landing.keptAsideChanged) Q_EMIT keptAsideChanged();
-  if (landing.entriesChanged) Q_EMIT entriesChanged();
-  setPersistenceError(landing.error);
-  return landing.save;
-}
-
 void DownloadStore::landRead(TakenFile read) {
   // The changes made meanwhile are saved with what the file held, and the
   // file says at once that the downloads running when the owner ended were
   // interrupted: another process that reads it must not show them running.
-  if (apply(m_keeper.land(std::move(read), m_entries))) persist();
+  if (m_keeper.land(std::move(read), m_entries)) persist();
   startWaitingJobs();
 }
 
@@ -196,9 +191,7 @@ void DownloadStore::startWaitingJobs() {
 }
 
 void DownloadStore::takeOver(TakenFile taken) {
-  const std::optional<ListKeeper<DownloadEntry>::Landing> landing = m_keeper.takeOver(std::move(taken), m_entries);
-  if (!landing) return;
-  apply(*landing);
+  if (!m_keeper.takeOver(std::move(taken), m_entries)) return;
   persist();
   startWaitingJobs();
 }

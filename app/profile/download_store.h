@@ -242,8 +242,6 @@ private:
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
   void landRead(TakenFile read);
-  // Shows what a landing or a take-over changed; returns whether to save.
-  bool apply(const ListKeeper<DownloadEntry>::Landing& landing);
   void startWaitingJobs();
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);
