@@ -82,7 +82,7 @@ HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, con
 
 HistoryStore::TakenFile HistoryStore::readFile(const QString& file, ProfileFiles::Access access,
                                                const QString& readOnlyReason) {
-  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt};
+  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt, false, {}};
   taken.error = taken.list.load([&taken](const QByteArray& text) { taken.entries = decode(text); }, readOnlyReason);
   return taken;
 }
@@ -110,8 +110,9 @@ void HistoryStore::takeOver(TakenFile taken) {
   if (!m_keeper.takeOver(std::move(taken), m_entries)) return;
   // The copies of the clears made meanwhile go now, as the owner's clears
   // remove theirs: after the save, or at once when the file is never saved.
-  clearCopies(std::exchange(m_clearedElsewhere, {}));
-  if (!savesToFile()) removeCopies();
+  const QList<ClearedPeriod> cleared = std::exchange(m_clearedElsewhere, {});
+  clearCopies(cleared);
+  if (!cleared.isEmpty() && !savesToFile()) removeCopies();
   persist();
 }
 

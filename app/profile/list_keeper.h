@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <atomic>
@@ -70,6 +71,7 @@ public:
     std::optional<QList<Entry>> entries;  // nothing: no list could be read
     std::optional<QString> error;         // what the load left
     bool changed = false;                 // the read changed entries the file must hear of at once
+    QStringList goOnceSaved;              // files that go once the list is saved as the read found it
   };
   // Which entries a clear removes.
   using Removes = std::function<bool(const Entry&)>;
