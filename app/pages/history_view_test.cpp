@@ -626,6 +626,47 @@ TEST_F(ClearHistoryTest, ASecondKivoClearsTheFileOnceTheOwnerLetsTheProfileGo) {
   EXPECT_EQ(file.readAll(), QByteArray("[]"));
 }
 
+// A second Kivo's question before a clear of a period names, as the owner's
+// does, the copy kept aside that its clear will leave; once the owner lets
+// the profile go, the copies whose visits all lie within the period go.
+TEST_F(ClearHistoryTest, ASecondKivosQuestionNamesTheCopiesItsClearLeaves) {
+  const double now = ProfileValues::now();
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  const QString older = folder.path() + QStringLiteral("/history.json.bad-") + stamp;
+  const QString recent = older + QStringLiteral("-2");
+  ProfileFiles::write(HistoryStore::encode({PagesTest::visit(QStringLiteral("https://gizli.example/"), now - 7200)}),
+                      older);
+  ProfileFiles::write(HistoryStore::encode({PagesTest::visit(QStringLiteral("https://gizli.example/"), now - 1200)}),
+                      recent);
+  const auto second = std::make_shared<BrowsingProfile>(false, folder.path());
+  ProfileTestSupport::finishReading(*second);
+  ASSERT_FALSE(second->ownsFiles());
+  auto secondModel = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, second);
+  FakeWindow fake(window.get());
+  secondModel->setBrowserWindow(&fake);
+  HistoryClearing::ask(*secondModel, 1, QStringLiteral("Son saat"));
+  QPointer<KivoPanel> panel = shownQuestion();
+  ASSERT_TRUE(panel);
+  const QString detail = card(panel)->detail().value_or(QString());
+  EXPECT_TRUE(detail.contains(QStringLiteral("geçmiş dosyasından ve kenara alınan kopyalarından da silinir")));
+  EXPECT_TRUE(detail.endsWith(QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur. Kenara alınan ") +
+                              QFileInfo(older).fileName() +
+                              QStringLiteral(" dosyası bu dönemden önceki ziyaretleri içerdiği için silinmez, onu "
+                                             "yalnızca “Tüm zamanlar” siler.")))
+      << detail.toStdString();
+  QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
+  second->history().flush();
+  EXPECT_TRUE(QFileInfo::exists(recent));
+  secondModel->setBrowserWindow(nullptr);
+
+  model.reset();
+  profile.reset();
+  ASSERT_TRUE(runEventsUntil([&] { return second->ownsFiles(); }, std::chrono::minutes(2)));
+  second->history().flush();
+  EXPECT_TRUE(QFileInfo::exists(older));
+  EXPECT_FALSE(QFileInfo::exists(recent));
+}
+
 // An owner whose history file cannot be read says it leaves the file as it
 // is, and still removes the copies beside it whose visits all lie in the
 // cleared period; the question names the one it leaves.
