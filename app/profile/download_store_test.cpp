@@ -9,10 +9,12 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <chrono>
@@ -754,6 +756,62 @@ TEST_F(DownloadStoreTest, ADownloadPublishedBeforeItsEndWasSavedIsCompleteAtTheN
   EXPECT_EQ(contents(m_list), DownloadStore::encode(next.entries()));
   EXPECT_TRUE(secondNames().isEmpty());
   EXPECT_TRUE(stagingFiles().isEmpty());
+}
+
+// A real kill at the worst moment: the process is killed as the save of a
+// download's end begins, its whole file already in place. The next start
+// lists the download complete with every byte.
+TEST(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItCompleteAtTheNextStart) {
+  // The child starts afresh (forking with Qt's threads running is not safe)
+  // and is told the folder by name; its own home is made in that folder too,
+  // since a killed process removes nothing.
+  static constexpr char kFolder[] = "KIVO_TEST_KILLED_DOWNLOAD_FOLDER";
+  std::optional<TemporaryFolder> made;
+  QString folder = qEnvironmentVariable(kFolder);
+  if (folder.isEmpty()) {
+    made.emplace(QStringLiteral("kivo-download-test-"));
+    folder = made->path();
+  }
+  const QString list = folder + QStringLiteral("/Profile/downloads.json");
+  const QUrl target = QUrl::fromLocalFile(folder + QStringLiteral("/killed.bin"));
+  const auto network = std::make_shared<NetworkTransport>();
+  const QByteArray body = FakeTransfer().body;
+  {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedVariable named(kFolder, QFile::encodeName(folder));
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(folder));
+    EXPECT_EXIT(
+        {
+          FakeTransfer fake;
+          DownloadStore store(network, list);
+          store.setTransfer(fake.function());
+          store.setFileWriter([](const QByteArray& bytes, const QString& path) {
+            if (bytes.contains("\"state\":\"complete\"")) ::kill(::getpid(), SIGKILL);
+            ProfileFiles::write(bytes, path);
+          });
+          const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
+          (void)runEventsUntil([&] {
+            for (const DownloadEntry& entry : store.entries()) {
+              if (entry.id == id) return entry.isFinished();
+            }
+            return false;
+          });
+          store.flush();
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    GTEST_FLAG_SET(death_test_style, style);
+  }
+  ASSERT_TRUE(contents(list).contains("\"state\":\"running\""));
+  DownloadStore next(network, list);
+  ASSERT_EQ(next.entries().size(), 1);
+  EXPECT_EQ(next.entries()[0].state, State::Complete);
+  EXPECT_EQ(next.entries()[0].received, body.size());
+  EXPECT_EQ(contents(target.toLocalFile()), body);
+  next.flush();
+  EXPECT_EQ(contents(list), DownloadStore::encode(next.entries()));
+  EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".kivo-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // Each step between a finished transfer and the save of its end, as a kill
