@@ -14,7 +14,8 @@
 // it was made, so that the file loses what the clear would have removed had
 // the store owned it then, and keeps what the owner added afterwards.
 //
-// The store keeps its entries and signals; the keeper tells it what changed.
+// The store keeps its entries and signals; the keeper shows what a landing
+// or a take-over changed through the store's signals (Shown).
 // Lives on the store's thread; the save outcome is shared with the save
 // worker and the download jobs.
 #pragma once
