@@ -73,8 +73,9 @@ public:
                                       std::stop_token stop)>;
 
   // Loads `file` (an empty path: memory only); entries still running when the
-  // application last ended become interrupted and lose their staging files,
-  // and the list is saved at once when there were any. Interrupted entries
+  // application last ended become interrupted and lose their staging files
+  // (or complete, when their file stands published by its second name), and
+  // the list is saved at once when there were any. Interrupted entries
   // lose theirs too, should one have outlived the interruption.
   // Never fails. A missing file gives an empty list; so does an oversized or
   // undecodable one, which the owner keeps aside (ProfileFiles::keepAside). A
