@@ -59,8 +59,8 @@ QString detail(int hours, HistoryStore::ClearReach reach, const QString& readOnl
       if (atTakeOver) {
         return QStringLiteral("Kayıtlı geçmiş şimdilik buradan silinemez: ") + reason +
                QStringLiteral(". Diğer süreç profili bıraktığında bu dönemin şimdiye kadarki ziyaretleri geçmiş "
-                              "dosyasından da silinir; bu Kivo ondan önce kapanırsa ziyaretler dosyada kalır ve Kivo "
-                              "yeniden açıldığında geri gelir. ") +
+                              "dosyasından ve kenara alınan kopyalarından da silinir; bu Kivo ondan önce kapanırsa "
+                              "ziyaretler dosyada kalır ve Kivo yeniden açıldığında geri gelir. ") +
                kept;
       }
       return QStringLiteral("Kayıtlı geçmiş buradan silinemez: ") + reason +
@@ -113,7 +113,12 @@ void ask(BrowserModel& model, int hours, const QString& title) {
     const bool atTakeOver = takeover && !takeover->tookOverAlready();
     KivoDialog::show(window, PreferencesTheme::of(target->preferences()), QStringLiteral("Geçmiş silinsin mi?"),
                      message(title, reach, atTakeOver),
-                     detail(hours, reach, history.readOnlyReason(), copiesLeft, atTakeOver),
+                     // A clear that never reaches the file leaves its copies as they are.
+                     detail(hours, reach, history.readOnlyReason(),
+                            reach == HistoryStore::ClearReach::OtherProcess && !atTakeOver
+                                ? QList<HistoryStore::KeptCopy>()
+                                : copiesLeft,
+                            atTakeOver),
                      confirmLabel(reach, atTakeOver), true, QStringLiteral("Vazgeç"), action);
   };
   if (hours == 0) {

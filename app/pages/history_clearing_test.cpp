@@ -142,8 +142,9 @@ TEST(HistoryClearingTest, TheTextsSayWhatAClearReaches) {
        removed + QStringLiteral("bu pencerelerden hemen, geçmiş dosyasından ise diğer süreç profili bıraktığında "
                                 "kaldırılacak."),
        QStringLiteral("Kayıtlı geçmiş şimdilik buradan silinemez: profil başka bir Kivo sürecinde açık. Diğer süreç "
-                      "profili bıraktığında bu dönemin şimdiye kadarki ziyaretleri geçmiş dosyasından da silinir; bu "
-                      "Kivo ondan önce kapanırsa ziyaretler dosyada kalır ve Kivo yeniden açıldığında geri gelir. ") +
+                      "profili bıraktığında bu dönemin şimdiye kadarki ziyaretleri geçmiş dosyasından ve kenara alınan "
+                      "kopyalarından da silinir; bu Kivo ondan önce kapanırsa ziyaretler dosyada kalır ve Kivo yeniden "
+                      "açıldığında geri gelir. ") +
            others,
        QStringLiteral("Geçmişi sil"), true},
       {"saved file", Reach::SavedFile, 1, {}, removed + QStringLiteral("kaldırılacak. Bu işlem geri alınamaz."), others,
@@ -217,6 +218,47 @@ TEST_F(ClearHistoryTest, ASecondKivoClearsTheFileOnceTheOwnerLetsTheProfileGo) {
   EXPECT_TRUE(second->history().entries().isEmpty());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray("[]"));
+}
+
+// A second Kivo's question before a clear of a period names, as the owner's
+// does, the copy kept aside that its clear will leave; once the owner lets
+// the profile go, the copies whose visits all lie within the period go.
+TEST_F(ClearHistoryTest, ASecondKivosQuestionNamesTheCopiesItsClearLeaves) {
+  const double now = ProfileValues::now();
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  const QString older = folder.path() + QStringLiteral("/history.json.bad-") + stamp;
+  const QString recent = older + QStringLiteral("-2");
+  ProfileFiles::write(HistoryStore::encode({PagesTest::visit(QStringLiteral("https://gizli.example/"), now - 7200)}),
+                      older);
+  ProfileFiles::write(HistoryStore::encode({PagesTest::visit(QStringLiteral("https://gizli.example/"), now - 1200)}),
+                      recent);
+  const auto second = std::make_shared<BrowsingProfile>(false, folder.path());
+  ProfileTestSupport::finishReading(*second);
+  ASSERT_FALSE(second->ownsFiles());
+  auto secondModel = std::make_unique<BrowserModel>(preferences, nullptr, std::nullopt, second);
+  FakeWindow fake(window.get());
+  secondModel->setBrowserWindow(&fake);
+  HistoryClearing::ask(*secondModel, 1, QStringLiteral("Son saat"));
+  QPointer<KivoPanel> panel = shownQuestion();
+  ASSERT_TRUE(panel);
+  const QString detail = card(panel)->detail().value_or(QString());
+  EXPECT_TRUE(detail.contains(QStringLiteral("geçmiş dosyasından ve kenara alınan kopyalarından da silinir")));
+  EXPECT_TRUE(detail.endsWith(QStringLiteral("Diğer dönemlerdeki ziyaretler ve açık sayfalar korunur. Kenara alınan ") +
+                              QFileInfo(older).fileName() +
+                              QStringLiteral(" dosyası bu dönemden önceki ziyaretleri içerdiği için silinmez, onu "
+                                             "yalnızca “Tüm zamanlar” siler.")))
+      << detail.toStdString();
+  QTest::mouseClick(card(panel)->confirmButton(), Qt::LeftButton);
+  second->history().flush();
+  EXPECT_TRUE(QFileInfo::exists(recent));
+  secondModel->setBrowserWindow(nullptr);
+
+  model.reset();
+  profile.reset();
+  ASSERT_TRUE(runEventsUntil([&] { return second->ownsFiles(); }, std::chrono::minutes(2)));
+  second->history().flush();
+  EXPECT_TRUE(QFileInfo::exists(older));
+  EXPECT_FALSE(QFileInfo::exists(recent));
 }
 
 // An owner whose history file cannot be read says it leaves the file as it

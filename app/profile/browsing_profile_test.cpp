@@ -397,6 +397,8 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
                {"another process crashes", Owner::OtherProcessCrashes, Clear::None},
                {"another process ends after a clear of all time here", Owner::OtherProcessEnds, Clear::AllTime},
                {"a profile of this process goes after a clear of the last hour here", Owner::ThisProcess,
+                Clear::LastHour},
+               {"another process ends after a clear of the last hour here", Owner::OtherProcessEnds,
                 Clear::LastHour}};
   int number = 0;
   for (const auto& c : cases) {
@@ -426,6 +428,11 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
     ProfileFiles::write(HistoryStore::encode({removed, kept}), historyFile);
     ProfileFiles::write(DownloadStore::encode({running}), downloadsFile);
     ProfileFiles::write("partial", staging);
+    // A copy the owner kept aside, holding a visit of 20 minutes ago.
+    const QString copy = historyFile + QStringLiteral(".bad-20991231T000000Z");
+    ProfileFiles::write(HistoryStore::encode({HistoryEntry{QUuid::createUuid(), QStringLiteral("https://copy.example/"),
+                                                           QString(), ProfileValues::now() - 1200}}),
+                        copy);
 
     BrowsingProfile second(false, directory);
     ProfileTestSupport::finishReading(second);
@@ -498,6 +505,8 @@ TEST_F(ProfileNetworkTest, ASecondProfileTakesTheFolderOverOnceTheOwnerLetsItGo)
         break;
     }
     EXPECT_EQ(OwnersFiles::contents(historyFile), HistoryStore::encode(history.entries()));
+    // The clear reaches the copy as the owner's clear would have.
+    EXPECT_EQ(QFile::exists(copy), c.clear == Clear::None);
     const QList<DownloadEntry>& downloads = second.downloads().entries();
     ASSERT_EQ(downloads.size(), 3);
     EXPECT_EQ(downloads[0].id, own);

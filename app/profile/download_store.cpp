@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "platform/file_mode.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
+#include "platform/regular_file.h"
 #include "platform/user_folders.h"
 #include "profile/file_reveal.h"
 #include "profile/list_file.h"
@@ -51,6 +54,28 @@ const ListFile::Texts kTexts{
 // names none.
 void removeStaging(const QString& path) {
   if (!path.isEmpty()) removeFile(path);
+}
+
+// The second name of a download's published file (".kivo-<ID>.published"
+// beside its staging file), which it keeps until the list has recorded its
+// end; empty for a staging file that names none.
+QString publishedPath(const QString& staging) {
+  static const QString kStaging = QStringLiteral(".download");
+  if (!staging.endsWith(kStaging)) return {};
+  return staging.chopped(kStaging.size()) + QStringLiteral(".published");
+}
+
+// Gives the file at `path` the second name `name`; false when the file
+// system cannot (one without hard links) or the name is taken.
+bool nameAlso(const QString& path, const QString& name) {
+  return ::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+// True when both paths lead to one file.
+bool sameFile(const QString& first, const QString& second) {
+  const std::optional<FileVersion> one = fileVersion(first);
+  const std::optional<FileVersion> other = fileVersion(second);
+  return one && other && one->device == other->device && one->inode == other->inode;
 }
 
 // The path by which Qt's file classes reach the file at the bytes `native`
@@ -126,7 +151,9 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
         QList<DownloadEntry> merged = mergeTaken(onDisk, held, readAtStart);
         trim(merged);
         return merged;
-      }) {
+      },
+               {[this] { Q_EMIT entriesChanged(); }, [this] { Q_EMIT keptAsideChanged(); },
+                [this](const std::optional<QString>& error) { setPersistenceError(error); }}) {
   if (file.isEmpty()) return;
   m_keeper.begin(
       this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
@@ -135,7 +162,7 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
 
 DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFiles::Access access,
                                                  const QString& readOnlyReason) {
-  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt};
+  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt, false, {}};
   // Every element is decoded (and so checked); the first 500 are kept, and
   // the staging files of all running and interrupted ones are collected: an
   // interrupted job's staging file can outlive the process that recorded the
@@ -143,11 +170,18 @@ DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFil
   // running when the owner ended was interrupted; a store that does not own
   // the profile sees another process's running jobs here, and leaves them
   // and their staging files alone.
+  //
+  // A running download whose file was published before its end was recorded
+  // (the process ended in between) left its staging file's second name
+  // (publishedPath) on the published file: it finished, whole, and the list
+  // says so; that name goes once the list is saved. Any other second name
+  // goes at once.
   const bool owner = access == ProfileFiles::Access::Owner;
   QStringList stagingFiles;
   taken.error = taken.list.load(
       [&](const QByteArray& text) {
         QStringList unfinished;
+        QStringList published;
         bool interrupted = false;
         QList<DownloadEntry> entries =
             ListFile::decode<DownloadEntry>(text, kEntryLimit, [&](const nlohmann::json& value) {
@@ -156,18 +190,36 @@ DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFil
                 unfinished.append(stagingPath(entry.destination, entry.id));
               }
               if (owner && entry.state == DownloadEntry::State::Running) {
-                entry.state = DownloadEntry::State::Interrupted;
                 interrupted = true;
+                const QString staging = stagingPath(entry.destination, entry.id);
+                const QString name = publishedPath(staging);
+                const QString target = reachableDestination(entry.destination);
+                if (!name.isEmpty() && !pathExists(staging) && !target.isEmpty() && sameFile(name, target)) {
+                  entry.state = DownloadEntry::State::Complete;
+                  entry.received = fileVersion(target).value_or(FileVersion{}).size;
+                  entry.detail.clear();
+                  taken.goOnceSaved.append(name);
+                } else {
+                  entry.state = DownloadEntry::State::Interrupted;
+                  if (!name.isEmpty()) published.append(name);
+                }
+              } else if (owner && entry.state == DownloadEntry::State::Complete) {
+                // Left when the process ended after the end was recorded.
+                if (const QString name = publishedPath(stagingPath(entry.destination, entry.id)); !name.isEmpty()) {
+                  published.append(name);
+                }
               }
               return entry;
             });
         taken.entries = std::move(entries);
         taken.changed = interrupted;
-        stagingFiles = std::move(unfinished);
+        stagingFiles = std::move(unfinished) + std::move(published);
       },
       readOnlyReason);
   if (taken.list.savesToFile()) {
     for (const QString& staging : std::as_const(stagingFiles)) removeStaging(staging);
+  } else {
+    taken.goOnceSaved.clear();
   }
   return taken;
 }
@@ -176,18 +228,13 @@ DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
   return readFile(file, ProfileFiles::Access::Owner, {});
 }
 
-bool DownloadStore::apply(const ListKeeper<DownloadEntry>::Landing& landing) {
-  if (landing.keptAsideChanged) Q_EMIT keptAsideChanged();
-  if (landing.entriesChanged) Q_EMIT entriesChanged();
-  setPersistenceError(landing.error);
-  return landing.save;
-}
-
 void DownloadStore::landRead(TakenFile read) {
   // The changes made meanwhile are saved with what the file held, and the
   // file says at once that the downloads running when the owner ended were
-  // interrupted: another process that reads it must not show them running.
-  if (apply(m_keeper.land(std::move(read), m_entries))) persist();
+  // interrupted (or finished): another process that reads it must not show
+  // them running.
+  removeOnceSaved(std::exchange(read.goOnceSaved, {}));
+  if (m_keeper.land(std::move(read), m_entries)) persist();
   startWaitingJobs();
 }
 
@@ -196,9 +243,9 @@ void DownloadStore::startWaitingJobs() {
 }
 
 void DownloadStore::takeOver(TakenFile taken) {
-  const std::optional<ListKeeper<DownloadEntry>::Landing> landing = m_keeper.takeOver(std::move(taken), m_entries);
-  if (!landing) return;
-  apply(*landing);
+  QStringList names = std::exchange(taken.goOnceSaved, {});
+  if (!m_keeper.takeOver(std::move(taken), m_entries)) return;
+  removeOnceSaved(std::move(names));
   persist();
   startWaitingJobs();
 }
@@ -407,6 +454,8 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
                                 bool cancelled, const QString& staging, const QUrl& destination) {
   DownloadEntry::State state = DownloadEntry::State::Complete;
   QString detail;
+  // The published file's second name, kept until the list says it finished.
+  QString published;
   if (cancelled) {
     // A job cancelled meanwhile publishes nothing.
     state = DownloadEntry::State::Cancelled;
@@ -419,10 +468,20 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
       const QString target = reachableDestination(destination);
       if (target.isEmpty()) throw SystemError(ENOENT, "reach the folder of the destination");
       Quarantine::mark(staging, *outcome.finalUrl, ProfileValues::now());
+      // A list that records the end learns at its next start that the file
+      // was published, should the process end before the end is saved: the
+      // file keeps a second name until then. A file system without hard
+      // links publishes without one.
+      if (store && store->savesToFile()) {
+        published = publishedPath(staging);
+        if (!published.isEmpty() && !nameAlso(staging, published)) published.clear();
+      }
       publish(staging, target);
     } catch (const std::exception& error) {
       state = DownloadEntry::State::Failed;
       detail = failureText(error, destination);
+      // Nothing was published: the second name goes before the staging file.
+      if (!published.isEmpty()) removeStaging(std::exchange(published, QString()));
     }
   }
   // No staging file survives a job. It goes before the end is recorded: on
@@ -431,7 +490,7 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
   // interrupted at the next start, its reason lost).
   removeStaging(staging);
   // Record the end when the store still exists.
-  if (store) store->finish(id, state, detail);
+  if (store) store->finish(id, state, detail, published);
 }
 
 void DownloadStore::applyProgress(const QUuid& id, qint64 received, qint64 total) {
@@ -444,7 +503,10 @@ void DownloadStore::applyProgress(const QUuid& id, qint64 received, qint64 total
   }
 }
 
-void DownloadStore::finish(const QUuid& id, DownloadEntry::State state, const QString& detail) {
+void DownloadStore::finish(const QUuid& id, DownloadEntry::State state, const QString& detail,
+                           const QString& published) {
+  // The save that records the end removes the file's second name.
+  if (!published.isEmpty()) removeOnceSaved({published});
   // After the shutdown the list holds the interruption already; the jobs are
   // joined when the store goes.
   if (m_shutDown) return;
@@ -522,10 +584,35 @@ void DownloadStore::persist() {
   // Nothing is saved before the file's entries have joined the list.
   if (!m_keeper.maySave()) return;
   // The worker gets its own copy of the list, the state to be saved.
-  m_writer.save([entries = m_entries, list = m_keeper.list(), write = m_fileWriter, saved = m_keeper.outcome()] {
-    return ListKeeper<DownloadEntry>::save(
+  quint64 named = 0;
+  {
+    const std::lock_guard lock(m_secondNames->mutex);
+    named = m_secondNames->named;
+  }
+  m_writer.save([entries = m_entries, list = m_keeper.list(), write = m_fileWriter, saved = m_keeper.outcome(),
+                 names = m_secondNames, named] {
+    std::optional<QString> error = ListKeeper<DownloadEntry>::save(
         list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved);
+    // The list on disk now says how the downloads named before this save
+    // ended; their second names go.
+    if (!saved->failed()) {
+      QStringList gone;
+      {
+        const std::lock_guard lock(names->mutex);
+        while (!names->waiting.isEmpty() && names->waiting.first().first <= named) {
+          gone.append(names->waiting.takeFirst().second);
+        }
+      }
+      for (const QString& name : std::as_const(gone)) removeStaging(name);
+    }
+    return error;
   });
+}
+
+void DownloadStore::removeOnceSaved(QStringList names) {
+  if (names.isEmpty()) return;
+  const std::lock_guard lock(m_secondNames->mutex);
+  for (QString& name : names) m_secondNames->waiting.append({++m_secondNames->named, std::move(name)});
 }
 
 void DownloadStore::finishReading() {

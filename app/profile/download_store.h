@@ -8,6 +8,11 @@
 // new file under the user's umask and publishes it at the destination by
 // rename; a cancelled,
 // failed or mismatched download publishes nothing and leaves no staging file.
+// Until the list has saved its end, a published file keeps a second hidden
+// name beside it (".kivo-<ID>.published"), so that a process ended in
+// between leaves a list whose next owner knows the download finished whole:
+// the entry that still says "running" then becomes complete rather than
+// interrupted.
 //
 // Limits: the list file is read only when it holds at most 4 MiB; at most 500
 // entries are kept (running ones are never dropped); at most four jobs run at
@@ -33,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -67,8 +73,9 @@ public:
                                       std::stop_token stop)>;
 
   // Loads `file` (an empty path: memory only); entries still running when the
-  // application last ended become interrupted and lose their staging files,
-  // and the list is saved at once when there were any. Interrupted entries
+  // application last ended become interrupted and lose their staging files
+  // (or complete, when their file stands published by its second name), and
+  // the list is saved at once when there were any. Interrupted entries
   // lose theirs too, should one have outlived the interruption.
   // Never fails. A missing file gives an empty list; so does an oversized or
   // undecodable one, which the owner keeps aside (ProfileFiles::keepAside). A
@@ -242,16 +249,18 @@ private:
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
   void landRead(TakenFile read);
-  // Shows what a landing or a take-over changed; returns whether to save.
-  bool apply(const ListKeeper<DownloadEntry>::Landing& landing);
   void startWaitingJobs();
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);
   void applyProgress(const QUuid& id, qint64 received, qint64 total);
   static void completeJob(const QPointer<DownloadStore>& store, const QUuid& id, const TransferOutcome& outcome,
                           bool cancelled, const QString& staging, const QUrl& destination);
-  void finish(const QUuid& id, DownloadEntry::State state, const QString& detail);
+  // Records how the download `id` ended; `published`: the second name its
+  // published file keeps until that is saved.
+  void finish(const QUuid& id, DownloadEntry::State state, const QString& detail, const QString& published = {});
   void persist();
+  // Has the first successful save made from now on remove `names`.
+  void removeOnceSaved(QStringList names);
   void setPersistenceError(const std::optional<QString>& error);
 
   std::shared_ptr<NetworkTransport> m_network;
@@ -267,6 +276,15 @@ private:
   // While the start's read has not landed: the jobs that wait to transfer
   // until the save that lists them has been asked for.
   QList<std::function<void()>> m_waitingJobs;
+  // The second names of published files (".kivo-<ID>.published") that wait for a save to record their downloads' ends, each with its
+  // number; a save removes those numbered up to the last named before it
+  // was asked for, once it has succeeded.
+  struct SecondNames {
+    std::mutex mutex;
+    quint64 named = 0;
+    QList<std::pair<quint64, QString>> waiting;
+  };
+  std::shared_ptr<SecondNames> m_secondNames = std::make_shared<SecondNames>();
   // The file, its read, and what happens to the list around it.
   ListKeeper<DownloadEntry> m_keeper;
   // Last, so that it goes first and its last save still finds the store.

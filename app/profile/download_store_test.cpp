@@ -9,10 +9,12 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <chrono>
@@ -153,6 +155,10 @@ protected:
   QUrl destination(const QString& name) const { return QUrl::fromLocalFile(m_folder.filePath(name)); }
   QStringList stagingFiles() const {
     return QDir(m_folder.path()).entryList({QStringLiteral("*.download")}, QDir::Files | QDir::Hidden);
+  }
+  // The second names that published files keep until their ends are saved.
+  QStringList secondNames() const {
+    return QDir(m_folder.path()).entryList({QStringLiteral(".kivo-*.published")}, QDir::Files | QDir::Hidden);
   }
   const DownloadEntry* find(const DownloadStore& store, const QUuid& id) const {
     for (const DownloadEntry& candidate : store.entries()) {
@@ -620,6 +626,7 @@ TEST_F(DownloadStoreTest, CompletedDownloadIsMarkedAndPublished) {
   EXPECT_TRUE(stagingFiles().isEmpty());
   EXPECT_EQ(store.runningJobs(), 0);
   store.flush();
+  EXPECT_TRUE(secondNames().isEmpty());
   DownloadStore reopened(m_network, m_list);
   ASSERT_FALSE(reopened.entries().isEmpty());
   EXPECT_EQ(reopened.entries()[0].state, State::Complete);
@@ -706,6 +713,182 @@ TEST_F(DownloadStoreTest, AFailedListSaveIsTriedAgainAndADownloadItWouldNotNameN
   EXPECT_EQ(find(next, third)->state, State::Complete);
   ASSERT_EQ(next.entries().size(), 3);
   EXPECT_EQ(contents(m_list), DownloadStore::encode(next.entries()));
+}
+
+// A process that ends after a download's file was published and before its
+// end was saved leaves the list saying "running": the next start finds the
+// file whole in its place by the second name it kept, and lists it complete
+// with every byte, not interrupted with none.
+TEST_F(DownloadStoreTest, ADownloadPublishedBeforeItsEndWasSavedIsCompleteAtTheNextStart) {
+  FakeTransfer fake;
+  std::atomic<bool> full = false;
+  const auto writer = [&](const QByteArray& bytes, const QString& path) {
+    if (full) throw SystemError(ENOSPC, "write " + path.toStdString());
+    ProfileFiles::write(bytes, path);
+  };
+  const QUrl target = destination(QStringLiteral("file.bin"));
+  {
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    store.setFileWriter(writer);
+    const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
+    ASSERT_TRUE(fake.reported.wait());
+    full = true;  // the end is never saved, as when the process is killed
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
+    store.flush();
+    ASSERT_TRUE(store.persistenceError());
+    ASSERT_TRUE(contents(m_list).contains("\"state\":\"running\""));
+    EXPECT_EQ(secondNames().size(), 1);
+    // What a kill leaves: the list as it was saved last; nothing saves it
+    // again (a shutdown would record the end).
+    full = false;
+    store.setFileWriter([](const QByteArray&, const QString& path) {
+      throw SystemError(EIO, "write " + path.toStdString());
+    });
+  }
+  ASSERT_TRUE(contents(m_list).contains("\"state\":\"running\""));
+  DownloadStore next(m_network, m_list);
+  ASSERT_EQ(next.entries().size(), 1);
+  EXPECT_EQ(next.entries()[0].state, State::Complete);
+  EXPECT_EQ(next.entries()[0].received, fake.body.size());
+  EXPECT_EQ(contents(target.toLocalFile()), fake.body);
+  next.flush();
+  EXPECT_EQ(contents(m_list), DownloadStore::encode(next.entries()));
+  EXPECT_TRUE(secondNames().isEmpty());
+  EXPECT_TRUE(stagingFiles().isEmpty());
+}
+
+// A real kill at the worst moment: the process is killed as the save of a
+// download's end begins, its whole file already in place. The next start
+// lists the download complete with every byte.
+TEST(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItCompleteAtTheNextStart) {
+  // The child starts afresh (forking with Qt's threads running is not safe)
+  // and is told the folder by name; its own home is made in that folder too,
+  // since a killed process removes nothing.
+  static constexpr char kFolder[] = "KIVO_TEST_KILLED_DOWNLOAD_FOLDER";
+  std::optional<TemporaryFolder> made;
+  QString folder = qEnvironmentVariable(kFolder);
+  if (folder.isEmpty()) {
+    made.emplace(QStringLiteral("kivo-download-test-"));
+    folder = made->path();
+  }
+  const QString list = folder + QStringLiteral("/Profile/downloads.json");
+  const QUrl target = QUrl::fromLocalFile(folder + QStringLiteral("/killed.bin"));
+  const auto network = std::make_shared<NetworkTransport>();
+  const QByteArray body = FakeTransfer().body;
+  {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedVariable named(kFolder, QFile::encodeName(folder));
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(folder));
+    EXPECT_EXIT(
+        {
+          FakeTransfer fake;
+          DownloadStore store(network, list);
+          store.setTransfer(fake.function());
+          store.setFileWriter([](const QByteArray& bytes, const QString& path) {
+            if (bytes.contains("\"state\":\"complete\"")) ::kill(::getpid(), SIGKILL);
+            ProfileFiles::write(bytes, path);
+          });
+          const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
+          (void)runEventsUntil([&] {
+            for (const DownloadEntry& entry : store.entries()) {
+              if (entry.id == id) return entry.isFinished();
+            }
+            return false;
+          });
+          store.flush();
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    GTEST_FLAG_SET(death_test_style, style);
+  }
+  ASSERT_TRUE(contents(list).contains("\"state\":\"running\""));
+  DownloadStore next(network, list);
+  ASSERT_EQ(next.entries().size(), 1);
+  EXPECT_EQ(next.entries()[0].state, State::Complete);
+  EXPECT_EQ(next.entries()[0].received, body.size());
+  EXPECT_EQ(contents(target.toLocalFile()), body);
+  next.flush();
+  EXPECT_EQ(contents(list), DownloadStore::encode(next.entries()));
+  EXPECT_EQ(QDir(folder).entryList({QStringLiteral(".kivo-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Each step between a finished transfer and the save of its end, as a kill
+// leaves it on disk: the next owner lists the download complete only when
+// its whole file stands in its place, and interrupted otherwise, leaving the
+// destination as it found it; no staging file or second name is left once
+// the list says so. A second name goes only once the list saved says how its
+// download ended.
+TEST_F(DownloadStoreTest, EveryStepAroundThePublishLeavesAnHonestListForTheNextStart) {
+  const QByteArray body = "the whole downloaded file";
+  enum class Step { Transferring, SecondNamed, Published, Replaced, EndSaved };
+  struct Case {
+    const char* name;
+    Step step;
+    bool oldFile;  // a file was at the destination before
+    State state;
+  };
+  const Case cases[] = {
+      {"the transfer still ran", Step::Transferring, true, State::Interrupted},
+      {"second name made, not yet published", Step::SecondNamed, true, State::Interrupted},
+      {"published over an old file", Step::Published, true, State::Complete},
+      {"published in a free place", Step::Published, false, State::Complete},
+      {"published, then another file put in its place", Step::Replaced, false, State::Interrupted},
+      {"end saved, second name not yet removed", Step::EndSaved, false, State::Complete},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadEntry download = entry(c.step == Step::EndSaved ? State::Complete : State::Running);
+    download.destination = destination(QStringLiteral("file-%1.bin").arg(++number));
+    if (c.step == Step::EndSaved) download.received = body.size();
+    const QString path = download.destination.toLocalFile();
+    const QString staging = DownloadStore::stagingPath(download.destination, download.id);
+    const QString second = staging.chopped(QStringLiteral(".download").size()) + QStringLiteral(".published");
+    if (c.oldFile) writeBytes(path, "old file");
+    writeBytes(staging, c.step == Step::Transferring ? QByteArray("partial") : body);
+    if (c.step != Step::Transferring) {
+      ASSERT_EQ(::link(QFile::encodeName(staging).constData(), QFile::encodeName(second).constData()), 0);
+    }
+    if (c.step >= Step::Published) {
+      ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    if (c.step == Step::Replaced) {
+      ASSERT_TRUE(QFile::remove(path));
+      writeBytes(path, "the user's own file");
+    }
+    const QByteArray expectedContent = c.step == Step::Replaced ? QByteArray("the user's own file")
+                                       : c.step >= Step::Published ? body
+                                       : c.oldFile ? QByteArray("old file")
+                                                   : QByteArray();
+    ProfileFiles::write(DownloadStore::encode({download}), m_list);
+
+    // A start whose saves fail keeps the second name: the list on disk does
+    // not say yet how the download ended.
+    {
+      DownloadStore failing(m_network, m_list, ProfileFiles::Access::Owner, {}, StartRead::worker());
+      failing.setFileWriter([](const QByteArray&, const QString& file) {
+        throw SystemError(EIO, "write " + file.toStdString());
+      });
+      failing.finishReading();
+      failing.flush();
+      ASSERT_EQ(failing.entries().size(), 1);
+      EXPECT_EQ(failing.entries()[0].state, c.state);
+      EXPECT_EQ(QFile::exists(second), c.state == State::Complete && c.step != Step::EndSaved);
+    }
+
+    DownloadStore store(m_network, m_list);
+    store.flush();
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries()[0].state, c.state);
+    EXPECT_EQ(store.entries()[0].received, c.state == State::Complete ? body.size() : 0);
+    EXPECT_EQ(contents(path), expectedContent);
+    EXPECT_FALSE(QFile::exists(staging));
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
+    QFile::remove(path);
+  }
 }
 
 // A download that fills the disk frees the room its staging file took

@@ -71,7 +71,9 @@ HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, con
                            StartRead start, QObject* parent)
     : QObject(parent),
       m_readOnlyReason(readOnlyReason.isEmpty() ? ProfileFiles::heldElsewhereReason() : readOnlyReason),
-      m_keeper(ListFile(file, kFileLimit, access, kTexts), &HistoryStore::mergeTaken) {
+      m_keeper(ListFile(file, kFileLimit, access, kTexts), &HistoryStore::mergeTaken,
+               {[this] { Q_EMIT entriesChanged(); }, [this] { Q_EMIT keptAsideChanged(); },
+                [this](const std::optional<QString>& error) { setPersistenceError(error); }}) {
   if (file.isEmpty()) return;
   m_keeper.begin(
       this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
@@ -80,7 +82,7 @@ HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, con
 
 HistoryStore::TakenFile HistoryStore::readFile(const QString& file, ProfileFiles::Access access,
                                                const QString& readOnlyReason) {
-  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt};
+  TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt, false, {}};
   taken.error = taken.list.load([&taken](const QByteArray& text) { taken.entries = decode(text); }, readOnlyReason);
   return taken;
 }
@@ -89,27 +91,28 @@ HistoryStore::TakenFile HistoryStore::readTakenFile(const QString& file) {
   return readFile(file, ProfileFiles::Access::Owner, {});
 }
 
-bool HistoryStore::apply(const ListKeeper<HistoryEntry>::Landing& landing) {
-  if (landing.entriesChanged) Q_EMIT entriesChanged();
-  if (landing.keptAsideChanged) Q_EMIT keptAsideChanged();
-  setPersistenceError(landing.error);
-  return landing.save;
-}
-
 void HistoryStore::landRead(TakenFile read) {
   // The changes made meanwhile are saved with what the file held.
-  if (!apply(m_keeper.land(std::move(read), m_entries))) return;
+  if (!m_keeper.land(std::move(read), m_entries)) return;
   if (savesToFile()) {
     persist();
-  } else if (m_keeper.list().ownsFile() && m_clearedSince->load() != kNoClear) {
-    removeCopies();
+  } else if (m_keeper.list().ownsFile()) {
+    bool cleared = false;
+    {
+      const std::lock_guard lock(m_clearedCopies->mutex);
+      cleared = !m_clearedCopies->periods.isEmpty();
+    }
+    if (cleared) removeCopies();
   }
 }
 
 void HistoryStore::takeOver(TakenFile taken) {
-  const std::optional<ListKeeper<HistoryEntry>::Landing> landing = m_keeper.takeOver(std::move(taken), m_entries);
-  if (!landing) return;
-  apply(*landing);
+  if (!m_keeper.takeOver(std::move(taken), m_entries)) return;
+  // The copies of the clears made meanwhile go now, as the owner's clears
+  // remove theirs: after the save, or at once when the file is never saved.
+  const QList<ClearedPeriod> cleared = std::exchange(m_clearedElsewhere, {});
+  clearCopies(cleared);
+  if (!cleared.isEmpty() && !savesToFile()) removeCopies();
   persist();
 }
 
@@ -183,22 +186,19 @@ void HistoryStore::clear(double since) {
   // another process writes meanwhile loses the visits of the period made up
   // to now, once this store takes it over; a visit made later stays.
   const ListFile& list = m_keeper.list();
+  const double from = all ? ProfileValues::kDistantPast : since;
   if (list.ownsFile() || list.path().isEmpty()) {
     m_keeper.cleared([since](const HistoryEntry& entry) { return clearedFrom(entry, since); }, false);
   } else {
+    // The copies too lose only what was made up to now.
     const double until = ProfileValues::now();
     m_keeper.cleared(
         [since, until](const HistoryEntry& entry) { return clearedFrom(entry, since) && entry.visitedAt <= until; },
         true);
+    m_clearedElsewhere.append({from, until});
   }
   if (list.ownsFile()) {
-    // Of two clears before the next save runs, the earlier start holds the
-    // copies of both.
-    const double from = all ? ProfileValues::kDistantPast : since;
-    double pending = m_clearedSince->load();
-    while (from < pending && !m_clearedSince->compare_exchange_weak(pending, from)) {
-      // `pending` now holds what the save worker left.
-    }
+    clearCopies({{from}});
     // The copy kept aside is forgotten only once the worker has removed it.
     if (!savesToFile() && !m_keeper.reading()) removeCopies();
   }
@@ -232,19 +232,31 @@ HistoryStore::CopyDates HistoryStore::readCopyDates(const QString& copy, const C
     }
     const double visitedAt = date->get<double>();
     if (!dates.earliest || visitedAt < *dates.earliest) dates.earliest = visitedAt;
+    if (!dates.latest || visitedAt > *dates.latest) dates.latest = visitedAt;
   });
   dates.whole = whole && dated && !cut;
+  if (const std::optional<FileVersion> version = fileVersion(copy)) {
+    dates.changed = double(version->modified) / 1e9 - ProfileValues::kReferenceEpochOffset;
+  }
   return dates;
 }
 
-std::optional<HistoryStore::CopyKept> HistoryStore::judge(const CopyDates& dates, double since) {
-  if (dates.earliest && *dates.earliest < since) return CopyKept::OtherVisits;
-  if (!dates.whole) return CopyKept::Unknown;
+std::optional<HistoryStore::CopyKept> HistoryStore::judge(const CopyDates& dates, const ClearedPeriod& period) {
+  if (dates.earliest && *dates.earliest < period.since) return CopyKept::OtherVisits;
+  // A clear that ended at `until` leaves what was made after it.
+  if (dates.latest && *dates.latest > period.until) return CopyKept::OtherVisits;
+  if (!dates.whole) {
+    // A copy that last changed before such a clear of the distant past holds
+    // nothing made after it, whatever cannot be read in it.
+    const bool older = dates.changed && *dates.changed <= period.until;
+    if (period.since <= ProfileValues::kDistantPast && older) return std::nullopt;
+    return CopyKept::Unknown;
+  }
   return std::nullopt;
 }
 
 std::optional<HistoryStore::CopyKept> HistoryStore::leftBy(const QString& copy, double since) {
-  return judge(readCopyDates(copy, {}), since);
+  return judge(readCopyDates(copy, {}), {since});
 }
 
 QList<HistoryStore::KeptCopy> HistoryStore::copiesLeftBy(double since) const {
@@ -252,7 +264,7 @@ QList<HistoryStore::KeptCopy> HistoryStore::copiesLeftBy(double since) const {
 }
 
 std::function<QList<HistoryStore::KeptCopy>()> HistoryStore::copiesLeftByReading(double since) const {
-  if (!m_keeper.list().ownsFile() || since <= ProfileValues::kDistantPast) return [] { return QList<KeptCopy>(); };
+  if (file().isEmpty() || since <= ProfileValues::kDistantPast) return [] { return QList<KeptCopy>(); };
   return [file = file(), since, readCopies = m_readCopies, reader = m_copyReader] {
     QList<KeptCopy> kept;
     // Two readings at once read what they must each; the last one keeps what
@@ -272,7 +284,7 @@ std::function<QList<HistoryStore::KeptCopy>()> HistoryStore::copiesLeftByReading
         read = known.insert(copy, ReadCopy{version.value_or(FileVersion{}), readCopyDates(copy, reader)});
       }
       readNow.insert(copy, *read);
-      if (const std::optional<CopyKept> why = judge(read->dates, since)) {
+      if (const std::optional<CopyKept> why = judge(read->dates, {since})) {
         kept.append({QFileInfo(copy).fileName(), *why});
       }
     }
@@ -283,14 +295,43 @@ std::function<QList<HistoryStore::KeptCopy>()> HistoryStore::copiesLeftByReading
   };
 }
 
-void HistoryStore::removeClearedCopies(const QString& path, std::atomic<double>& clearedSince,
+void HistoryStore::clearCopies(const QList<ClearedPeriod>& periods) {
+  if (periods.isEmpty()) return;
+  const std::lock_guard lock(m_clearedCopies->mutex);
+  QList<ClearedPeriod>& pending = m_clearedCopies->periods;
+  for (const ClearedPeriod& period : periods) {
+    // Of two clears with the same end before the next save runs, the earlier
+    // start holds the copies of both.
+    const auto open = std::find_if(pending.begin(), pending.end(),
+                                   [&](const ClearedPeriod& other) { return other.until == period.until; });
+    if (open != pending.end()) {
+      open->since = std::min(open->since, period.since);
+    } else {
+      pending.append(period);
+    }
+  }
+}
+
+void HistoryStore::removeClearedCopies(const QString& path, ClearedCopies& cleared,
                                        const ProfileFiles::Remover& remove, ClearRemoval& removal) {
-  const double since = clearedSince.exchange(kNoClear);
-  if (since == kNoClear) return;
+  QList<ClearedPeriod> periods;
+  {
+    const std::lock_guard lock(cleared.mutex);
+    periods.swap(cleared.periods);
+  }
+  if (periods.isEmpty()) return;
+  // A clear of the distant past with no end removes every copy; any other
+  // removes those it leaves nothing of.
+  const bool every = std::any_of(periods.cbegin(), periods.cend(), [](const ClearedPeriod& period) {
+    return period.since <= ProfileValues::kDistantPast && period.until == ClearedPeriod::kNoEnd;
+  });
+  const auto clears = [&periods](const QString& copy) {
+    const CopyDates dates = readCopyDates(copy, {});
+    return std::any_of(periods.cbegin(), periods.cend(),
+                       [&](const ClearedPeriod& period) { return !judge(dates, period); });
+  };
   ProfileFiles::Removal done =
-      since <= ProfileValues::kDistantPast
-          ? ProfileFiles::removeCopies(path, {}, remove)
-          : ProfileFiles::removeCopies(path, [since](const QString& copy) { return !leftBy(copy, since); }, remove);
+      ProfileFiles::removeCopies(path, every ? std::function<bool(const QString&)>() : clears, remove);
   const std::lock_guard lock(removal.mutex);
   // What an earlier run did and the main thread has not taken yet still
   // counts: what it removed is gone, and what it could not remove stays
@@ -313,21 +354,21 @@ void HistoryStore::persist() {
   if (!m_keeper.maySave()) return;
   // The worker gets its own copy of the list, the state to be saved.
   m_writer.save([entries = m_entries, list = m_keeper.list(), write = m_fileWriter, remove = m_fileRemover,
-                 clearedSince = m_clearedSince, removal = m_clearRemoval, saved = m_keeper.outcome()]() {
+                 clearedCopies = m_clearedCopies, removal = m_clearRemoval, saved = m_keeper.outcome()]() {
     std::optional<QString> outcome = ListKeeper<HistoryEntry>::save(
         list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved);
     // The copies go after the save, and also after a failed one: they hold
     // visits that the user asked to remove.
-    removeClearedCopies(list.path(), *clearedSince, remove, *removal);
+    removeClearedCopies(list.path(), *clearedCopies, remove, *removal);
     return outcome;
   });
 }
 
 void HistoryStore::removeCopies() {
   // The file is never saved, so the outcome stays the reason why.
-  m_writer.save([path = m_keeper.list().path(), remove = m_fileRemover, clearedSince = m_clearedSince,
+  m_writer.save([path = m_keeper.list().path(), remove = m_fileRemover, clearedCopies = m_clearedCopies,
                  removal = m_clearRemoval, error = m_persistenceError]() {
-    removeClearedCopies(path, *clearedSince, remove, *removal);
+    removeClearedCopies(path, *clearedCopies, remove, *removal);
     return error;
   });
 }

@@ -125,7 +125,9 @@ public:
   // keptAside(), and clearFailure() and a line on standard error say so.
   // A ReadOnly store's clear reaches the file once the store takes it over
   // (takeOver()): every visit of the period made up to the clear goes from
-  // it, and the visits made later stay.
+  // it, and the visits made later stay. Its copies go then too, as the
+  // owner's clear removes them, less those that hold a visit made after the
+  // clear (or, their visits not all read, that changed after it).
   void clear(double since = ProfileValues::kDistantPast);
 
   // Why a clear of a period leaves a file kept aside.
@@ -146,7 +148,8 @@ public:
   };
   // The files kept aside beside the file that a clear of the visits at or
   // after `since` would leave, oldest first; none for a clear of the distant
-  // past, and none for a store that does not own its file. Reads each file
+  // past. A store that does not own its file names those its clear would
+  // leave once it takes the file over (clear()). Reads each file
   // once while it stays as it is. Reads on the calling thread: the
   // application asks copiesLeftByReading() instead.
   QList<KeptCopy> copiesLeftBy(double since) const;
@@ -243,7 +246,22 @@ private:
   // What can be read of a file kept aside.
   struct CopyDates {
     std::optional<double> earliest;  // of the visits read
+    std::optional<double> latest;    // of the visits read
+    std::optional<double> changed;   // when the file last changed, as a visit date
     bool whole = false;              // every visit in it was read, with its date
+  };
+  // A clear whose copies are still to be removed: of the visits at or after
+  // `since` (every one from the distant past), those made up to `until`.
+  struct ClearedPeriod {
+    static constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+    double since;
+    double until = kNoEnd;
+  };
+  // The clears whose copies the next save that runs removes, whichever save
+  // that is (a waiting save may be replaced by a later one before it runs).
+  struct ClearedCopies {
+    std::mutex mutex;
+    QList<ClearedPeriod> periods;
   };
   // A file read for copiesLeftBy(), known by what changes with its content.
   struct ReadCopy {
@@ -258,26 +276,23 @@ private:
   };
 
   static CopyDates readCopyDates(const QString& copy, const CopyReader& read);
-  static std::optional<CopyKept> judge(const CopyDates& dates, double since);
-  // Removes the copies of the clears taken from `clearedSince`, on the save
+  static std::optional<CopyKept> judge(const CopyDates& dates, const ClearedPeriod& period);
+  // Removes the copies of the clears taken from `cleared`, on the save
   // worker, and leaves what it did in `removal`.
-  static void removeClearedCopies(const QString& path, std::atomic<double>& clearedSince,
-                                  const ProfileFiles::Remover& remove, ClearRemoval& removal);
+  static void removeClearedCopies(const QString& path, ClearedCopies& cleared, const ProfileFiles::Remover& remove,
+                                  ClearRemoval& removal);
+  // Has the next save that runs remove the copies of `periods`.
+  void clearCopies(const QList<ClearedPeriod>& periods);
   // Reads `file` as a store with `access` reads it at its start.
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
   void landRead(TakenFile read);
-  // Shows what a landing or a take-over changed; returns whether to save.
-  bool apply(const ListKeeper<HistoryEntry>::Landing& landing);
   void takeOutcome(const std::optional<QString>& error);
   void persist();
   // Has the save worker remove the copies of the clears made since it last
   // did, for an owner whose file is never saved.
   void removeCopies();
   void setPersistenceError(const std::optional<QString>& error);
-
-  // No clear waits for its copies to be removed.
-  static constexpr double kNoClear = std::numeric_limits<double>::infinity();
 
   QList<HistoryEntry> m_entries;
   std::optional<QString> m_persistenceError;
@@ -290,10 +305,11 @@ private:
   std::shared_ptr<ClearRemoval> m_clearRemoval = std::make_shared<ClearRemoval>();
   std::shared_ptr<ReadCopies> m_readCopies = std::make_shared<ReadCopies>();
   CopyReader m_copyReader;
-  // The earliest start of the clears whose copies are still to be removed:
-  // set by a clear, taken by the next save that runs, whichever save that is
-  // (a waiting save may be replaced by a later one before it runs).
-  std::shared_ptr<std::atomic<double>> m_clearedSince = std::make_shared<std::atomic<double>>(kNoClear);
+  // The clears whose copies are still to be removed, taken by the save worker.
+  std::shared_ptr<ClearedCopies> m_clearedCopies = std::make_shared<ClearedCopies>();
+  // For a store that does not own its file: the clears made meanwhile, whose
+  // copies go once it takes the file over.
+  QList<ClearedPeriod> m_clearedElsewhere;
   // The file, its read, and what happens to the list around it.
   ListKeeper<HistoryEntry> m_keeper;
   // Last, so that it goes first and its last save still finds the store.

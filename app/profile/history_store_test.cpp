@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -591,6 +592,84 @@ TEST_F(HistoryStoreTest, APeriodsClearRemovesOnlyTheCopiesWhoseVisitsAllLieWithi
     expected = others + QStringList{QStringLiteral("history.json")};
     expected.sort();
     EXPECT_EQ(namesIn(folder.path()), expected);
+  }
+}
+
+// Sets when the file at `path` last changed, as a visit date.
+void setChanged(const QString& path, double date) {
+  const double seconds = date + ProfileValues::kReferenceEpochOffset;
+  const timespec when{static_cast<time_t>(seconds), 0};
+  const timespec times[2] = {when, when};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A clear made while another process owns the file removes nothing there at
+// once. When the store takes the file over, the clear reaches the copies
+// beside it as the owner's clear would have, once, less what was made after
+// the clear: a copy holding a later visit stays, and so does one whose
+// visits cannot all be read that changed after the clear.
+TEST_F(HistoryStoreTest, AClearMadeElsewhereReachesTheCopiesOnceTheStoreTakesTheFileOver) {
+  const double now = ProfileValues::now();
+  const double later = now + 600;  // after the clear
+  const QByteArray cut = visitsOn({now - 1200, now - 1300}).chopped(30);
+  struct Copy {
+    const char* name;
+    QByteArray text;
+    std::optional<double> changed;  // nothing: as written, before the clear
+    bool goesWithAllTime;
+    bool goesWithLastHour;
+  };
+  const Copy copies[] = {
+      {"a visit of 20 minutes ago", visitsOn({now - 1200}), std::nullopt, true, true},
+      {"a visit of two hours ago", visitsOn({now - 7200}), std::nullopt, true, false},
+      {"a visit made after the clear", visitsOn({later, now - 1200}), later, false, false},
+      {"cut short, unchanged since before the clear", cut, std::nullopt, true, false},
+      {"cut short, changed after the clear", cut, later, false, false},
+  };
+  for (const bool allTime : {true, false}) {
+    SCOPED_TRACE(allTime ? "Tüm zamanlar" : "Son saat");
+    TemporaryFolder folder(QStringLiteral("kivo-history-test-"));
+    const QString path = folder.filePath(QStringLiteral("history.json"));
+    ProfileFiles::write(visitsOn({now - 1200}), path);
+    QStringList names;
+    for (const Copy& copy : copies) {
+      names.append(QStringLiteral("history.json.bad-20991231T0000%1Z").arg(names.size(), 2, 10, QLatin1Char('0')));
+      ProfileFiles::write(copy.text, folder.filePath(names.last()));
+    }
+    const QString leftover = folder.filePath(QStringLiteral(".history.json.5eed.tmp"));
+    ProfileFiles::write("[]", leftover);
+
+    HistoryStore store(path, ProfileFiles::Access::ReadOnly);
+    // The question names what a clear of the period leaves of the copies.
+    if (!allTime) {
+      QStringList left;
+      for (const HistoryStore::KeptCopy& copy : store.copiesLeftBy(now - 3600)) left.append(copy.fileName);
+      EXPECT_EQ(left, QStringList({names[1], names[3], names[4]}));
+    }
+    store.clear(allTime ? ProfileValues::kDistantPast : now - 3600);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      if (copies[i].changed) setChanged(folder.filePath(names[i]), *copies[i].changed);
+    }
+    store.flush();
+    for (const QString& name : names) EXPECT_TRUE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+
+    store.takeOver(HistoryStore::readTakenFile(path));
+    store.flush();
+    EXPECT_EQ(contents(path), "[]");
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      const bool goes = allTime ? copies[i].goesWithAllTime : copies[i].goesWithLastHour;
+      EXPECT_EQ(QFileInfo::exists(folder.filePath(names[i])), !goes) << copies[i].name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(store.clearFailure());
+
+    // Once: a copy made afterwards stays until the next clear.
+    const QString afterwards = folder.filePath(QStringLiteral("history.json.bad-20991231T235959Z"));
+    ProfileFiles::write(visitsOn({now - 1200}), afterwards);
+    store.record(QStringLiteral("https://sonra.example/"), QString(), store.revision());
+    store.flush();
+    EXPECT_TRUE(QFileInfo::exists(afterwards));
   }
 }
 

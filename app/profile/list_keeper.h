@@ -14,7 +14,8 @@
 // it was made, so that the file loses what the clear would have removed had
 // the store owned it then, and keeps what the owner added afterwards.
 //
-// The store keeps its entries and signals; the keeper tells it what changed.
+// The store keeps its entries and signals; the keeper shows what a landing
+// or a take-over changed through the store's signals (Shown).
 // Lives on the store's thread; the save outcome is shared with the save
 // worker and the download jobs.
 #pragma once
@@ -23,6 +24,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <atomic>
@@ -70,6 +72,7 @@ public:
     std::optional<QList<Entry>> entries;  // nothing: no list could be read
     std::optional<QString> error;         // what the load left
     bool changed = false;                 // the read changed entries the file must hear of at once
+    QStringList goOnceSaved;              // files that go once the list is saved as the read found it
   };
   // Which entries a clear removes.
   using Removes = std::function<bool(const Entry&)>;
@@ -79,15 +82,16 @@ public:
   using Merge = std::function<QList<Entry>(const QList<Entry>& onDisk, const QList<Entry>& held,
                                            const QSet<QUuid>& readAtStart)>;
 
-  // What the store does once a read has landed or a take-over has run.
-  struct Landing {
-    bool entriesChanged = false;
-    bool keptAsideChanged = false;
-    std::optional<QString> error;  // the store's persistence error from now on
-    bool save = false;             // the list must be saved now
+  // What the store shows of a landing or a take-over: its signals, and its
+  // persistence error from then on.
+  struct Shown {
+    std::function<void()> entriesChanged;
+    std::function<void()> keptAsideChanged;
+    std::function<void(const std::optional<QString>& error)> persistenceError;
   };
 
-  ListKeeper(ListFile list, Merge merge) : m_list(std::move(list)), m_merge(std::move(merge)) {}
+  ListKeeper(ListFile list, Merge merge, Shown shown)
+      : m_list(std::move(list)), m_merge(std::move(merge)), m_shown(std::move(shown)) {}
 
   const ListFile& list() const { return m_list; }
   ListFile& list() { return m_list; }
@@ -124,8 +128,9 @@ public:
     }
   }
 
-  // Takes what the read of the start found into `entries`.
-  Landing land(Taken read, QList<Entry>& entries) {
+  // Takes what the read of the start found into `entries` and shows what
+  // changed. True when the list must be saved now.
+  bool land(Taken read, QList<Entry>& entries) {
     Landing landing;
     const bool keptAsideBefore = m_list.keptAside().has_value();
     m_list = std::move(read.list);
@@ -145,15 +150,16 @@ public:
     landing.keptAsideChanged = m_list.keptAside().has_value() != keptAsideBefore;
     landing.error = read.error;
     landing.save = std::exchange(m_changedWhileReading, false) || read.changed;
-    return landing;
+    return show(landing);
   }
 
   // Takes `taken`, read by this store as the file's new owner, as the saved
   // list: the entries on disk, less what this store removed since it read
-  // them and what its clears removed, joined with its own. Nothing, for a
+  // them and what its clears removed, joined with its own, and shows what
+  // changed; the list must then be saved. False, with nothing changed, for a
   // store that owns its file already or has none, or for another file.
-  std::optional<Landing> takeOver(Taken taken, QList<Entry>& entries) {
-    if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return std::nullopt;
+  bool takeOver(Taken taken, QList<Entry>& entries) {
+    if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return false;
     // A read of the start that has not landed is overtaken by this one.
     if (m_read.pending()) {
       m_read.drop();
@@ -177,8 +183,8 @@ public:
     m_readAtStart.clear();
     landing.keptAsideChanged = m_list.keptAside().has_value() != keptAsideBefore;
     landing.error = taken.error;
-    landing.save = true;
-    return landing;
+    show(landing);
+    return true;
   }
 
   // How the saves last ended.
@@ -209,6 +215,22 @@ public:
   }
 
 private:
+  // What a landing or a take-over changed.
+  struct Landing {
+    bool entriesChanged = false;
+    bool keptAsideChanged = false;
+    std::optional<QString> error;  // the store's persistence error from now on
+    bool save = false;             // the list must be saved now
+  };
+
+  // Shows `landing` through the store; returns whether to save.
+  bool show(const Landing& landing) const {
+    if (landing.entriesChanged) m_shown.entriesChanged();
+    if (landing.keptAsideChanged) m_shown.keptAsideChanged();
+    m_shown.persistenceError(landing.error);
+    return landing.save;
+  }
+
   static Removes either(const Removes& first, const Removes& second) {
     if (!first) return second;
     return [first, second](const Entry& entry) { return first(entry) || second(entry); };
@@ -216,6 +238,7 @@ private:
 
   ListFile m_list;
   Merge m_merge;
+  Shown m_shown;
   // For a store that does not own its file: the ids of the entries it read
   // at its start.
   QSet<QUuid> m_readAtStart;
