@@ -34,6 +34,7 @@
 #include "profile/history_store.h"
 #include "profile/profile_lock.h"
 #include "profile/profile_takeover.h"
+#include "profile/quit_saves.h"
 
 class BrowsingProfile {
 public:
@@ -88,10 +89,18 @@ public:
   // process owns them, or the folder cannot be locked): given once, nothing afterwards (and nothing for a
   // profile that owns its files, also once it has taken the folder over).
   std::optional<QString> takeNotice();
+  // The quit's last saves of this profile, all bounded by `deadline`: ends
+  // its downloads (DownloadStore::shutdown) and waits for its lists' saves.
+  // Returns the files whose last save was still running at the deadline
+  // (they run on without their stores, and the folder's lock stays held
+  // until they have ended) or failed, with why, in the order waited for.
+  QList<UnmadeSave> finishSaves(BackgroundWriter::Deadline deadline);
+
   // At a quit, for a profile that keeps its lists in a folder it never came
   // to own: the line (behind "Kivo: ") that says on standard error that
-  // this session's history and downloads were not saved, and why; nothing
-  // for any other profile.
+  // this session's history and downloads were not saved, and why, and that
+  // a clear of the history made here will not reach the file; nothing for
+  // any other profile.
   std::optional<QString> unsavedSession() const;
   // Writes unsavedSession(), if any, on standard error; true when it did.
   bool reportUnsavedSession() const;
