@@ -191,7 +191,7 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
   // lists' last saves; the preferences are waited for last, so that the
   // lists' saves that only the quit asks for get the most of the wait.
   const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
-  if (storage) storage->trySaveBeforeQuit();
+  if (storage && std::chrono::steady_clock::now() < deadline) storage->trySaveBeforeQuit();
   QList<UnmadeSave> unmade;
   // Every profile, the private ones too: the quit closes their windows
   // before this runs, and the jobs their closing cancelled would otherwise

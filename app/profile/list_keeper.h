@@ -187,13 +187,15 @@ public:
 
   // Waits until `deadline` for `writer`'s saves; a list whose last save
   // failed is saved once more through `persist` (the disk may have room
-  // again, the folder be writable) and waited for too. Says whether the
-  // deadline came first, or why that last save failed.
+  // again, the folder be writable) and waited for too, while the deadline
+  // has not passed. Says whether the deadline came first, or why that last
+  // save failed.
   SavesEnd finishSaves(BackgroundWriter& writer, BackgroundWriter::Deadline deadline,
                        const std::function<void()>& persist) {
     if (!writer.finishBy(deadline)) return SavesEnd::stillRunning();
     if (!m_outcome->failure()) return {};
-    persist();
+    // With nothing of the quit's time left, the last save's failure stays.
+    if (std::chrono::steady_clock::now() < deadline) persist();
     if (!writer.finishBy(deadline)) return SavesEnd::stillRunning();
     SavesEnd end;
     end.failure = m_outcome->failure();
