@@ -10,7 +10,7 @@
 #include "profile/given_up_work.h"
 
 BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
-                                 const ProfileLock::LockCall& lock)
+                                 const ProfileLock::LockCall& lock, const StartRead& reads)
     : m_isPrivate(isPrivate),
       // The document cache, shared or new.
       m_cache(cache ? std::move(cache) : std::make_shared<DocumentCache>()),
@@ -61,10 +61,10 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
   // The lists are read on workers; each lands in its store when the event
   // loop turns, joined with what was recorded meanwhile.
   m_history = std::make_unique<HistoryStore>(stores ? QDir(directory).filePath(QStringLiteral("history.json")) : QString(),
-                                             access, readOnlyReason, StartRead::worker());
+                                             access, readOnlyReason, reads);
   m_downloads = std::make_unique<DownloadStore>(
       m_network, stores ? QDir(directory).filePath(QStringLiteral("downloads.json")) : QString(), access, readOnlyReason,
-      StartRead::worker());
+      reads);
   if (m_lock && m_lock->state() == ProfileLock::State::HeldElsewhere) waitForFolder(directory, lock);
 }
 

@@ -42,13 +42,14 @@ public:
   // directory first creates the directory (0700) and takes its lock, then
   // reads the lists on workers: they land in the stores when the event loop
   // turns (HistoryStore::reading(), DownloadStore::reading()). A null `cache` gets a new cache with the default limits.
-  // `lock` replaces the lock call on the folder's lock file (tests). Never
-  // fails.
+  // `lock` replaces the lock call on the folder's lock file, and `reads`
+  // how the lists are read at the start (tests). Never fails.
   explicit BrowsingProfile(bool isPrivate, const QString& directory = {},
-                           std::shared_ptr<DocumentCache> cache = nullptr, const ProfileLock::LockCall& lock = {});
+                           std::shared_ptr<DocumentCache> cache = nullptr, const ProfileLock::LockCall& lock = {},
+                           const StartRead& reads = StartRead::worker());
   // Waits for a private session's closing work, if it still runs; releases
-  // the folder's lock after the stores are gone, or once the saves that a
-  // quit stopped waiting for have ended.
+  // the folder's lock after the stores are gone, or once the saves and the
+  // reads that a quit stopped waiting for have ended (GivenUpWork).
   ~BrowsingProfile();
 
   BrowsingProfile(const BrowsingProfile&) = delete;
