@@ -197,6 +197,13 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Kivo: bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo sürecinde "
               "açık.\n");
+    // A clear made here would have reached the file at a take-over; the
+    // quit says that it will not.
+    second.history().clear(ProfileValues::now() - 3600);
+    EXPECT_EQ(second.unsavedSession(),
+              QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo "
+                             "sürecinde açık. Bu oturumda yapılan geçmiş temizliği profilin geçmiş dosyasına "
+                             "uygulanmayacak."));
     EXPECT_FALSE(first->unsavedSession());
   }
   // The lock goes with its profile: the next one owns the folder, and now the
