@@ -274,6 +274,43 @@ INSTANTIATE_TEST_SUITE_P(
                     UnmadeCase{"SettingsLockedElsewhere", Disk::Writes, Disk::Writes, Disk::Writes, true}),
     [](const testing::TestParamInfo<UnmadeCase>& info) { return std::string(info.param.name); });
 
+// A Kivo that never came to own its profile says on the quit's one line,
+// after the saves it did not make, that its session was not kept and that
+// its clear will not reach the file.
+TEST(QuitSavesTest, ASecondKivoSaysOnTheSameLineThatItsSessionAndItsClearAreNotKept) {
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-second-"));
+  const QString directory = folder.filePath(QStringLiteral("Profile"));
+  auto preferences = std::make_shared<BrowserPreferences>(
+      SettingsStore::openIn(folder.filePath(QStringLiteral("config")), QStringLiteral("preferences")));
+  const std::shared_ptr<SettingsStore> storage = preferences->storage();
+  storage->setWriter([](const QByteArray&, const QString&) { throw SystemError(EROFS, "write"); });
+  preferences->setAppearance(BrowserAppearance::Dark);
+  storage->finishSaves();
+  auto owner = std::make_shared<BrowsingProfile>(false, directory);
+  auto second = std::make_shared<BrowsingProfile>(false, directory);
+  second->history().finishReading();
+  second->history().clear();
+
+  testing::internal::CaptureStderr();
+  AppDelegate::finishSavesBeforeQuit(preferences.get(), {second}, std::chrono::milliseconds(0),
+                                     std::chrono::steady_clock::now() + kWatchdog);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const QString file = UserFolders::shownPath(storage->file());
+  const std::string line =
+      (QStringLiteral("Kivo: şu dosyaların son kaydı yapılamadı: ") + fileFailureReason(EROFS, storage->file()) +
+       QStringLiteral(" (") + file +
+       QStringLiteral(": Görünüm). Bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir "
+                      "Kivo sürecinde açık. Bu oturumda yapılan geçmiş temizliği profilin geçmiş dosyasına "
+                      "uygulanmayacak.\n"))
+          .toStdString();
+  // One line of the quit, beside the developers' line of the failed write.
+  QStringList lines;
+  for (const QString& written : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
+    if (written.startsWith(QStringLiteral("Kivo: "))) lines << written + u'\n';
+  }
+  EXPECT_EQ(lines, QStringList{QString::fromStdString(line)});
+}
+
 // How the session runs up to the quit.
 enum class Before {
   Running,          // it runs, with a save held open and two downloads

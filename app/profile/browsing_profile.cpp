@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "base/error_line.h"
 #include "base/display_text.h"
 #include "platform/user_folders.h"
 #include "profile/given_up_work.h"
@@ -125,13 +124,6 @@ std::optional<QString> BrowsingProfile::unsavedSession() const {
     line += QStringLiteral(" Bu oturumda yapılan geçmiş temizliği profilin geçmiş dosyasına uygulanmayacak.");
   }
   return line;
-}
-
-bool BrowsingProfile::reportUnsavedSession() const {
-  const std::optional<QString> line = unsavedSession();
-  if (!line) return false;
-  ErrorLine::write(*line);
-  return true;
 }
 
 QString BrowsingProfile::directory() {

@@ -103,8 +103,6 @@ public:
   // a clear of the history made here will not reach the file; nothing for
   // any other profile.
   std::optional<QString> unsavedSession() const;
-  // Writes unsavedSession(), if any, on standard error; true when it did.
-  bool reportUnsavedSession() const;
 
 private:
   // Tries, for as long as another process holds the folder, to take it over.

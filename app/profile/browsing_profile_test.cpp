@@ -192,11 +192,9 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
     ProfileTestSupport::finishReading(second);
     expectWritesNothing(second, owners, destination(QStringLiteral("y")));
     // Its quit says on standard error what it did not keep, and why.
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(second.reportUnsavedSession());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Kivo: bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo sürecinde "
-              "açık.\n");
+    EXPECT_EQ(second.unsavedSession(),
+              QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo "
+                             "sürecinde açık."));
     // A clear made here would have reached the file at a take-over; the
     // quit says that it will not.
     second.history().clear(ProfileValues::now() - 3600);
