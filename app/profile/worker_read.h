@@ -52,7 +52,7 @@ public:
       const std::lock_guard lock(m_state->mutex);
       m_state->letGo = true;
       // A read that has ended already is only joined.
-      givenUp = m_gaveUp && m_worker.joinable() && !m_state->result.has_value();
+      givenUp = m_gaveUp && m_worker.joinable() && !m_state->ended;
       if (givenUp) {
         m_state->givenUp = true;
         GivenUpWork::began();
@@ -76,6 +76,7 @@ public:
       {
         const std::lock_guard lock(state->mutex);
         state->result = std::move(result);
+        state->ended = true;
         state->changed.notify_all();
         givenUp = state->givenUp;
         // A queued call is dropped if the context goes first; none is queued
@@ -142,6 +143,7 @@ private:
     std::optional<Result> result;
     bool letGo = false;  // the reader has gone: queue nothing
     bool givenUp = false;  // it went without waiting: given-up work until the read ends
+    bool ended = false;    // the read has ended (what it read may have landed since)
     bool landed = false;  // the context's thread alone touches it
     Land land;
   };
