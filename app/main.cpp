@@ -27,6 +27,7 @@
 #include "platform/qt_translations.h"
 #include "platform/quit_signals.h"
 #include "platform/user_folders.h"
+#include "profile/given_up_work.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
 #include "selftests/home_feature_tests.h"
@@ -86,6 +87,55 @@ void startWindowlessSuite(std::function<void()> suite, const char* successLine, 
           Qt::QueuedConnection);
     });
   });
+}
+
+// The normal start: the first window, then an in-window suite or the route
+// and the snapshot; returns the event loop's status once the delegate has
+// gone.
+int runNormalStart(QApplication& application, const StartPlan& plan) {
+  AppDelegate delegate(plan);
+  delegate.startNormal();
+  // From here a session signal, also one that came during the start, quits
+  // as Ctrl+Q does.
+  delegate.quitOnSessionSignals();
+  // An in-window suite drives the first window; its end ends the process.
+  const auto runSuite = [&delegate](SuiteTask suite, const char* successLine, const char* failurePrefix) {
+    SuiteTask::start(std::move(suite), [&delegate, successLine, failurePrefix](std::exception_ptr failure) {
+      if (failure) {
+        delegate.removeSuiteSettings();
+        failRun(failurePrefix, diagnosticMessage(failure).toStdString());
+      }
+      std::printf("%s\n", successLine);
+      std::fflush(stdout);
+      QCoreApplication::quit();
+    });
+  };
+  BrowserWindowController* first = delegate.firstController();
+  switch (plan.suite) {
+    case InWindowSuite::WindowInteraction:
+      runSuite(runWindowInteractionTests(delegate.workspace()),
+               "Kivo macOS: window detachment, merging, focus and transfer checks passed.",
+               "Kivo window interaction test failed: ");
+      return application.exec();
+    case InWindowSuite::TabInteraction:
+      runSuite(runTabInteractionTests(first->model(), first->browserWindow()),
+               "Kivo macOS: tab dragging, overflow and full-screen checks passed.",
+               "Kivo tab interaction test failed: ");
+      return application.exec();
+    case InWindowSuite::Interaction:
+      runSuite(runInteractionTests(first->model(), first->browserWindow()),
+               "Kivo macOS: native shortcuts and custom menu interaction checks passed.",
+               "Kivo interaction test failed: ");
+      return application.exec();
+    case InWindowSuite::QuitDuringRender:
+      runSuite(runQuitTests(first->model(), first->browserWindow(), plan.quitPage, plan.quitByClosing),
+               "Kivo macOS: quitting while a page renders checks passed.", "Kivo quit test failed: ");
+      return application.exec();
+    case InWindowSuite::None:
+      break;
+  }
+  delegate.startRouteAndSnapshot();
+  return application.exec();
 }
 
 }  // namespace
@@ -180,50 +230,8 @@ int main(int argc, char** argv) {
     case StartMode::Normal:
       break;
   }
-
-  // The normal start: the first window, then an in-window suite or the route
-  // and the snapshot.
-  AppDelegate delegate(plan);
-  delegate.startNormal();
-  // From here a session signal, also one that came during the start, quits
-  // as Ctrl+Q does.
-  delegate.quitOnSessionSignals();
-  // An in-window suite drives the first window; its end ends the process.
-  const auto runSuite = [&delegate](SuiteTask suite, const char* successLine, const char* failurePrefix) {
-    SuiteTask::start(std::move(suite), [&delegate, successLine, failurePrefix](std::exception_ptr failure) {
-      if (failure) {
-        delegate.removeSuiteSettings();
-        failRun(failurePrefix, diagnosticMessage(failure).toStdString());
-      }
-      std::printf("%s\n", successLine);
-      std::fflush(stdout);
-      QCoreApplication::quit();
-    });
-  };
-  BrowserWindowController* first = delegate.firstController();
-  switch (plan.suite) {
-    case InWindowSuite::WindowInteraction:
-      runSuite(runWindowInteractionTests(delegate.workspace()),
-               "Kivo macOS: window detachment, merging, focus and transfer checks passed.",
-               "Kivo window interaction test failed: ");
-      return application.exec();
-    case InWindowSuite::TabInteraction:
-      runSuite(runTabInteractionTests(first->model(), first->browserWindow()),
-               "Kivo macOS: tab dragging, overflow and full-screen checks passed.",
-               "Kivo tab interaction test failed: ");
-      return application.exec();
-    case InWindowSuite::Interaction:
-      runSuite(runInteractionTests(first->model(), first->browserWindow()),
-               "Kivo macOS: native shortcuts and custom menu interaction checks passed.",
-               "Kivo interaction test failed: ");
-      return application.exec();
-    case InWindowSuite::QuitDuringRender:
-      runSuite(runQuitTests(first->model(), first->browserWindow(), plan.quitPage, plan.quitByClosing),
-               "Kivo macOS: quitting while a page renders checks passed.", "Kivo quit test failed: ");
-      return application.exec();
-    case InWindowSuite::None:
-      break;
-  }
-  delegate.startRouteAndSnapshot();
-  return application.exec();
+  // What the quit gave up on (a save or a read on a disk that hangs) may
+  // still run once the delegate and its profiles are gone: the process then
+  // ends without the destructors of statics such work may still use.
+  return GivenUpWork::endProcess(runNormalStart(application, plan));
 }

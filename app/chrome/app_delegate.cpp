@@ -89,6 +89,9 @@ void AppDelegate::quitApplication() {
     QCoreApplication::quit();
     return;
   }
+  // The quit's one bound for every save begins now, the window's wait for
+  // the preferences' lock included.
+  m_quitDeadline = BackgroundWriter::quitDeadline();
   const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences();
   const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
   if (!storage || !storage->waitsForLock()) {
@@ -129,6 +132,7 @@ void AppDelegate::pollSettingsBeforeQuit() {
   // goes on trying by itself.
   if (m_quitNoticeShown && m_quitNotice.isNull()) {
     m_quitWaits.invalidate();
+    m_quitDeadline.reset();
     m_quitNoticeShown = false;
     // No quit is under way any more: the next session signal quits in
     // order again, as the first one would have.
@@ -161,61 +165,72 @@ void AppDelegate::quitOnSessionSignals() {
   // came meanwhile waits in their pipe and quits once the event loop runs.
   QuitSignals* signals = QuitSignals::install();
   if (!signals) {
-    std::fputs("Kivo: oturum sinyalleri yakalanamadı; SIGTERM, SIGINT ve SIGHUP Kivo'yu hemen sonlandırır.\n", stderr);
+    ErrorLine::write(QStringLiteral("oturum sinyalleri yakalanamadı; SIGTERM, SIGINT ve SIGHUP Kivo'yu hemen sonlandırır."));
     return;
   }
   connect(signals, &QuitSignals::quitRequested, this, [this] { quitApplication(); });
 }
 
-std::optional<QString> AppDelegate::saveSettingsBeforeQuit(BrowserPreferences& preferences,
-                                                           std::chrono::milliseconds patience,
-                                                           BackgroundWriter::Deadline deadline) {
-  const std::shared_ptr<SettingsStore>& storage = preferences.storage();
-  if (!storage || storage->saveBeforeQuit(patience, deadline)) return std::nullopt;
-  // A save still running at the deadline is named with the other stores'.
-  if (storage->saving()) return std::nullopt;
-  const std::optional<QString> notice = preferences.unsavedNotice();
-  if (notice) ErrorLine::write(*notice);
-  return notice;
+namespace {
+
+// `sentence` as it stands after another one: its first letter a capital.
+QString afterAnother(const QString& sentence) {
+  if (sentence.isEmpty()) return sentence;
+  const QChar first = sentence.at(0);
+  const QString capital = first == u'i' ? QStringLiteral("İ") : QString(first.toUpper());
+  return capital + sentence.mid(1);
 }
 
-QStringList AppDelegate::finishSavesBeforeQuit(BrowserPreferences* preferences,
-                                               const QList<std::shared_ptr<BrowsingProfile>>& profiles,
-                                               std::chrono::milliseconds patience,
-                                               BackgroundWriter::Deadline deadline) {
+}  // namespace
+
+QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* preferences,
+                                                     const QList<std::shared_ptr<BrowsingProfile>>& profiles,
+                                                     std::chrono::milliseconds patience,
+                                                     BackgroundWriter::Deadline deadline) {
   // A preferences' save that failed before starts again now, beside the
   // lists' last saves; the preferences are waited for last, so that the
   // lists' saves that only the quit asks for get the most of the wait.
   const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
-  if (storage) storage->trySaveBeforeQuit();
-  QStringList late;
-  const auto name = [&late](const QString& file, const QString& what) {
-    late << (file.isEmpty() ? what : UserFolders::shownPath(file));
-  };
+  if (storage && std::chrono::steady_clock::now() < deadline) storage->trySaveBeforeQuit();
+  QList<UnmadeSave> unmade;
   // Every profile, the private ones too: the quit closes their windows
   // before this runs, and the jobs their closing cancelled would otherwise
   // leave their staging files, with no event loop left to remove them.
-  for (const std::shared_ptr<BrowsingProfile>& profile : profiles) {
-    if (!profile->downloads().shutdown(deadline)) {
-      name(profile->downloads().file(), QStringLiteral("indirme listesi"));
-    }
-    if (!profile->history().finishSaves(deadline)) name(profile->history().file(), QStringLiteral("geçmiş"));
-  }
+  for (const std::shared_ptr<BrowsingProfile>& profile : profiles) unmade << profile->finishSaves(deadline);
   if (preferences) {
-    saveSettingsBeforeQuit(*preferences, patience, deadline);
-    if (storage && storage->saving()) {
-      QStringList titles;
-      for (const QString& key : storage->unsavedKeys()) titles << BrowserPreferences::settingTitle(key);
-      late << UserFolders::shownPath(storage->file()) +
-                  (titles.isEmpty() ? QString() : QStringLiteral(" (") + titles.join(QStringLiteral(", ")) + u')');
+    if (std::optional<UnmadeSave> settings = preferences->finishSavesBeforeQuit(patience, deadline)) {
+      unmade << std::move(*settings);
     }
+  }
+  // One line says it all: the saves that failed and why, those still
+  // running, and the sessions that never came to own their profile.
+  QStringList failed;
+  QStringList late;
+  for (const UnmadeSave& save : std::as_const(unmade)) {
+    if (save.failure) {
+      failed << *save.failure;
+    } else {
+      late << save.file;
+    }
+  }
+  QStringList sentences;
+  if (!failed.isEmpty()) {
+    sentences << QStringLiteral("şu dosyaların son kaydı yapılamadı: %1.").arg(failed.join(QStringLiteral("; ")));
   }
   if (!late.isEmpty()) {
-    ErrorLine::write(QStringLiteral("şu dosyaların son kaydı beklenenden uzun sürdü: %1; Kivo onları beklemeden "
-                                    "kapanıyor.")
-                         .arg(late.join(QStringLiteral(", "))));
+    sentences << QStringLiteral("şu dosyaların son kaydı beklenenden uzun sürdü: %1; Kivo onları beklemeden "
+                                "kapanıyor.")
+                     .arg(late.join(QStringLiteral(", ")));
   }
-  return late;
+  for (const std::shared_ptr<BrowsingProfile>& profile : profiles) {
+    if (const std::optional<QString> session = profile->unsavedSession()) sentences << *session;
+  }
+  if (!sentences.isEmpty()) {
+    QString line = sentences.takeFirst();
+    for (const QString& sentence : std::as_const(sentences)) line += QLatin1Char(' ') + afterAnother(sentence);
+    ErrorLine::write(line);
+  }
+  return unmade;
 }
 
 AppDelegate::~AppDelegate() {
@@ -318,9 +333,10 @@ void AppDelegate::shutDownProfiles() {
   // One bounded wait for every store's last save: a disk that hangs must
   // not keep the application from ending. A quit from the last window's
   // close waits for the preferences' lock here, with no window left to tell.
+  // The wait began with the quit, also one that waited for the
+  // preferences' lock in the window first. A profile that never came to own
+  // its folder (another Kivo kept it) saved nothing of its session: the
+  // quit's line says so.
   finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(),
-                        BackgroundWriter::quitDeadline());
-  // A profile that never came to own its folder (another Kivo kept it)
-  // saved nothing of its session: the quit says so.
-  for (const std::shared_ptr<BrowsingProfile>& profile : m_workspace->profiles()) profile->reportUnsavedSession();
+                        m_quitDeadline.value_or(BackgroundWriter::quitDeadline()));
 }

@@ -22,6 +22,7 @@
 #include "chrome/application_menus.h"
 #include "chrome/start_plan.h"
 #include "profile/background_writer.h"
+#include "profile/quit_saves.h"
 
 class BrowserPreferences;
 class BrowserWindowController;
@@ -81,23 +82,19 @@ public:
   // process at once. Call once the first window can quit.
   void quitOnSessionSignals();
 
-  // The preferences' last save at quit: waits up to `patience` for another
-  // process's lock, and for the saves no later than `deadline`; when choices
-  // stay unsaved, writes which and why on standard error and returns that
-  // text. A save still running at the deadline is left for
-  // finishSavesBeforeQuit() to name.
-  static std::optional<QString> saveSettingsBeforeQuit(BrowserPreferences& preferences,
-                                                       std::chrono::milliseconds patience,
-                                                       BackgroundWriter::Deadline deadline);
-  // The quit's last saves, all bounded by `deadline` together: ends every
-  // profile's downloads and waits for its lists' last saves and for the
-  // preferences' (see saveSettingsBeforeQuit; null `preferences` has none).
-  // A disk that hangs does not keep the quit from ending: the files whose
-  // saves still ran at the deadline are named on one line of standard error
-  // and returned, in the order the stores were waited for.
-  static QStringList finishSavesBeforeQuit(BrowserPreferences* preferences,
-                                           const QList<std::shared_ptr<BrowsingProfile>>& profiles,
-                                           std::chrono::milliseconds patience, BackgroundWriter::Deadline deadline);
+  // The quit's last saves, all bounded by `deadline` together: every
+  // profile's (BrowsingProfile::finishSaves) and, last, the preferences'
+  // (BrowserPreferences::finishSavesBeforeQuit, waiting up to `patience` for
+  // another process's lock; null `preferences` has none). A disk that hangs
+  // does not keep the quit from ending. Writes one line on standard error
+  // that names every file whose last save failed, with why, and every one
+  // still running at the deadline, and says for a profile that never came
+  // to own its folder that its session was not kept; returns the files not
+  // saved, in the order they were waited for.
+  static QList<UnmadeSave> finishSavesBeforeQuit(BrowserPreferences* preferences,
+                                                 const QList<std::shared_ptr<BrowsingProfile>>& profiles,
+                                                 std::chrono::milliseconds patience,
+                                                 BackgroundWriter::Deadline deadline);
 
 Q_SIGNALS:
   // The quit that waited for the preferences' lock was cancelled: the user
@@ -130,6 +127,9 @@ private:
   // The quit that waits for the preferences' lock: since when (invalid while
   // no quit waits), and its notice in the window.
   QElapsedTimer m_quitWaits;
+  // The end of the quit's wait for every save, from the moment the quit
+  // began; nothing while no quit is under way.
+  std::optional<BackgroundWriter::Deadline> m_quitDeadline;
   bool m_quitWithoutWaiting = false;
   QPointer<KivoPanel> m_quitNotice;
   bool m_quitNoticeShown = false;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -19,12 +21,19 @@
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "platform/event_wait.h"
+#include "platform/file_failure_text.h"
 #include "platform/quit_signals.h"
 #include "platform/temporary_folder.h"
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
+#include "profile/given_up_work.h"
+#include "profile/list_file.h"
 #include "profile/profile_files.h"
 #include "profile/profile_lock.h"
+
+void PrintTo(const UnmadeSave& save, std::ostream* out) {
+  *out << save.file.toStdString() << " / " << (save.failure ? save.failure->toStdString() : std::string("late"));
+}
 
 namespace {
 
@@ -94,12 +103,12 @@ TEST(QuitSavesTest, EndAtTheOneDeadlineNamingEveryLateSaveAndKeepTheProfileLocke
 
   // The deadline has come already: nothing of the quit waits for the disk.
   testing::internal::CaptureStderr();
-  const QStringList late = AppDelegate::finishSavesBeforeQuit(preferences.get(), {profile}, kWatchdog,
-                                                              std::chrono::steady_clock::now());
+  const QList<UnmadeSave> unmade = AppDelegate::finishSavesBeforeQuit(preferences.get(), {profile}, kWatchdog,
+                                                                       std::chrono::steady_clock::now());
   const std::string said = testing::internal::GetCapturedStderr();
   const QStringList named = {UserFolders::shownPath(historyFile),
                              UserFolders::shownPath(settingsFile) + QStringLiteral(" (Görünüm)")};
-  EXPECT_EQ(late, named);
+  EXPECT_EQ(unmade, (QList<UnmadeSave>{{named[0], std::nullopt}, {named[1], std::nullopt}}));
   EXPECT_EQ(said, (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") +
                    named.join(QStringLiteral(", ")) + QStringLiteral("; Kivo onları beklemeden kapanıyor.\n"))
                       .toStdString());
@@ -114,6 +123,192 @@ TEST(QuitSavesTest, EndAtTheOneDeadlineNamingEveryLateSaveAndKeepTheProfileLocke
   // Both saves ended whole before the lock went.
   EXPECT_TRUE(contents(historyFile).contains("late")) << contents(historyFile).constData();
   EXPECT_TRUE(contents(settingsFile).contains(R"("kivo.appearance":"dark")")) << contents(settingsFile).constData();
+}
+
+// How a store's disk answers the quit's last save.
+enum class Disk {
+  Writes,    // it saves
+  ReadOnly,  // every write fails with EROFS
+  Full,      // every write fails with ENOSPC
+  Hangs,     // every write waits until the test's end
+};
+
+// The quit's one line names every save it did not make: a failed one with
+// its reason, lists and settings alike, beside the late ones. Settings whose
+// lock another process holds are named with the lock as their reason, also
+// when a disk that hangs has used up the quit's deadline.
+struct UnmadeCase {
+  const char* name;
+  Disk history;
+  Disk downloads;
+  Disk settings;
+  bool settingsLockedElsewhere = false;
+};
+
+void PrintTo(const UnmadeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class QuitNamesUnmadeSaves : public testing::TestWithParam<UnmadeCase> {};
+
+TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
+  const UnmadeCase& c = GetParam();
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-unmade-"));
+  const auto gate = std::make_shared<SaveGate>();
+  int hanging = 0;
+  const auto disk = [gate, &hanging](Disk kind) -> ListFile::Writer {
+    switch (kind) {
+      case Disk::Writes:
+        return &ProfileFiles::write;
+      case Disk::ReadOnly:
+        return [](const QByteArray&, const QString&) { throw SystemError(EROFS, "write"); };
+      case Disk::Full:
+        return [](const QByteArray&, const QString&) { throw SystemError(ENOSPC, "write"); };
+      case Disk::Hangs:
+        ++hanging;
+        return [gate](const QByteArray& bytes, const QString& path) {
+          gate->pass();
+          ProfileFiles::write(bytes, path);
+        };
+    }
+    return {};
+  };
+  auto preferences = std::make_shared<BrowserPreferences>(
+      SettingsStore::openIn(folder.filePath(QStringLiteral("config")), QStringLiteral("preferences")));
+  const std::shared_ptr<SettingsStore> storage = preferences->storage();
+  storage->setWriter(disk(c.settings));
+  if (c.settingsLockedElsewhere) {
+    storage->setLockCall([](int) { return EWOULDBLOCK; });
+    // Its saves never reach the disk.
+    if (c.settings == Disk::Hangs) --hanging;
+  }
+  auto profile = std::make_shared<BrowsingProfile>(false, folder.filePath(QStringLiteral("Profile")));
+  profile->history().finishReading();
+  profile->downloads().finishReading();
+  profile->history().setFileWriter(disk(c.history));
+  profile->downloads().setFileWriter(disk(c.downloads));
+
+  preferences->setAppearance(BrowserAppearance::Dark);
+  profile->history().record(QStringLiteral("https://example.com/last"), QStringLiteral("Last"),
+                            profile->history().revision());
+  profile->downloads().clearFinished();
+  ASSERT_TRUE(gate->entered(hanging));
+  // What the saves found before the quit is known, as the event loop would
+  // have brought it: a lock held elsewhere among it.
+  if (c.settings != Disk::Hangs || c.settingsLockedElsewhere) storage->finishSaves();
+  if (c.history != Disk::Hangs) profile->history().flush();
+  if (c.downloads != Disk::Hangs) profile->downloads().flush();
+
+  // Whatever hangs has used up the quit's deadline.
+  const std::chrono::steady_clock::time_point deadline =
+      hanging > 0 ? std::chrono::steady_clock::now() : std::chrono::steady_clock::now() + kWatchdog;
+  testing::internal::CaptureStderr();
+  const QList<UnmadeSave> unmade =
+      AppDelegate::finishSavesBeforeQuit(preferences.get(), {profile}, std::chrono::milliseconds(0), deadline);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  const auto expected = [](Disk kind, const QString& file, const QString& what, int lockedElsewhere) {
+    const QString shown = UserFolders::shownPath(file);
+    const QString named = what.isEmpty() ? shown : shown + QStringLiteral(" (") + what + u')';
+    const QString place = what.isEmpty() ? shown : shown + QStringLiteral(": ") + what;
+    if (lockedElsewhere) return std::optional<UnmadeSave>({named, QStringLiteral("dosya başka bir süreçte kilitli (") + place + u')'});
+    switch (kind) {
+      case Disk::Writes:
+        return std::optional<UnmadeSave>();
+      case Disk::Hangs:
+        return std::optional<UnmadeSave>({named, std::nullopt});
+      case Disk::ReadOnly:
+      case Disk::Full:
+        break;
+    }
+    const int code = kind == Disk::ReadOnly ? EROFS : ENOSPC;
+    return std::optional<UnmadeSave>({named, fileFailureReason(code, file) + QStringLiteral(" (") + place + u')'});
+  };
+  QList<UnmadeSave> wanted;
+  for (const std::optional<UnmadeSave>& save :
+       {expected(c.downloads, profile->downloads().file(), {}, false),
+        expected(c.history, profile->history().file(), {}, false),
+        expected(c.settings, storage->file(), QStringLiteral("Görünüm"), c.settingsLockedElsewhere)}) {
+    if (save) wanted << *save;
+  }
+  EXPECT_EQ(unmade, wanted);
+  QStringList failed;
+  QStringList late;
+  for (const UnmadeSave& save : std::as_const(wanted)) {
+    if (save.failure) {
+      failed << *save.failure;
+    } else {
+      late << save.file;
+    }
+  }
+  QString line;
+  if (!failed.isEmpty()) line = QStringLiteral("şu dosyaların son kaydı yapılamadı: ") + failed.join(QStringLiteral("; ")) + u'.';
+  if (!late.isEmpty()) {
+    line += (line.isEmpty() ? QStringLiteral("ş") : QStringLiteral(" Ş")) +
+            QStringLiteral("u dosyaların son kaydı beklenenden uzun sürdü: ") + late.join(QStringLiteral(", ")) +
+            QStringLiteral("; Kivo onları beklemeden kapanıyor.");
+  }
+  // The quit's one line, beside the developers' lines of the system's
+  // own account.
+  QStringList lines;
+  for (const QString& written : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
+    if (written.startsWith(QStringLiteral("Kivo: "))) lines << written;
+  }
+  EXPECT_EQ(lines, line.isEmpty() ? QStringList() : QStringList{QStringLiteral("Kivo: ") + line});
+
+  // The stores go; the saves held by the disk end by themselves, before
+  // their folder goes.
+  profile.reset();
+  preferences.reset();
+  gate->open();
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }, kWatchdog));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, QuitNamesUnmadeSaves,
+    testing::Values(UnmadeCase{"EverySaveMade", Disk::Writes, Disk::Writes, Disk::Writes},
+                    UnmadeCase{"ReadOnlyHistory", Disk::ReadOnly, Disk::Writes, Disk::Writes},
+                    UnmadeCase{"FullDiskForEveryFile", Disk::Full, Disk::Full, Disk::Full},
+                    UnmadeCase{"ReadOnlyHistoryAndSettingsBesideALateList", Disk::ReadOnly, Disk::Hangs, Disk::ReadOnly},
+                    UnmadeCase{"SettingsLockedElsewhereOnAHungDisk", Disk::Hangs, Disk::Writes, Disk::Hangs, true},
+                    UnmadeCase{"SettingsLockedElsewhere", Disk::Writes, Disk::Writes, Disk::Writes, true}),
+    [](const testing::TestParamInfo<UnmadeCase>& info) { return std::string(info.param.name); });
+
+// A Kivo that never came to own its profile says on the quit's one line,
+// after the saves it did not make, that its session was not kept and that
+// its clear will not reach the file.
+TEST(QuitSavesTest, ASecondKivoSaysOnTheSameLineThatItsSessionAndItsClearAreNotKept) {
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-second-"));
+  const QString directory = folder.filePath(QStringLiteral("Profile"));
+  auto preferences = std::make_shared<BrowserPreferences>(
+      SettingsStore::openIn(folder.filePath(QStringLiteral("config")), QStringLiteral("preferences")));
+  const std::shared_ptr<SettingsStore> storage = preferences->storage();
+  storage->setWriter([](const QByteArray&, const QString&) { throw SystemError(EROFS, "write"); });
+  preferences->setAppearance(BrowserAppearance::Dark);
+  storage->finishSaves();
+  auto owner = std::make_shared<BrowsingProfile>(false, directory);
+  auto second = std::make_shared<BrowsingProfile>(false, directory);
+  second->history().finishReading();
+  second->history().clear();
+
+  testing::internal::CaptureStderr();
+  AppDelegate::finishSavesBeforeQuit(preferences.get(), {second}, std::chrono::milliseconds(0),
+                                     std::chrono::steady_clock::now() + kWatchdog);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const QString file = UserFolders::shownPath(storage->file());
+  const std::string line =
+      (QStringLiteral("Kivo: şu dosyaların son kaydı yapılamadı: ") + fileFailureReason(EROFS, storage->file()) +
+       QStringLiteral(" (") + file +
+       QStringLiteral(": Görünüm). Bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir "
+                      "Kivo sürecinde açık. Bu oturumda yapılan geçmiş temizliği profilin geçmiş dosyasına "
+                      "uygulanmayacak.\n"))
+          .toStdString();
+  // One line of the quit, beside the developers' line of the failed write.
+  QStringList lines;
+  for (const QString& written : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
+    if (written.startsWith(QStringLiteral("Kivo: "))) lines << written + u'\n';
+  }
+  EXPECT_EQ(lines, QStringList{QString::fromStdString(line)});
 }
 
 // How the session runs up to the quit.

@@ -280,6 +280,30 @@ std::optional<QString> BrowserPreferences::unsavedNotice(bool stillTrying) const
   return QStringLiteral("%1: %2. Neden: %3.").arg(opening, titles.join(QStringLiteral(", ")), reason);
 }
 
+std::optional<UnmadeSave> BrowserPreferences::finishSavesBeforeQuit(std::chrono::milliseconds patience,
+                                                                    std::chrono::steady_clock::time_point deadline) {
+  if (!m_storage || m_storage->saveBeforeQuit(patience, deadline)) return std::nullopt;
+  QStringList titles;
+  for (const QString& key : m_storage->unsavedKeys()) titles << settingTitle(key);
+  const QString file = UserFolders::shownPath(m_storage->file());
+  const QString what = titles.join(QStringLiteral(", "));
+  // A save that runs on by itself past the lock waits for the disk.
+  if (m_storage->saving() && !m_storage->heldBackByLock()) {
+    return UnmadeSave{what.isEmpty() ? file : file + QStringLiteral(" (") + what + QLatin1Char(')'), std::nullopt};
+  }
+  if (titles.isEmpty()) return std::nullopt;
+  QString reason = QStringLiteral("kaydedilemedi");
+  if (const auto& failure = m_storage->writeError(); failure && failure->code == EWOULDBLOCK) {
+    reason = lockHeldReason(failure->holder);
+  } else if (failure) {
+    reason = fileFailureReason(failure->code, m_storage->file());
+  } else if (const auto& unreadable = m_storage->unreadable()) {
+    reason = fileFailureReason(unreadable->code, m_storage->file());
+  }
+  return UnmadeSave{file + QStringLiteral(" (") + what + QLatin1Char(')'),
+                    reason + QStringLiteral(" (") + file + QStringLiteral(": ") + what + QLatin1Char(')')};
+}
+
 QString BrowserPreferences::settingTitle(const QString& key) {
   if (key == QLatin1String(SettingKeys::kAppearance)) return QStringLiteral("Görünüm");
   if (key == QLatin1String(SettingKeys::kAccent)) return QStringLiteral("Vurgu rengi");

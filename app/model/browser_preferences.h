@@ -27,11 +27,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "model/color_scheme.h"
 #include "model/settings_store.h"
+#include "profile/quit_saves.h"
 
 enum class BrowserAppearance { System, Light, Dark };
 
@@ -124,6 +126,13 @@ public:
   // (by the names the settings page gives them) and why, in Turkish; nothing
   // when every choice is saved. `stillTrying`: the quit still waits for them.
   std::optional<QString> unsavedNotice(bool stillTrying = false) const;
+  // The preferences' last save at a quit (SettingsStore::saveBeforeQuit):
+  // waits up to `patience` for another process's lock, all of it within
+  // `deadline`. Returns the file when choices stay unsaved, with their names:
+  // late when their save still ran at the deadline on its own (not waiting
+  // for the lock), otherwise with why (the lock's holder, the failure).
+  std::optional<UnmadeSave> finishSavesBeforeQuit(std::chrono::milliseconds patience,
+                                                  std::chrono::steady_clock::time_point deadline);
   // The settings page's name of the setting `key` (a SettingKeys value).
   static QString settingTitle(const QString& key);
   // Why a save found the lock held, as the part of a sentence after its

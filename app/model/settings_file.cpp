@@ -273,6 +273,7 @@ SaveOutcome save(const SaveRequest& request) {
     outcome.failure = lockHeld(request.file);
     return outcome;
   }
+  if (request.pastLock) request.pastLock->store(request.number);
   // Without any lock at all (a file system without locks, something else in
   // the lock file's place) the file is still replaced in one step; only a
   // change another process makes at the same moment may be lost.

@@ -134,6 +134,10 @@ struct SaveRequest {
   FileLock::LockCall lockCall;
   std::chrono::milliseconds patience{0};
   quint64 number = 0;
+  // Shared by a store's saves and the store: the number of the last save
+  // that got past the lock (took it, or found no lock to take) and so reads
+  // and writes the file. May be null.
+  std::shared_ptr<std::atomic<quint64>> pastLock;
 };
 
 struct SaveOutcome {

@@ -305,9 +305,12 @@ bool SettingsStore::saveBeforeQuit(std::chrono::milliseconds patience,
   if (!m_saves->finishBy(deadline)) return false;
   takeOutcomes();
   if (m_unsaved.empty()) return true;
-  // The wait for the lock ends with the quit's, whichever comes first.
+  // The wait for the lock ends with the quit's, whichever comes first; with
+  // nothing of the quit's time left, what the last save found stays the
+  // reason.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  save(std::clamp(left, std::chrono::milliseconds(0), patience));
+  if (left.count() <= 0) return false;
+  save(std::min(left, patience));
   if (!m_saves->finishBy(deadline)) return false;
   takeOutcomes();
   return m_unsaved.empty();
@@ -357,8 +360,8 @@ void SettingsStore::readAndTake() {
 void SettingsStore::save(std::chrono::milliseconds patience) {
   // The worker gets copies of all it needs: it never touches the store,
   // which may go while a save runs.
-  SettingsFile::SaveRequest request{m_file,     m_unsaved,  m_values, m_asideUnwritten,
-                                    m_writer,   m_lockCall, patience, ++m_lastAsked};
+  SettingsFile::SaveRequest request{m_file,   m_unsaved,  m_values, m_asideUnwritten, m_writer,
+                                    m_lockCall, patience, ++m_lastAsked, m_pastLock};
   m_saves->save([request = std::move(request), outcomes = m_outcomes]() -> std::optional<QString> {
     SettingsFile::SaveOutcome outcome = SettingsFile::save(request);
     const std::lock_guard lock(outcomes->mutex);

@@ -176,7 +176,8 @@ public:
   void finishSaves();
   // For the quit: waits for the saves asked for, then makes a save that waits
   // for another process's lock, waiting up to `patience` for it; all of it
-  // within `deadline`, the quit's one bound for every store. Returns true
+  // within `deadline`, the quit's one bound for every store (once it has
+  // passed, no save is asked for any more). Returns true
   // when nothing is left unsaved (also when there was nothing to save);
   // false when the lock stayed held or the save failed, leaving
   // unsavedKeys() and writeError() to say what and why, or when a save still
@@ -184,6 +185,11 @@ public:
   // without the store. Blocks: for the end of the quit, once no window is
   // left to serve.
   bool saveBeforeQuit(std::chrono::milliseconds patience, std::chrono::steady_clock::time_point deadline);
+  // True while the unsaved changes wait for another process's lock: the last
+  // save found it held, and no save asked for since has got past it (one
+  // still running at a quit's deadline then waits for that lock, not for the
+  // disk).
+  bool heldBackByLock() const { return m_waitsForLock && m_pastLock->load() <= m_lastTaken; }
   // For a quit that waits while its window still serves: true once nothing
   // is left unsaved; otherwise asks for a save of the unsaved changes unless
   // one is under way, and returns false at once. Neither waits nor touches
@@ -280,6 +286,9 @@ private:
   // Set by the saves from a damaged file's keep-aside until a file is written
   // again (SettingsFile::SaveRequest::asideUnwritten).
   std::shared_ptr<std::atomic<bool>> m_asideUnwritten = std::make_shared<std::atomic<bool>>(false);
+  // The number of the last save that got past the lock
+  // (SettingsFile::SaveRequest::pastLock).
+  std::shared_ptr<std::atomic<quint64>> m_pastLock = std::make_shared<std::atomic<quint64>>(0);
   // Last, so that it goes first: its end waits for the running save.
   std::unique_ptr<BackgroundWriter> m_saves;
 };

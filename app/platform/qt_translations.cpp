@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include <cstdio>
+#include "base/error_line.h"
 
 namespace QtTranslations {
 
@@ -50,8 +50,7 @@ bool installTurkish(const QString& folder) {
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(kCatalogue, folder) || !QCoreApplication::installTranslator(translator)) {
     delete translator;
-    std::fprintf(stderr, "Kivo: %s.qm is missing from %s; Qt's own dialogs stay in English.\n",
-                 qUtf8Printable(kCatalogue), qUtf8Printable(folder));
+    ErrorLine::write(QStringLiteral("%1.qm is missing from %2; Qt's own dialogs stay in English.").arg(kCatalogue, folder));
     return false;
   }
   // Asked before the catalogue; it lives as long as the catalogue does.

@@ -1,38 +1,8 @@
 #include "profile/background_writer.h"
 
 #include <utility>
-#include <vector>
 
-namespace {
-
-// The saves that writers gone without waiting left running, and what is kept
-// until they have all ended. Never destroyed: such a save may still run
-// while the process ends.
-struct GivenUpSaves {
-  std::mutex mutex;
-  int running = 0;
-  std::vector<std::shared_ptr<void>> kept;
-
-  static GivenUpSaves& instance() {
-    static GivenUpSaves* const saves = new GivenUpSaves;
-    return *saves;
-  }
-
-  void began() {
-    const std::lock_guard lock(mutex);
-    ++running;
-  }
-  void ended() {
-    std::vector<std::shared_ptr<void>> released;
-    {
-      const std::lock_guard lock(mutex);
-      if (--running == 0) released.swap(kept);
-    }
-    // `released` goes here, outside the lock.
-  }
-};
-
-}  // namespace
+#include "profile/given_up_work.h"
 
 BackgroundWriter::BackgroundWriter(QObject* context, Report report)
     : m_shared(std::make_shared<Shared>()) {
@@ -47,8 +17,8 @@ BackgroundWriter::~BackgroundWriter() {
     if (m_gaveUp && !m_shared->idle()) {
       // The quit has waited as long as it may: the worker finishes what it
       // holds by itself and never reports to the context, which goes next.
-      // It counts among the given-up saves until it ends.
-      GivenUpSaves::instance().began();
+      // It counts as given-up work until it ends.
+      GivenUpWork::began();
       m_shared->letGo = letGo = true;
     } else {
       m_shared->changed.wait(lock, [this] { return m_shared->idle(); });
@@ -113,13 +83,6 @@ void BackgroundWriter::reportLast(std::unique_lock<std::mutex>& lock) {
   deliver(*m_shared->delivery, sequence, outcome);
 }
 
-void BackgroundWriter::keepWhileGivenUpSavesRun(std::shared_ptr<void> held) {
-  GivenUpSaves& saves = GivenUpSaves::instance();
-  const std::lock_guard lock(saves.mutex);
-  if (saves.running > 0) saves.kept.push_back(std::move(held));
-  // Otherwise `held` goes on return, after the lock.
-}
-
 void BackgroundWriter::run(const std::shared_ptr<Shared>& shared, std::stop_token stop) {
   std::unique_lock lock(shared->mutex);
   for (;;) {
@@ -129,7 +92,7 @@ void BackgroundWriter::run(const std::shared_ptr<Shared>& shared, std::stop_toke
     if (!shared->waiting) {
       // Only a writer gone without waiting ends its worker here.
       lock.unlock();
-      GivenUpSaves::instance().ended();
+      GivenUpWork::ended();
       return;
     }
     Save save = std::move(*shared->waiting);

@@ -9,8 +9,7 @@
 // Destroying the writer waits for the running and the waiting save, unless a
 // quit has already waited for them as long as it may (finishBy()): the saves
 // then run on by themselves for as long as the process lasts, and report
-// nothing. What must outlive every such save (the profile folder's lock) is
-// handed to keepWhileGivenUpSavesRun().
+// nothing, counted as given-up work (GivenUpWork) until they have ended.
 #pragma once
 
 #include <QObject>
@@ -40,12 +39,6 @@ public:
   static constexpr std::chrono::milliseconds kQuitPatience{10'000};
   // The end of that wait for a quit that begins now.
   static Deadline quitDeadline() { return std::chrono::steady_clock::now() + kQuitPatience; }
-
-  // Keeps `held` until every save that a writer gone without waiting left
-  // running, in the whole process, has ended; releases it at once when none
-  // runs. Released on the thread of the last such save; never released when
-  // the process ends first. Any thread.
-  static void keepWhileGivenUpSavesRun(std::shared_ptr<void> held);
 
   // Reports through queued calls to `context` (the store that owns the
   // writer).
@@ -95,7 +88,7 @@ private:
     std::optional<Save> waiting;
     bool running = false;
     bool letGo = false;  // the writer has gone without waiting: report nothing,
-                         // and count among the given-up saves until the end
+                         // and count as given-up work until the end
     std::uint64_t made = 0;   // saves made so far
     std::uint64_t asked = 0;  // saves asked for so far
     std::uint64_t done = 0;   // the saves asked for up to this one are made

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "profile/given_up_work.h"
 #include "profile/profile_test_support.h"
 
 namespace {
@@ -135,9 +136,11 @@ TEST_F(BackgroundWriterTest, AWriterGivenUpOnGoesWithoutWaitingAndItsSavesRunOn)
 // until they have ended, and goes at once when none runs; a writer given up on
 // whose saves ended before it went leaves nothing running.
 TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
+  // Saves an earlier case gave up on end by themselves.
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
   auto unheld = std::make_shared<int>(1);
   const std::weak_ptr<int> unheldSeen = unheld;
-  BackgroundWriter::keepWhileGivenUpSavesRun(std::move(unheld));
+  GivenUpWork::keepUntilEnded(std::move(unheld));
   EXPECT_TRUE(unheldSeen.expired());
 
   {
@@ -151,7 +154,7 @@ TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
   }
   auto afterEnded = std::make_shared<int>(2);
   const std::weak_ptr<int> afterEndedSeen = afterEnded;
-  BackgroundWriter::keepWhileGivenUpSavesRun(std::move(afterEnded));
+  GivenUpWork::keepUntilEnded(std::move(afterEnded));
   ASSERT_TRUE(runEventsUntil([&] { return afterEndedSeen.expired(); }));
 
   writer->save(log.save(1));
@@ -161,7 +164,7 @@ TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
   writer.reset();
   auto held = std::make_shared<int>(3);
   const std::weak_ptr<int> heldSeen = held;
-  BackgroundWriter::keepWhileGivenUpSavesRun(std::move(held));
+  GivenUpWork::keepUntilEnded(std::move(held));
   EXPECT_FALSE(heldSeen.expired()) << "kept while the given-up saves run";
   log.open();
   ASSERT_TRUE(runEventsUntil([&] { return heldSeen.expired(); }));

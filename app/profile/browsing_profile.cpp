@@ -4,13 +4,12 @@
 
 #include <utility>
 
-#include "base/error_line.h"
 #include "base/display_text.h"
 #include "platform/user_folders.h"
-#include "profile/background_writer.h"
+#include "profile/given_up_work.h"
 
 BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
-                                 const ProfileLock::LockCall& lock)
+                                 const ProfileLock::LockCall& lock, const StartRead& reads)
     : m_isPrivate(isPrivate),
       // The document cache, shared or new.
       m_cache(cache ? std::move(cache) : std::make_shared<DocumentCache>()),
@@ -61,10 +60,10 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
   // The lists are read on workers; each lands in its store when the event
   // loop turns, joined with what was recorded meanwhile.
   m_history = std::make_unique<HistoryStore>(stores ? QDir(directory).filePath(QStringLiteral("history.json")) : QString(),
-                                             access, readOnlyReason, StartRead::worker());
+                                             access, readOnlyReason, reads);
   m_downloads = std::make_unique<DownloadStore>(
       m_network, stores ? QDir(directory).filePath(QStringLiteral("downloads.json")) : QString(), access, readOnlyReason,
-      StartRead::worker());
+      reads);
   if (m_lock && m_lock->state() == ProfileLock::State::HeldElsewhere) waitForFolder(directory, lock);
 }
 
@@ -92,30 +91,39 @@ void BrowsingProfile::waitForFolder(const QString& directory, const ProfileLock:
 BrowsingProfile::~BrowsingProfile() {
   // A try to take the folder over ends first; what it took goes with it.
   // The stores go next: their workers still use the transport. The lock
-  // goes last, once nothing of this profile can write any more: a save that
-  // a quit stopped waiting for still runs, and may still replace a file,
-  // so the lock stays until such saves have ended (or the process ends).
+  // goes last, once nothing of this profile can write any more: a save or
+  // a start read that a quit stopped waiting for still runs, and may still
+  // replace, move aside or remove a file, so the lock stays until all such
+  // work has ended (or the process ends).
   m_takeover.reset();
   m_downloads.reset();
   m_history.reset();
-  if (m_lock) BackgroundWriter::keepWhileGivenUpSavesRun(std::exchange(m_lock, nullptr));
+  if (m_lock) GivenUpWork::keepUntilEnded(std::exchange(m_lock, nullptr));
 }
 
 std::optional<QString> BrowsingProfile::takeNotice() {
   return std::exchange(m_notice, std::nullopt);
 }
 
-std::optional<QString> BrowsingProfile::unsavedSession() const {
-  if (!m_lock || m_ownsFiles) return std::nullopt;
-  return QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; ") +
-         m_history->readOnlyReason() + QLatin1Char('.');
+QList<UnmadeSave> BrowsingProfile::finishSaves(BackgroundWriter::Deadline deadline) {
+  QList<UnmadeSave> unmade;
+  const auto note = [&unmade](const SavesEnd& end, const QString& file, const QString& what) {
+    if (end.made()) return;
+    unmade.append({file.isEmpty() ? what : UserFolders::shownPath(file), end.late ? std::nullopt : end.failure});
+  };
+  note(m_downloads->shutdown(deadline), m_downloads->file(), QStringLiteral("indirme listesi"));
+  note(m_history->finishSaves(deadline), m_history->file(), QStringLiteral("geçmiş"));
+  return unmade;
 }
 
-bool BrowsingProfile::reportUnsavedSession() const {
-  const std::optional<QString> line = unsavedSession();
-  if (!line) return false;
-  ErrorLine::write(*line);
-  return true;
+std::optional<QString> BrowsingProfile::unsavedSession() const {
+  if (!m_lock || m_ownsFiles) return std::nullopt;
+  QString line = QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; ") +
+                 m_history->readOnlyReason() + QLatin1Char('.');
+  if (m_history->clearWaitsForFile()) {
+    line += QStringLiteral(" Bu oturumda yapılan geçmiş temizliği profilin geçmiş dosyasına uygulanmayacak.");
+  }
+  return line;
 }
 
 QString BrowsingProfile::directory() {

@@ -34,6 +34,7 @@
 #include "profile/history_store.h"
 #include "profile/profile_lock.h"
 #include "profile/profile_takeover.h"
+#include "profile/quit_saves.h"
 
 class BrowsingProfile {
 public:
@@ -41,13 +42,14 @@ public:
   // directory first creates the directory (0700) and takes its lock, then
   // reads the lists on workers: they land in the stores when the event loop
   // turns (HistoryStore::reading(), DownloadStore::reading()). A null `cache` gets a new cache with the default limits.
-  // `lock` replaces the lock call on the folder's lock file (tests). Never
-  // fails.
+  // `lock` replaces the lock call on the folder's lock file, and `reads`
+  // how the lists are read at the start (tests). Never fails.
   explicit BrowsingProfile(bool isPrivate, const QString& directory = {},
-                           std::shared_ptr<DocumentCache> cache = nullptr, const ProfileLock::LockCall& lock = {});
+                           std::shared_ptr<DocumentCache> cache = nullptr, const ProfileLock::LockCall& lock = {},
+                           const StartRead& reads = StartRead::worker());
   // Waits for a private session's closing work, if it still runs; releases
-  // the folder's lock after the stores are gone, or once the saves that a
-  // quit stopped waiting for have ended.
+  // the folder's lock after the stores are gone, or once the saves and the
+  // reads that a quit stopped waiting for have ended (GivenUpWork).
   ~BrowsingProfile();
 
   BrowsingProfile(const BrowsingProfile&) = delete;
@@ -88,13 +90,19 @@ public:
   // process owns them, or the folder cannot be locked): given once, nothing afterwards (and nothing for a
   // profile that owns its files, also once it has taken the folder over).
   std::optional<QString> takeNotice();
+  // The quit's last saves of this profile, all bounded by `deadline`: ends
+  // its downloads (DownloadStore::shutdown) and waits for its lists' saves.
+  // Returns the files whose last save was still running at the deadline
+  // (they run on without their stores, and the folder's lock stays held
+  // until they have ended) or failed, with why, in the order waited for.
+  QList<UnmadeSave> finishSaves(BackgroundWriter::Deadline deadline);
+
   // At a quit, for a profile that keeps its lists in a folder it never came
   // to own: the line (behind "Kivo: ") that says on standard error that
-  // this session's history and downloads were not saved, and why; nothing
-  // for any other profile.
+  // this session's history and downloads were not saved, and why, and that
+  // a clear of the history made here will not reach the file; nothing for
+  // any other profile.
   std::optional<QString> unsavedSession() const;
-  // Writes unsavedSession(), if any, on standard error; true when it did.
-  bool reportUnsavedSession() const;
 
 private:
   // Tries, for as long as another process holds the folder, to take it over.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "network/network_error.h"
 #include "network/test_http_server.h"
@@ -22,9 +23,15 @@
 #include "platform/testing/folder_names.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/umask_scope.h"
+#include "platform/user_folders.h"
+#include "profile/given_up_work.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 #include "profile/quarantine.h"
+
+void PrintTo(const UnmadeSave& save, std::ostream* out) {
+  *out << save.file.toStdString() << " / " << (save.failure ? save.failure->toStdString() : std::string("late"));
+}
 
 namespace {
 
@@ -185,11 +192,16 @@ TEST_F(ProfileNetworkTest, ASecondProfileOnTheSameFolderWritesNothingUntilTheFir
     ProfileTestSupport::finishReading(second);
     expectWritesNothing(second, owners, destination(QStringLiteral("y")));
     // Its quit says on standard error what it did not keep, and why.
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(second.reportUnsavedSession());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Kivo: bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo sürecinde "
-              "açık.\n");
+    EXPECT_EQ(second.unsavedSession(),
+              QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo "
+                             "sürecinde açık."));
+    // A clear made here would have reached the file at a take-over; the
+    // quit says that it will not.
+    second.history().clear(ProfileValues::now() - 3600);
+    EXPECT_EQ(second.unsavedSession(),
+              QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil başka bir Kivo "
+                             "sürecinde açık. Bu oturumda yapılan geçmiş temizliği profilin geçmiş dosyasına "
+                             "uygulanmayacak."));
     EXPECT_FALSE(first->unsavedSession());
   }
   // The lock goes with its profile: the next one owns the folder, and now the
@@ -373,6 +385,44 @@ TEST_F(ProfileNetworkTest, TwoProcessesOnOneProfileHaveOneOwner) {
   EXPECT_EQ(other.firstLine(), QStringLiteral("locked-out"));
   ASSERT_TRUE(other.finish());
   EXPECT_TRUE(owners.untouched());
+}
+
+// A quit that gave up on the reads of the start (a disk that hangs) keeps the
+// folder's lock until they have ended, as it does for the saves it gave up
+// on: such a read still moves a refused file aside and removes the leftovers
+// of saves. Another process takes the folder only then, and finds the
+// refused file already aside.
+TEST_F(ProfileNetworkTest, AQuitKeepsTheFolderLockedUntilTheStartReadsItGaveUpOnHaveEnded) {
+  const QString directory = m_folder.filePath(QStringLiteral("Profile"));
+  ASSERT_TRUE(QDir().mkpath(directory));
+  const QString historyFile = QDir(directory).filePath(QStringLiteral("history.json"));
+  {
+    QFile refused(historyFile);
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write("not a list");
+  }
+  const auto disk = std::make_shared<ProfileTestSupport::Signal>();
+  auto profile = std::make_unique<BrowsingProfile>(false, directory, nullptr, ProfileLock::LockCall(),
+                                                   StartRead::worker([disk] { EXPECT_TRUE(disk->wait()); }));
+  ASSERT_TRUE(profile->ownsFolder());
+  // The quit's deadline has come while the disk still holds both reads.
+  const QString downloadsFile = profile->downloads().file();
+  EXPECT_EQ(profile->finishSaves(std::chrono::steady_clock::now()),
+            (QList<UnmadeSave>{{UserFolders::shownPath(downloadsFile), std::nullopt},
+                               {UserFolders::shownPath(historyFile), std::nullopt}}));
+  profile.reset();
+  {
+    HolderProcess other(directory);
+    EXPECT_EQ(other.firstLine(), QStringLiteral("locked-out"));
+    ASSERT_TRUE(other.finish());
+  }
+  disk->raise();
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  HolderProcess next(directory);
+  EXPECT_EQ(next.firstLine(), QStringLiteral("owner"));
+  ASSERT_TRUE(next.finish());
+  EXPECT_FALSE(QFile::exists(historyFile));
+  EXPECT_EQ(QDir(directory).entryList({QStringLiteral("history.json.bad-*")}, QDir::Files).size(), 1);
 }
 
 // A profile that found its folder owned takes it over once the owner lets

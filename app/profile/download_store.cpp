@@ -417,8 +417,9 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
       if (stop.stop_requested()) throw NetworkError::cancellation();
       // The last save made holds the entry (every save after the one that
       // first carried it does too): when it failed, the file does not.
-      if (saved && made && saved->failed()) {
-        outcome.error = kNotListed + saved->reason() + QLatin1Char('.');
+      const std::optional<QString> notListed = saved && made ? saved->failure() : std::nullopt;
+      if (notListed) {
+        outcome.error = kNotListed + *notListed + QLatin1Char('.');
       } else {
         outcome.finalUrl = transfer(source, staging, expectedSHA256, expectedBytes, progress, stop.get_token());
       }
@@ -532,8 +533,8 @@ void DownloadStore::cancelAll() {
   for (auto& [id, job] : m_tasks) job.stop.request_stop();
 }
 
-bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
-  if (m_shutDown) return true;
+SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
+  if (m_shutDown) return {};
   // The list saved at the end holds what the file held.
   const bool read = m_keeper.finishReadingBy(deadline);
   m_shutDown = true;
@@ -557,9 +558,10 @@ bool DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // The list is written before the staging files go: a process ended now
   // still finds the interruption and its bytes on the next start. A list
   // whose last save failed is tried once more.
-  const bool saved = m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
+  SavesEnd saved = m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
   for (const QString& path : staging) removeStaging(path);
-  return read && saved;
+  if (!read) saved.late = true;
+  return saved;
 }
 
 void DownloadStore::trim(QList<DownloadEntry>& entries) {
@@ -595,7 +597,7 @@ void DownloadStore::persist() {
         list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved);
     // The list on disk now says how the downloads named before this save
     // ended; their second names go.
-    if (!saved->failed()) {
+    if (!saved->failure()) {
       QStringList gone;
       {
         const std::lock_guard lock(names->mutex);

@@ -152,12 +152,12 @@ public:
   // end), and removes those entries' staging files. Jobs that end afterwards
   // change nothing more, and leave no staging file either: the transport
   // makes none once its job is stopped, and a worker removes what its
-  // transfer left. Returns false when the read of the start or the saves
-  // still ran at the deadline; they then run on without the store. A read
-  // that has not landed by then leaves the file as it is. A list whose last
-  // save failed is saved once more (a failed save is otherwise tried again
-  // by the next change).
-  bool shutdown(BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline());
+  // transfer left. Says whether the read of the start or the saves still
+  // ran at the deadline (they then run on without the store), or why the
+  // last save failed. A read that has not landed by then leaves the file as
+  // it is. A list whose last save failed is saved once more (a failed save
+  // is otherwise tried again by the next change).
+  SavesEnd shutdown(BackgroundWriter::Deadline deadline = BackgroundWriter::quitDeadline());
 
   // Waits until the file holds the list as it is now (the read of the start
   // has landed, the save running and the one waiting are done) and shows the

@@ -688,7 +688,7 @@ TEST_F(DownloadStoreTest, AFailedListSaveIsTriedAgainAndADownloadItWouldNotNameN
 
     // Room again, and no change: the quit saves the list.
     full = false;
-    EXPECT_TRUE(store.shutdown());
+    EXPECT_TRUE(store.shutdown().made());
   }
   DownloadStore next(m_network, m_list);
   ASSERT_EQ(next.entries().size(), 2);
@@ -1374,7 +1374,7 @@ TEST_F(DownloadStoreTest, AQuitWaitsForTheLastSaveOnlyUntilItsDeadline) {
     store.setFileWriter(writer.function());
     id = store.start(QUrl(QStringLiteral("https://a.com/slow.bin")), destination(QStringLiteral("slow.bin")));
     ASSERT_TRUE(writer.entered().wait());
-    EXPECT_FALSE(store.shutdown(std::chrono::steady_clock::now()));
+    EXPECT_TRUE(store.shutdown(std::chrono::steady_clock::now()).late);
     EXPECT_TRUE(stagingFiles().isEmpty());
     EXPECT_EQ(store.entries().first().state, State::Interrupted);
   }
@@ -1443,7 +1443,7 @@ TEST_F(DownloadStoreTest, AListReadOnAWorkerLandsJoinedWithTheDownloadsStartedMe
       EXPECT_EQ(fake.started.load(), 0);
       EXPECT_EQ(written, QStringList());
       if (c.then == Then::Quits) {
-        EXPECT_FALSE(store.shutdown(std::chrono::steady_clock::now()));
+        EXPECT_TRUE(store.shutdown(std::chrono::steady_clock::now()).late);
         hold->release.raise();
       } else {
         hold->release.raise();

@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <exception>
 
+#include "base/error_line.h"
 #include "loading/engine_bridge.h"
 #include "platform/child_process.h"
 
@@ -21,8 +21,7 @@ bool openFolder(const QUrl& file, const QString& opener) {
   // puts the program in the background and ends, and so never reports one.
   const QString program = QStandardPaths::findExecutable(opener);
   if (program.isEmpty()) {
-    std::fprintf(stderr, "Kivo: the folder could not be opened: no program %s can be executed\n",
-                 qUtf8Printable(opener));
+    ErrorLine::write(QStringLiteral("the folder could not be opened: no program %1 can be executed").arg(opener));
     return false;
   }
   // The folder's bytes, which need not be UTF-8.
@@ -34,7 +33,7 @@ bool openFolder(const QUrl& file, const QString& opener) {
   } catch (const std::exception& error) {
     // The page says that the folder could not be shown; a developer sees
     // why.
-    std::fprintf(stderr, "Kivo: the folder could not be opened: %s\n", error.what());
+    ErrorLine::write(QStringLiteral("the folder could not be opened: ") + QString::fromUtf8(error.what()));
     return false;
   }
   return true;

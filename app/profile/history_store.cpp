@@ -414,8 +414,8 @@ void HistoryStore::flush() {
   m_writer.flush();
 }
 
-bool HistoryStore::finishSaves(BackgroundWriter::Deadline deadline) {
-  if (!m_keeper.finishReadingBy(deadline)) return false;
+SavesEnd HistoryStore::finishSaves(BackgroundWriter::Deadline deadline) {
+  if (!m_keeper.finishReadingBy(deadline)) return SavesEnd::stillRunning();
   return m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
 }
 

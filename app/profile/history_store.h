@@ -196,12 +196,15 @@ public:
   // outcome in persistenceError().
   void flush();
   // flush(), waiting at most until `deadline` (a quit,
-  // BackgroundWriter::quitDeadline()); false when the read or the saves
-  // still ran then, which then run on without the store. A read that has
-  // not landed by then leaves the file as it is. A list whose last save
-  // failed is saved once more (a failed save is otherwise tried again by the
-  // next change).
-  bool finishSaves(BackgroundWriter::Deadline deadline);
+  // BackgroundWriter::quitDeadline()); says whether the read or the saves
+  // still ran then (they then run on without the store), or why the last
+  // save failed. A read that has not landed by then leaves the file as it
+  // is. A list whose last save failed is saved once more (a failed save is
+  // otherwise tried again by the next change).
+  SavesEnd finishSaves(BackgroundWriter::Deadline deadline);
+  // True while a clear made here waits to reach the file once this store
+  // takes it over from the process that owns it.
+  bool clearWaitsForFile() const { return m_keeper.clearWaitsForFile(); }
 
   // Writes file text to a path on the save worker; throws on failure.
   using FileWriter = ListFile::Writer;

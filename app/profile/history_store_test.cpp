@@ -860,7 +860,7 @@ TEST_F(HistoryStoreTest, AQuitSavesAgainAListWhoseLastSaveFailed) {
   store.flush();
   ASSERT_TRUE(store.persistenceError());
   writer.fail(std::nullopt);
-  EXPECT_TRUE(store.finishSaves(BackgroundWriter::quitDeadline()));
+  EXPECT_TRUE(store.finishSaves(BackgroundWriter::quitDeadline()).made());
   EXPECT_EQ(HistoryStore(m_path).entries().size(), 1);
 }
 
@@ -1351,7 +1351,7 @@ TEST_F(HistoryStoreTest, AFileReadOnAWorkerLandsJoinedWithWhatWasRecordedMeanwhi
       const HistoryEntry own = store.entries().first();
       if (c.then == Then::Clears) store.clear(200);
       if (c.then == Then::Quits) {
-        EXPECT_FALSE(store.finishSaves(std::chrono::steady_clock::now()));
+        EXPECT_TRUE(store.finishSaves(std::chrono::steady_clock::now()).late);
         release.raise();
       } else {
         release.raise();

@@ -36,31 +36,29 @@
 
 #include "profile/background_writer.h"
 #include "profile/list_file.h"
+#include "profile/quit_saves.h"
 #include "profile/worker_read.h"
 
 // How the saves of a list last ended, shared with whoever must know whether
 // the file names what the list held (a download job before its first byte).
 class ListSaveOutcome {
 public:
-  // True when the last save made failed: the file does not hold the list.
-  bool failed() const { return m_failed.load(); }
-  // Why the last save failed, as fileFailureText says it; empty after a save
-  // that succeeded.
-  QString reason() const {
+  // Why the last save made failed, as fileFailureText says it: the file
+  // does not hold the list; nothing after a save that succeeded. Whether and
+  // why come from the same save.
+  std::optional<QString> failure() const {
     const std::lock_guard lock(m_mutex);
-    return m_reason;
+    return m_failure;
   }
   // Records the end of a save (the save worker): why it failed, or nothing.
   void record(const std::optional<QString>& failure) {
     const std::lock_guard lock(m_mutex);
-    m_reason = failure.value_or(QString());
-    m_failed.store(failure.has_value());
+    m_failure = failure;
   }
 
 private:
   mutable std::mutex m_mutex;
-  std::atomic<bool> m_failed = false;
-  QString m_reason;
+  std::optional<QString> m_failure;
 };
 
 template <typename Entry>
@@ -128,6 +126,9 @@ public:
     }
   }
 
+  // True while a clear made here waits to reach the file at a take-over.
+  bool clearWaitsForFile() const { return static_cast<bool>(m_clearedElsewhere); }
+
   // Takes what the read of the start found into `entries` and shows what
   // changed. True when the list must be saved now.
   bool land(Taken read, QList<Entry>& entries) {
@@ -192,14 +193,19 @@ public:
 
   // Waits until `deadline` for `writer`'s saves; a list whose last save
   // failed is saved once more through `persist` (the disk may have room
-  // again, the folder be writable) and waited for too. False when the
-  // deadline came first.
-  bool finishSaves(BackgroundWriter& writer, BackgroundWriter::Deadline deadline,
-                   const std::function<void()>& persist) {
-    if (!writer.finishBy(deadline)) return false;
-    if (!m_outcome->failed()) return true;
-    persist();
-    return writer.finishBy(deadline);
+  // again, the folder be writable) and waited for too, while the deadline
+  // has not passed. Says whether the deadline came first, or why that last
+  // save failed.
+  SavesEnd finishSaves(BackgroundWriter& writer, BackgroundWriter::Deadline deadline,
+                       const std::function<void()>& persist) {
+    if (!writer.finishBy(deadline)) return SavesEnd::stillRunning();
+    if (!m_outcome->failure()) return {};
+    // With nothing of the quit's time left, the last save's failure stays.
+    if (std::chrono::steady_clock::now() < deadline) persist();
+    if (!writer.finishBy(deadline)) return SavesEnd::stillRunning();
+    SavesEnd end;
+    end.failure = m_outcome->failure();
+    return end;
   }
 
   // Saves on the save worker: `list` (a copy of list()) with the text

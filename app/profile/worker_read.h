@@ -7,7 +7,8 @@
 // while the read still runs waits for the read (it works in the profile's
 // folder under the profile's lock), unless a quit has already waited for it
 // as long as it may (finishBy()): the read then ends by itself and lands
-// nowhere.
+// nowhere, counted as given-up work (GivenUpWork) until it has ended, since
+// it may still move or write files in the folder.
 #pragma once
 
 #include <QMetaObject>
@@ -21,6 +22,8 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+#include "profile/given_up_work.h"
 
 // How a store reads its file when it starts: at once on the calling thread
 // (the default), or on a worker, the list staying empty until the read lands.
@@ -44,12 +47,19 @@ public:
   // read lands nowhere. Call on the context's thread.
   ~WorkerRead() {
     if (!m_state) return;
+    bool givenUp = false;
     {
       const std::lock_guard lock(m_state->mutex);
       m_state->letGo = true;
+      // A read that has ended already is only joined.
+      givenUp = m_gaveUp && m_worker.joinable() && !m_state->ended;
+      if (givenUp) {
+        m_state->givenUp = true;
+        GivenUpWork::began();
+      }
     }
     m_state->landed = true;
-    if (m_gaveUp && m_worker.joinable()) m_worker.detach();
+    if (givenUp) m_worker.detach();
   }
 
   WorkerRead(const WorkerRead&) = delete;
@@ -62,14 +72,20 @@ public:
     m_state->land = std::move(onLand);
     m_worker = std::jthread([state = m_state, context, read = std::move(read)] {
       Result result = read();
-      const std::lock_guard lock(state->mutex);
-      state->result = std::move(result);
-      state->changed.notify_all();
-      // A queued call is dropped if the context goes first; none is queued
-      // once this has gone without waiting, as the context may be going now.
-      if (!state->letGo) {
-        QMetaObject::invokeMethod(context, [state] { WorkerRead::land(*state); }, Qt::QueuedConnection);
+      bool givenUp = false;
+      {
+        const std::lock_guard lock(state->mutex);
+        state->result = std::move(result);
+        state->ended = true;
+        state->changed.notify_all();
+        givenUp = state->givenUp;
+        // A queued call is dropped if the context goes first; none is queued
+        // once this has gone without waiting, as the context may be going now.
+        if (!state->letGo) {
+          QMetaObject::invokeMethod(context, [state] { WorkerRead::land(*state); }, Qt::QueuedConnection);
+        }
       }
+      if (givenUp) GivenUpWork::ended();
     });
   }
 
@@ -126,6 +142,8 @@ private:
     std::condition_variable changed;
     std::optional<Result> result;
     bool letGo = false;  // the reader has gone: queue nothing
+    bool givenUp = false;  // it went without waiting: given-up work until the read ends
+    bool ended = false;    // the read has ended (what it read may have landed since)
     bool landed = false;  // the context's thread alone touches it
     Land land;
   };
