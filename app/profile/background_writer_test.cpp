@@ -135,6 +135,12 @@ TEST_F(BackgroundWriterTest, AWriterGivenUpOnGoesWithoutWaitingAndItsSavesRunOn)
 // until they have ended, and goes at once when none runs; a writer given up on
 // whose saves ended before it went leaves nothing running.
 TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
+  // Saves that an earlier test gave up on may still run: they end first.
+  auto earlier = std::make_shared<int>(0);
+  const std::weak_ptr<int> earlierSeen = earlier;
+  BackgroundWriter::keepWhileGivenUpSavesRun(std::move(earlier));
+  ASSERT_TRUE(runEventsUntil([&] { return earlierSeen.expired(); }));
+
   auto unheld = std::make_shared<int>(1);
   const std::weak_ptr<int> unheldSeen = unheld;
   BackgroundWriter::keepWhileGivenUpSavesRun(std::move(unheld));
