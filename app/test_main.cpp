@@ -3,6 +3,7 @@
 // a home folder of the run's own (made here and removed at the end), so that
 // no test reads or writes the user's settings, profile or caches.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   QApplication application(argc, argv);
   start.end();
+  // Qt finds the folder of its settings (where the file panels keep their
+  // recent folders) once per process: found here, it is the throwaway
+  // home's, whatever home a test names for a while.
+  { const QSettings settings(QSettings::UserScope, QStringLiteral("QtProject")); }
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
   testing::InitGoogleTest(&argc, argv);
   kivo_testing::installSkippedRunMarker();

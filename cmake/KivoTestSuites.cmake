@@ -14,10 +14,14 @@
 # platform on an Xvfb server of its own (tools/x11/with-xvfb, a 1920x1080
 # screen without a compositing manager) and carries the label "x11"; the
 # other entries leave that suite out.
+#
+# Every such target is also listed in the global property
+# KIVO_UNIT_TEST_PROGRAMS, for the checks that run each program whole.
 set(KIVO_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivoListSuites.cmake)
 
 function(kivo_test_suites target)
   cmake_parse_arguments(KS "" "" "ENVIRONMENT;LABELS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KIVO_UNIT_TEST_PROGRAMS ${target})
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(stub "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   add_custom_command(TARGET ${target} POST_BUILD

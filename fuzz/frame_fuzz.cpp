@@ -1,7 +1,15 @@
 // Fuzz target: the renderer's whole run from its standard input, in process
 // and without the sandbox. The first byte picks the mode (presentation,
-// manifest, or a scene at one of a few widths); the rest is what arrives on
-// standard input: the frame and, in scene mode, the measurement answers.
+// manifest, or a scene at one of a few widths) and who writes the frame's
+// length:
+//
+//   mode 0-3 (and every byte that is 0-3 modulo 8): the rest is the page,
+//     then, after the first kAnswersMark in it, the measurement answers; the
+//     target frames the page itself, so a mutation that grows or shrinks the
+//     page keeps its frame whole and real-sized pages reach the exchange;
+//   mode 4-7 (4-7 modulo 8): the rest is standard input as it is (length,
+//     payload, answers), for the frames whose length lies: too short, too
+//     long, over the limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +22,16 @@
 #include "document/reader.h"
 #include "json/io.h"
 #include "json_check.h"
+#include "support/frame_length.h"
+
+namespace {
+
+// Where a page that the target frames ends and its answers begin: bytes that
+// no real page or envelope holds (a mutation that puts them into a page only
+// cuts it short).
+constexpr std::string_view kAnswersMark("\0answers\0", 9);
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -24,7 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"kivo-document", "--stdin", "160"},
   };
   const auto& args = kArguments[data[0] % kArguments.size()];
-  auto input = kivo_document::Reader::from_bytes(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const bool framed_by_target = data[0] % (2 * kArguments.size()) < kArguments.size();
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string bytes;
+  if (framed_by_target) {
+    const std::size_t mark = rest.find(kAnswersMark);
+    const std::string_view page = rest.substr(0, mark);
+    bytes = kivo_wire::be32(static_cast<std::uint32_t>(page.size()));
+    bytes += page;
+    if (mark != std::string_view::npos) bytes += rest.substr(mark + kAnswersMark.size());
+  } else {
+    bytes = rest;
+  }
+  auto input = kivo_document::Reader::from_bytes(std::move(bytes));
   kivo_json::StringOutput out;
   auto result = kivo_document::run(args, input, out);
   if (!result) {

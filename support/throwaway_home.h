@@ -6,7 +6,10 @@
 // user's own files.
 //
 // XDG_RUNTIME_DIR is given a private folder inside it only when the session
-// names none; a session's own stays, as its display may live there.
+// names none; a session's own stays, as its display may live there. The
+// display's cookie stays reachable too: XAUTHORITY, when the session names
+// none, names the one in the user's home, which X clients would otherwise
+// look for in the throwaway one.
 //
 // A test program that a test program starts (GoogleTest's death tests run
 // the program again for each case, and those end by dying) keeps the home it
@@ -45,6 +48,12 @@ public:
       return;
     }
     m_path = name;
+    // Without XAUTHORITY, X clients read the display's cookie from the home
+    // folder: a run by hand on the user's display would be refused.
+    const char* authority = std::getenv("XAUTHORITY");
+    if (authority == nullptr && home != nullptr && home[0] == '/') {
+      ::setenv("XAUTHORITY", (std::string(home) + "/.Xauthority").c_str(), 1);
+    }
     ::setenv(kMarker, m_path.c_str(), 1);
     ::setenv("HOME", m_path.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);

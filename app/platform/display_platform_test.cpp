@@ -347,7 +347,9 @@ TEST(DisplayPlatformProbes, AnXServerThatNeverAnswersEndsTheStartWithOneLine) {
 }
 
 // An Xvfb of the test's own with the server's default behaviour: it resets
-// (forgetting every atom clients made) whenever its last client leaves.
+// (forgetting every atom clients made) whenever its last client leaves. It
+// listens only on its abstract socket, where libxcb looks first, so that it
+// makes no /tmp/.X11-unix where none was.
 class ResettingServer {
  public:
   ResettingServer() {
@@ -358,6 +360,7 @@ class ResettingServer {
     posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
     char* const arguments[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
                                const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
+                               const_cast<char*>("-nolisten"), const_cast<char*>("unix"),
                                const_cast<char*>("-screen"), const_cast<char*>("0"),
                                const_cast<char*>("64x64x24"), nullptr};
     const bool spawned = ::posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, arguments, environ) == 0;

@@ -36,11 +36,18 @@ TEST(QuitSignalsTest, AHandlerThatCannotBeSetLeavesEverySignalAsItWas) {
   std::map<int, struct sigaction> original;
   for (const int signal : QuitSignals::kSignals) ASSERT_EQ(::sigaction(signal, nullptr, &original[signal]), 0);
   // SIGHUP has a handler of its own before, to tell a restored action from
-  // the default one.
+  // the default one; the others have the default action, whatever the run
+  // was started with (a shell ignores SIGINT for a command it runs in the
+  // background, and an ignored signal is left alone).
   struct sigaction own {};
   own.sa_handler = ownHandler;
   sigemptyset(&own.sa_mask);
   ASSERT_EQ(::sigaction(SIGHUP, &own, nullptr), 0);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ASSERT_EQ(::sigaction(SIGTERM, &byDefault, nullptr), 0);
+  ASSERT_EQ(::sigaction(SIGINT, &byDefault, nullptr), 0);
   const std::map<int, Handler> before = currentHandlers();
   const qsizetype descriptors = openDescriptors();
 

@@ -1271,9 +1271,13 @@ TEST_F(DownloadStoreTest, RevealReportsADestinationNothingCouldShow) {
   notShown();
   ASSERT_EQ(failures.count(), 1);
   EXPECT_EQ(failures.at(0).at(0).toUrl(), local.destination);
+  // A report that comes after the store has ended reaches nothing.
+  notShown = nullptr;
   store->reveal(local);
+  ASSERT_TRUE(notShown);
   store.reset();
   notShown();
+  EXPECT_EQ(failures.count(), 1);
 }
 
 // A writer that the test steers: the first save waits at a gate, and every

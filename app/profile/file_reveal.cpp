@@ -40,11 +40,14 @@ bool openFolder(const QUrl& file, const QString& opener) {
 }
 
 void showInFileManager(const QUrl& file, std::function<void()> notShown) {
+  showInFileManagerOn(QDBusConnection::sessionBus(), file, std::move(notShown));
+}
+
+void showInFileManagerOn(const QDBusConnection& bus, const QUrl& file, std::function<void()> notShown) {
   if (!file.isLocalFile() || !QDir::isAbsolutePath(file.toLocalFile())) return;
   const auto openInstead = [file, notShown = std::move(notShown)] {
     if (!openFolder(file) && notShown) notShown();
   };
-  QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     openInstead();
     return;

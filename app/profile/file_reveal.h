@@ -2,6 +2,7 @@
 // file itself.
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 #include <QUrl>
 
@@ -16,6 +17,10 @@ namespace FileReveal {
 // once the file manager has failed to answer. Does nothing for a URL that is
 // not an absolute local file. Returns at once.
 void showInFileManager(const QUrl& file, std::function<void()> notShown = {});
+
+// The same through the D-Bus connection `bus` instead of the session bus,
+// which Qt connects once per process: a test names a bus of its own.
+void showInFileManagerOn(const QDBusConnection& bus, const QUrl& file, std::function<void()> notShown);
 
 // Opens the folder that holds the local `file` with `opener` (a program name
 // looked up in PATH, or a path), given the folder as its one argument. The

@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,23 +64,42 @@ TEST(FileRevealTest, TheFolderOpenerGetsTheFoldersBytesAndHoldsOnlyItsStandardSt
   }
 }
 
+// A D-Bus connection of the test's own, to `address`, ended with it: the
+// session bus is connected once per process, to whatever address the process
+// had then (a developer's desktop has a file manager on it).
+class OwnBus {
+public:
+  explicit OwnBus(const QString& address)
+      : m_name(QStringLiteral("kivo-file-reveal-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    QDBusConnection::connectToBus(address, m_name);
+  }
+  ~OwnBus() { QDBusConnection::disconnectFromBus(m_name); }
+  OwnBus(const OwnBus&) = delete;
+  OwnBus& operator=(const OwnBus&) = delete;
+  QDBusConnection connection() const { return QDBusConnection(m_name); }
+
+private:
+  QString m_name;
+};
+
 // Where no file manager answers on D-Bus and no folder opener is in PATH,
-// nothing is started and the caller hears that the folder was not shown.
+// nothing is started and the caller hears at once that the folder was not
+// shown.
 TEST(FileRevealTest, SaysSoWhenNothingCanShowTheFolder) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
   const QByteArray empty = QFile::encodeName(root.filePath(QStringLiteral("bin")));
   ASSERT_EQ(::mkdir(empty.constData(), 0700), 0);
   const ScopedVariable path("PATH", empty);
-  const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(root.filePath(QStringLiteral("no-bus"))));
   const QUrl file = QUrl::fromLocalFile(root.filePath(QStringLiteral("indirilen.bin")));
 
   EXPECT_FALSE(FileReveal::openFolder(file));
   EXPECT_FALSE(FileReveal::openFolder(file, root.filePath(QStringLiteral("gone"))));
+  const OwnBus none(QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-bus")));
+  ASSERT_FALSE(none.connection().isConnected());
   bool notShown = false;
-  FileReveal::showInFileManager(file, [&] { notShown = true; });
-  // At once without a bus; once the call has failed with one.
-  EXPECT_TRUE(runEventsUntil([&] { return notShown; }, 60s));
+  FileReveal::showInFileManagerOn(none.connection(), file, [&] { notShown = true; });
+  EXPECT_TRUE(notShown);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@ Runs each command, one after the other, in an empty home folder, temporary
 folder and runtime folder of this check's own (HOME, TMPDIR, XDG_RUNTIME_DIR;
 the XDG configuration, data, cache and state folders left to their defaults
 below that home; the commands start in that temporary folder), and fails when a command fails or when anything is left in
-any of the three folders afterwards, naming every path left. The folders are
-removed at the end either way.
+any of the three folders afterwards, naming every command that failed (with
+its output) and every path left. A command that fails does not stop the
+ones after it. The folders are removed at the end either way.
 """
 import os
 import shutil
@@ -49,6 +50,7 @@ def main():
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "KIVO_TEST_HOME"):
             environment.pop(name, None)
         environment.update(HOME=folders["home"], TMPDIR=folders["tmp"], XDG_RUNTIME_DIR=folders["runtime"])
+        failed = []
         for run in runs:
             shown = " ".join(run)
             # A program named by a relative path is found from where the check started.
@@ -59,18 +61,23 @@ def main():
                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, check=False)
             except OSError as error:
                 print(f"home check: cannot run {shown}: {error.strerror}")
-                return 1
+                failed.append(shown)
+                continue
             if done.returncode != 0:
                 sys.stdout.write(done.stdout.decode("utf-8", "replace"))
                 print(f"home check: {shown} ended with status {done.returncode}")
-                return 1
+                failed.append(shown)
+                continue
             print(f"home check: ran {shown}")
         left = [path for folder in folders.values() for path in left_in(folder)]
         for path in left:
             shown = os.fsencode(os.path.relpath(path, root)).decode("utf-8", "backslashreplace")
             print(f"home check: left behind: {shown}")
+        for shown in failed:
+            print(f"home check: failed: {shown}")
         if left:
             print(f"home check: {len(left)} paths left behind")
+        if failed or left:
             return 1
         print(f"home check: {len(runs)} commands left the home, temporary and runtime folders empty")
         return 0

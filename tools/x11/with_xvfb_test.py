@@ -7,7 +7,7 @@ openbox and remove its configuration folder as well.
 For each of SIGTERM, SIGINT and SIGHUP, the command itself sends the signal
 to with-xvfb, once it runs on the server, and then waits to be ended. A sound
 with-xvfb ends the command and its Xvfb, leaves no temporary folder, and ends
-by the signal. Exits 0 when it does for every signal, 1 otherwise.
+by the signal; its server listens without a socket file in /tmp/.X11-unix. Exits 0 when it does for every signal, 1 otherwise.
 
 usage: with_xvfb_test.py [WITH-XVFB]
 """
@@ -22,11 +22,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The command: notes its own id and those of its parent's children named
-# sys.argv[3] (the Xvfb beside it, or openbox), in a note that appears whole;
-# signals its parent with sys.argv[2] unless that is 0; and waits to be ended.
+# sys.argv[3] (the Xvfb beside it, or openbox), in a note that appears whole,
+# and beside it whether its server has a socket file in /tmp; signals its
+# parent with sys.argv[2] unless that is 0; and waits to be ended.
 COMMAND = r"""
 import os, signal, sys
 noted, number, sibling = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+if os.path.exists("/tmp/.X11-unix/X" + os.environ["DISPLAY"].lstrip(":")):
+    open(noted + ".socket-file", "w").close()
 parent = os.getppid()
 found = []
 for entry in filter(str.isdigit, os.listdir("/proc")):
@@ -75,6 +78,8 @@ def judge(returncode, number, noted, sibling, folders):
     except OSError:
         return problems + ["the command never ran"]
     command, siblings = pids[0], pids[1:]
+    if os.path.exists(noted + ".socket-file"):
+        problems.append("the server made a socket file in /tmp/.X11-unix")
     if len(siblings) != 1:
         problems.append(f"found {len(siblings)} of {sibling} beside the command")
     for what, pid in [("the command", command)] + [(sibling, pid) for pid in siblings]:
@@ -141,7 +146,7 @@ def main():
     if failures:
         return 1
     print("with-xvfb and with-openbox: end their command, server and window manager, and leave no folder, "
-          "when killed")
+          "when killed; the server makes no socket file in /tmp")
     return 0
 
 
