@@ -106,8 +106,8 @@ private:
   KitStyle* m_style;
 };
 
-// Gives every file panel and the windows it opens the panel palette of one
-// theme: each is caught as it is polished, before it is first shown, and is
+// Gives every file panel and the windows it opens the panel font and the
+// panel palette of one theme: each is caught as it is polished, before it is first shown, and is
 // given the palette anew whenever the theme's scheme or accent changes.
 class FilePanelStyler : public ThemeFollower {
 public:
@@ -120,6 +120,7 @@ protected:
     if (widget->isWindow() && inFilePanel(widget)) {
       m_windows.append(widget);
       widget->setPalette(KitStyle::filePanelPalette(theme().get()));
+      widget->setFont(KitStyle::filePanelFont());
     }
     return false;
   }
@@ -232,6 +233,8 @@ QPalette KitStyle::filePanelPalette(const KitTheme* theme) {
   }
   return palette;
 }
+
+QFont KitStyle::filePanelFont() { return KitFonts::system(kTextPoints); }
 
 void KitStyle::styleFilePanels(std::shared_ptr<KitTheme> theme) { styleWith<FilePanelStyler>(std::move(theme)); }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/byte_size.h"
 #include "kit/focus_ring.h"
 #include "kit/interaction_cursor.h"
 #include "kit/kit_fonts.h"
@@ -125,7 +126,7 @@ QString DownloadCard::revealFailedText() {
 }
 
 QString DownloadCard::statusLine(const DownloadEntry& entry) {
-  return entry.status() + QStringLiteral(" · ") + PageParts::fileSize(entry.received);
+  return entry.status() + QStringLiteral(" · ") + ByteSize::file(entry.received);
 }
 
 QString DownloadCard::symbolName(DownloadEntry::State state) {
