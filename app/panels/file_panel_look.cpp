@@ -81,10 +81,10 @@ void sizeColumns(QTreeView& tree) {
   header.setSectionResizeMode(kName, QHeaderView::Stretch);
 }
 
-// The room the name column keeps at least: a name of some thirty letters
+// The room the name column keeps at least: a name of some twenty-four letters
 // after the file's symbol.
 int nameRoom(const QTreeView& tree) {
-  return QFontMetrics(tree.font()).averageCharWidth() * 30 + tree.iconSize().width() + 8;
+  return QFontMetrics(tree.font()).averageCharWidth() * 24 + tree.iconSize().width() + 8;
 }
 
 // The side bar as wide as its places' names need, but no wider than leaves
