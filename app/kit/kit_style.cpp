@@ -106,8 +106,8 @@ private:
   KitStyle* m_style;
 };
 
-// Gives every file panel and the windows it opens the panel font and the
-// panel palette of one theme: each is caught as it is polished, before it is first shown, and is
+// Gives every file panel and the windows it opens the panel palette of one
+// theme, and those windows the panel font: each is caught as it is polished, before it is first shown, and is
 // given the palette anew whenever the theme's scheme or accent changes.
 class FilePanelStyler : public ThemeFollower {
 public:
@@ -120,7 +120,10 @@ protected:
     if (widget->isWindow() && inFilePanel(widget)) {
       m_windows.append(widget);
       widget->setPalette(KitStyle::filePanelPalette(theme().get()));
-      widget->setFont(KitStyle::filePanelFont());
+      // The windows a panel opens take its font here; the panel itself is
+      // polished while Qt builds it and sizes it by the font it has then,
+      // so its own font is set by whoever shows it, once it is built.
+      if (!qobject_cast<QFileDialog*>(widget)) widget->setFont(KitStyle::filePanelFont());
     }
     return false;
   }

@@ -88,8 +88,8 @@ int nameRoom(const QTreeView& tree) {
 }
 
 // The side bar as wide as its places' names need, but no wider than leaves
-// the list its sized columns and the name's room beside a scroll bar: a
-// long place name is cut before a file's name, size, type or date is.
+// the list its sized columns and the name's room: a long place name is cut
+// before a file's name, size, type or date is.
 void fitSidebar(QFileDialog& dialog, const QTreeView& tree) {
   auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
   auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
@@ -97,9 +97,7 @@ void fitSidebar(QFileDialog& dialog, const QTreeView& tree) {
   const QList<int> sizes = splitter->sizes();
   const int total = sizes.value(0) + sizes.value(1);
   const QHeaderView& header = *tree.header();
-  // The list's frame, and a scroll bar once the folder fills the list.
-  int list = nameRoom(tree) + 2 * tree.frameWidth() +
-             tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree);
+  int list = nameRoom(tree) + 2 * tree.frameWidth();
   for (const int column : {kSize, kType, kDate}) list += header.sectionSize(column);
   const int least = QFontMetrics(sidebar->font()).averageCharWidth() * 10;
   const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 8;
