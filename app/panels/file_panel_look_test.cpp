@@ -21,6 +21,7 @@
 #include "panels/panels_test_support.h"
 #include "panels/save_panel.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/turkish_catalogue.h"
 #include "platform/window_manager.h"
 
 namespace {
@@ -63,7 +64,7 @@ int cellWidth(const QTreeView& tree, const QString& text) {
 // month's date, the common types, and a long Turkish name, all within the
 // list's width, so that nothing scrolls sideways.
 TEST(FilePanelLookTest, EveryColumnReadsWholeAtTheDefaultSizeInInter) {
-  const PanelsTest::TurkishCatalogue turkish;
+  const TurkishCatalogue turkish;
   ASSERT_TRUE(turkish);
   TemporaryFolder folder(QStringLiteral("kivo-file-panel-look-test-"));
   for (const Panel& panel : kPanels) {

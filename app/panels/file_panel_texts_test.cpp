@@ -20,6 +20,7 @@
 #include "platform/event_wait.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/turkish_catalogue.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(FilePanelTextsTest, DatesAndTypesAreTurkish) {
 // locale: a folder, a file of a known type and a file of no known type,
 // sizes as Kivo's pages write them.
 TEST(FilePanelTextsTest, TheFileListSpeaksTurkish) {
-  const PanelsTest::TurkishCatalogue turkish;
+  const TurkishCatalogue turkish;
   ASSERT_TRUE(turkish);
   TemporaryFolder folder(QStringLiteral("kivo-file-panel-texts-test-"));
   ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("alt")));

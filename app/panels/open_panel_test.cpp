@@ -17,6 +17,7 @@
 #include "platform/event_wait.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/turkish_catalogue.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ ino_t inode(const QString& path) {
 // home folder, with its message line and no file-type filter: every file is
 // listed and can be chosen.
 TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
-  const PanelsTest::TurkishCatalogue turkish;
+  const TurkishCatalogue turkish;
   ASSERT_TRUE(turkish);
   TemporaryFolder home(QStringLiteral("kivo-open-panel-test-"));
   writeNewFile(home.filePath(QStringLiteral("notes.txt")), "x");

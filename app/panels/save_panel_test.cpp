@@ -19,6 +19,7 @@
 #include "platform/event_wait.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/turkish_catalogue.h"
 #include "platform/testing/window_keyboard.h"
 #include "platform/user_folders.h"
 
@@ -50,7 +51,7 @@ QPointer<QFileDialog> shownDialog() {
 // as the application does at its start, every word on it is Turkish whatever
 // the system's language, the question before a file is replaced included.
 TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
-  const PanelsTest::TurkishCatalogue turkish;
+  const TurkishCatalogue turkish;
   ASSERT_TRUE(turkish);
   TemporaryFolder folder(QStringLiteral("kivo-save-panel-test-"));
   writeNewFile(folder.filePath(QStringLiteral("file.bin")), "old");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/temporary_folder.h"
+#include "platform/testing/turkish_catalogue.h"
 
 namespace {
 
@@ -17,18 +18,26 @@ QString lookIn() { return QCoreApplication::translate("QFileDialog", "Look in:")
 // then on Qt's own texts are Turkish.
 TEST(QtTranslationsTest, TheSystemCatalogueMakesQtsTextsTurkish) {
   TemporaryFolder empty(QStringLiteral("kivo-qt-translations-test-"));
-  EXPECT_FALSE(QtTranslations::installTurkish(empty.path()));
-  EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
-  ASSERT_TRUE(QtTranslations::installTurkish());
-  EXPECT_EQ(lookIn(), QStringLiteral("Arama konumu:"));
-  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+  {
+    const TurkishCatalogue missing(empty.path());
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
+  }
+  {
+    const TurkishCatalogue turkish;
+    ASSERT_TRUE(turkish);
+    EXPECT_EQ(lookIn(), QStringLiteral("Arama konumu:"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("İptal"));
+  }
+  EXPECT_EQ(lookIn(), QStringLiteral("Look in:")) << "nothing stays installed";
 }
 
 // What the catalogue alone leaves wrong: the file dialogs' type column in
 // English, and the Tab key of the tab commands' shortcuts under the word for
 // a browser's tab. The rest of the key names stay the catalogue's.
 TEST(QtTranslationsTest, FolderTypeIsTurkishAndTheTabKeyKeepsItsName) {
-  ASSERT_TRUE(QtTranslations::installTurkish());
+  const TurkishCatalogue turkish;
+  ASSERT_TRUE(turkish);
   TemporaryFolder folder(QStringLiteral("kivo-qt-translations-test-"));
   const QAbstractFileIconProvider icons;
   EXPECT_EQ(icons.type(QFileInfo(folder.path())), QStringLiteral("Klasör"));
