@@ -205,6 +205,31 @@ TEST_F(WorkspaceTest, TheFilePanelsFollowTheAppearance) {
   PanelsTest::end(sheet);
 }
 
+// A download asks where it goes through the application's save panel from
+// every window, private ones too; a panel a profile was given stays.
+TEST_F(WorkspaceTest, EveryWindowsProfileAsksThroughTheSavePanel) {
+  for (const bool privateMode : {false, true}) {
+    SCOPED_TRACE(privateMode ? "private" : "normal");
+    BrowserWindowController* controller = workspace->newWindow(nullptr, std::nullopt, privateMode);
+    EXPECT_TRUE(controller->model().profile()->downloads().hasSavePanel());
+  }
+  // A panel of the profile's own (a test's) is the one that asks.
+  struct Given : SavePanel {
+    int asked = 0;
+    void begin(const Request&, QWidget*, Completion done) override {
+      ++asked;
+      done(std::nullopt);
+    }
+  };
+  auto model = std::make_shared<BrowserModel>(workspace->preferences());
+  const auto given = std::make_shared<Given>();
+  model->profile()->downloads().setSavePanel(given);
+  BrowserWindowController* controller = workspace->newWindow(model);
+  model->profile()->downloads().chooseDestination(QUrl(QStringLiteral("https://example.com/a.zip")),
+                                                  QStringLiteral("a.zip"), &controller->browserWindow());
+  EXPECT_EQ(given->asked, 1);
+}
+
 TEST_F(WorkspaceTest, TheFullScreenLayoutFollowsOnlyWhatTheWindowSystemDid) {
   BrowserWindowController* controller = workspace->newWindow();
   BrowserWindow& window = controller->browserWindow();

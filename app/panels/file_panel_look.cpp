@@ -172,8 +172,8 @@ private:
 }  // namespace
 
 void apply(QFileDialog& dialog) {
-  // The font before the first show, which KitStyle's styling of the panel's
-  // windows would give it too: the columns are sized by it.
+  // Once Qt has built and sized the dialog with the application's default
+  // font, and before it is shown: the columns are sized by it.
   dialog.setFont(KitStyle::filePanelFont());
   new Look(dialog);
 }

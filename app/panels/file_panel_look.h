@@ -1,9 +1,10 @@
-// How Kivo's two file panels look beyond their palette and font (which
-// KitStyle gives every file panel and the windows it opens): the
-// columns of their file list wide enough that sizes, types and dates read
-// whole at the panel's default size, with the name taking the rest, and an
-// edge of their own where no window manager frames them (plain X), so that
-// they stand apart from the window under them. Main thread.
+// How Kivo's two file panels look beyond their palette (which KitStyle
+// gives every file panel and the windows it opens): the application's font
+// (KitStyle::filePanelFont), the columns of their file list wide enough
+// that sizes, types and dates read whole at the panel's default size, with
+// the name taking the rest, and an edge of their own where no window
+// manager frames them (plain X), so that they stand apart from the window
+// under them. Main thread.
 #pragma once
 
 #include <QString>
@@ -14,7 +15,7 @@ class QFileDialog;
 
 namespace FilePanelLook {
 
-// Gives `dialog` this look, and KitStyle's font, for as long as it lives. Call it once the dialog
+// Gives `dialog` this look for as long as it lives. Call it once the dialog
 // uses Qt's own widgets (DontUseNativeDialog), before it is shown; the
 // columns are sized and the edge is decided each time it is shown.
 void apply(QFileDialog& dialog);
