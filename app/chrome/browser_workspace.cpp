@@ -24,6 +24,7 @@
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
+#include "panels/save_panel.h"
 #include "platform/window_manager.h"
 #include "platform/x11_server.h"
 #include "profile/browsing_profile.h"
@@ -295,6 +296,12 @@ BrowserWindowController* BrowserWorkspace::newWindow(std::shared_ptr<BrowserMode
     const bool known = std::any_of(m_privateProfiles.begin(), m_privateProfiles.end(),
                                    [&](const std::weak_ptr<BrowsingProfile>& kept) { return kept.lock() == profile; });
     if (!known) m_privateProfiles.push_back(profile);
+  }
+  // A download asks where it goes through the application's save panel, as
+  // a sheet of the window that offers it.
+  if (const std::shared_ptr<BrowsingProfile>& profile = model->profile();
+      profile && !profile->downloads().hasSavePanel()) {
+    profile->downloads().setSavePanel(std::make_shared<FileDialogSavePanel>());
   }
   auto* controller = new BrowserWindowController(std::move(model), this);
   m_controllers.append(controller);

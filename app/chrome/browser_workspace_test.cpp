@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -27,7 +28,8 @@
 #include "chrome/tab_drag_preview.h"
 #include "chrome/tab_item_view.h"
 #include "kit/kit_test_support.h"
-#include "kit/open_panel.h"
+#include "panels/open_panel.h"
+#include "panels/panels_test_support.h"
 #include "kit/palette.h"
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
@@ -36,8 +38,7 @@
 #include "model/web_address.h"
 #include "profile/browsing_profile.h"
 #include "platform/temporary_folder.h"
-#include "platform/testing/scoped_variable.h"
-#include "profile/save_panel.h"
+#include "panels/save_panel.h"
 
 namespace {
 
@@ -168,10 +169,11 @@ double meanLuminance(QWidget& widget) {
 
 // The open panel and the save panel (a sheet of its window) are drawn in the
 // chosen appearance, and follow a change of it while they are open; so does
-// the question a panel asks in a window of its own.
+// the question a panel asks in a window of its own, which is in the
+// panels' font too.
 TEST_F(WorkspaceTest, TheFilePanelsFollowTheAppearance) {
   TemporaryFolder home(QStringLiteral("kivo-workspace-test-"));
-  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  const PanelsTest::Home homeVariable(QFile::encodeName(home.path()));
   BrowserPreferences& preferences = *workspace->preferences();
   preferences.setAppearance(BrowserAppearance::Dark);
   BrowserWindowController* controller = workspace->newWindow();
@@ -185,6 +187,7 @@ TEST_F(WorkspaceTest, TheFilePanelsFollowTheAppearance) {
   auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kaydet"), QStringLiteral("a.zip zaten var."),
                                    QMessageBox::Yes | QMessageBox::No, sheet);
   question->ensurePolished();
+  EXPECT_EQ(QFontInfo(question->font()).family(), QStringLiteral("Inter"));
 
   for (const BrowserAppearance appearance :
        {BrowserAppearance::Dark, BrowserAppearance::Light, BrowserAppearance::Dark}) {
@@ -198,8 +201,33 @@ TEST_F(WorkspaceTest, TheFilePanelsFollowTheAppearance) {
     EXPECT_EQ(question->palette().color(QPalette::Window),
               Palette::colors(dark ? ColorScheme::Dark : ColorScheme::Light).background);
   }
-  open->close();
-  sheet->close();
+  PanelsTest::end(open);
+  PanelsTest::end(sheet);
+}
+
+// A download asks where it goes through the application's save panel from
+// every window, private ones too; a panel a profile was given stays.
+TEST_F(WorkspaceTest, EveryWindowsProfileAsksThroughTheSavePanel) {
+  for (const bool privateMode : {false, true}) {
+    SCOPED_TRACE(privateMode ? "private" : "normal");
+    BrowserWindowController* controller = workspace->newWindow(nullptr, std::nullopt, privateMode);
+    EXPECT_TRUE(controller->model().profile()->downloads().hasSavePanel());
+  }
+  // A panel of the profile's own (a test's) is the one that asks.
+  struct Given : SavePanel {
+    int asked = 0;
+    void begin(const Request&, QWidget*, Completion done) override {
+      ++asked;
+      done(std::nullopt);
+    }
+  };
+  auto model = std::make_shared<BrowserModel>(workspace->preferences());
+  const auto given = std::make_shared<Given>();
+  model->profile()->downloads().setSavePanel(given);
+  BrowserWindowController* controller = workspace->newWindow(model);
+  model->profile()->downloads().chooseDestination(QUrl(QStringLiteral("https://example.com/a.zip")),
+                                                  QStringLiteral("a.zip"), &controller->browserWindow());
+  EXPECT_EQ(given->asked, 1);
 }
 
 TEST_F(WorkspaceTest, TheFullScreenLayoutFollowsOnlyWhatTheWindowSystemDid) {

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "frame/window_geometry.h"
-#include "kit/open_panel.h"
+#include "panels/open_panel.h"
 #include "kit/palette.h"
 #include "kit/pointer_hover.h"
 #include "platform/window_compositing.h"

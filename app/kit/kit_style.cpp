@@ -107,7 +107,7 @@ private:
 };
 
 // Gives every file panel and the windows it opens the panel palette of one
-// theme: each is caught as it is polished, before it is first shown, and is
+// theme, and those windows the panel font: each is caught as it is polished, before it is first shown, and is
 // given the palette anew whenever the theme's scheme or accent changes.
 class FilePanelStyler : public ThemeFollower {
 public:
@@ -120,6 +120,10 @@ protected:
     if (widget->isWindow() && inFilePanel(widget)) {
       m_windows.append(widget);
       widget->setPalette(KitStyle::filePanelPalette(theme().get()));
+      // The windows a panel opens take its font here; the panel itself is
+      // polished while Qt builds it and sizes it by the font it has then,
+      // so its own font is set by whoever shows it, once it is built.
+      if (!qobject_cast<QFileDialog*>(widget)) widget->setFont(KitStyle::filePanelFont());
     }
     return false;
   }
@@ -232,6 +236,8 @@ QPalette KitStyle::filePanelPalette(const KitTheme* theme) {
   }
   return palette;
 }
+
+QFont KitStyle::filePanelFont() { return KitFonts::system(kTextPoints); }
 
 void KitStyle::styleFilePanels(std::shared_ptr<KitTheme> theme) { styleWith<FilePanelStyler>(std::move(theme)); }
 

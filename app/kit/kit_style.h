@@ -16,6 +16,7 @@
 // (filePanelPalette()). Main thread.
 #pragma once
 
+#include <QFont>
 #include <QPalette>
 #include <QProxyStyle>
 
@@ -53,12 +54,17 @@ public:
   // the surface of its lists and fields, its ink, and the accent as the
   // highlight.
   static QPalette filePanelPalette(const KitTheme* theme);
+  // The font of a file panel and of the windows it opens: the application's
+  // own, at the size of the other parts Qt draws. styleFilePanels() gives
+  // it to the windows a panel opens; the panel sets its own once built.
+  static QFont filePanelFont();
 
   // Makes every file panel of the application (Qt's own file dialog, the
   // open and the save panel alike) and every window it opens (the question
   // before a file is replaced, its menus) take filePanelPalette() for
-  // `theme` from now on, and follow its scheme and accent while open, as
-  // the pages do; a later call hands the panels to another theme.
+  // `theme` from now on, and the windows it opens filePanelFont(),
+  // following the theme's scheme and accent while open as the pages do; a
+  // later call hands the panels to another theme.
   static void styleFilePanels(std::shared_ptr<KitTheme> theme);
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

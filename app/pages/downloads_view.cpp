@@ -9,6 +9,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/byte_size.h"
+#include "kit/focus_ring.h"
+#include "kit/interaction_cursor.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
 #include "kit/kivo_progress_bar.h"
@@ -92,7 +95,7 @@ QString DownloadCard::revealFailedText() {
 }
 
 QString DownloadCard::statusLine(const DownloadEntry& entry) {
-  return entry.status() + QStringLiteral(" · ") + PageParts::fileSize(entry.received);
+  return entry.status() + QStringLiteral(" · ") + ByteSize::file(entry.received);
 }
 
 QString DownloadCard::symbolName(DownloadEntry::State state) {

@@ -43,18 +43,6 @@ private:
   std::shared_ptr<KitTheme> m_theme;
 };
 
-QString scaledSize(qint64 bytes, double unit, const QStringList& units) {
-  if (bytes < unit) return QStringLiteral("%1 bayt").arg(bytes);
-  double value = double(bytes);
-  qsizetype index = -1;
-  while (value >= unit && index + 1 < units.size()) {
-    value /= unit;
-    ++index;
-  }
-  const int decimals = value < 10 ? 1 : 0;
-  return locale().toString(value, 'f', decimals) + QLatin1Char(' ') + units.at(index);
-}
-
 }  // namespace
 
 QWidget* title(const QString& text, const QString& symbol, std::shared_ptr<BrowserPreferences> preferences,
@@ -110,16 +98,6 @@ std::optional<QString> keptAsideNotice(const QString& subject, const std::option
   if (!keptAside) return std::nullopt;
   return subject + QStringLiteral(" okunamadı; ") + QFileInfo(*keptAside).fileName() +
          QStringLiteral(" olarak saklandı.");
-}
-
-QString fileSize(qint64 bytes) {
-  return scaledSize(bytes, 1000, {QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
-                                  QStringLiteral("TB")});
-}
-
-QString memorySize(qint64 bytes) {
-  return scaledSize(bytes, 1024, {QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
-                                  QStringLiteral("TB")});
 }
 
 QLocale locale() { return QLocale(QLocale::Turkish, QLocale::Turkey); }

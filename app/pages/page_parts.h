@@ -39,10 +39,6 @@ void setLine(PageText* line, const std::optional<QString>& text);
 // " olarak saklandı."; nothing when no file was moved aside.
 std::optional<QString> keptAsideNotice(const QString& subject, const std::optional<QString>& keptAside);
 
-// A byte count in units of 1,000 (file sizes) or 1,024 (memory), in Turkish.
-QString fileSize(qint64 bytes);
-QString memorySize(qint64 bytes);
-
 // The locale the pages write dates and numbers in: Turkish, as the rest of
 // the interface, whatever the system's own locale.
 QLocale locale();

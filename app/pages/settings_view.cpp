@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "base/byte_size.h"
 #include "kit/focus_ring.h"
 #include "kit/interaction_cursor.h"
 #include "kit/key_activation.h"
@@ -323,7 +324,7 @@ const QStringList& SettingsView::colors() {
 }
 
 QString SettingsView::cacheLine(qint64 entries, qint64 bytes) {
-  return QString::number(entries) + QStringLiteral(" belge görünümü · yaklaşık ") + PageParts::memorySize(bytes);
+  return QString::number(entries) + QStringLiteral(" belge görünümü · yaklaşık ") + ByteSize::memory(bytes);
 }
 
 QList<SettingsView::CommandRow> SettingsView::commandRows() {

@@ -143,7 +143,6 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
                              QObject* parent)
     : QObject(parent),
       m_network(std::move(network)),
-      m_savePanel(std::make_shared<FileDialogSavePanel>()),
       m_reveal(&FileReveal::showInFileManager),
       m_keeper(ListFile(file, kFileLimit, access, kTexts), [](const QList<DownloadEntry>& onDisk,
                                                               const QList<DownloadEntry>& held,
@@ -307,8 +306,8 @@ void DownloadStore::reveal(const DownloadEntry& entry) {
 void DownloadStore::chooseDestination(const QUrl& source, const QString& suggestedFilename, QWidget* window,
                                       const std::optional<QString>& expectedSHA256,
                                       const std::optional<qint64>& expectedBytes) {
-  // Only an allowed address is offered.
-  if (!NetworkTransport::isAllowed(source)) return;
+  // Only an allowed address is offered, and only where a panel can ask.
+  if (!NetworkTransport::isAllowed(source) || !m_savePanel) return;
   // The panel's texts and first folder.
   SavePanel::Request request;
   request.title = QStringLiteral("Dosyayı indir");

@@ -122,8 +122,9 @@ public:
   // when nothing could show it.
   void reveal(const DownloadEntry& entry);
 
-  // Asks the user where `source` goes and then starts it; returns at once.
-  // Does nothing for an address that is not an allowed http(s) address.
+  // Asks the user where `source` goes, through the store's save panel, and
+  // then starts it; returns at once. Does nothing for an address that is not
+  // an allowed http(s) address, or while the store has no panel.
   void chooseDestination(const QUrl& source, const QString& suggestedFilename, QWidget* window,
                          const std::optional<QString>& expectedSHA256 = std::nullopt,
                          const std::optional<qint64>& expectedBytes = std::nullopt);
@@ -208,9 +209,10 @@ public:
   static QList<DownloadEntry> mergeTaken(const QList<DownloadEntry>& onDisk, const QList<DownloadEntry>& held,
                                          const QSet<QUuid>& readAtStart);
 
-  // Replaces the panel of chooseDestination (the application's is a file
-  // dialog).
+  // The panel of chooseDestination; none at first. The windows give every
+  // profile they show the application's file dialog.
   void setSavePanel(std::shared_ptr<SavePanel> panel) { m_savePanel = std::move(panel); }
+  bool hasSavePanel() const { return m_savePanel != nullptr; }
   // Replaces the transfer of the jobs (by default the transport's download).
   void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
   // What reveal() does with a destination: shows it, and runs `notShown`

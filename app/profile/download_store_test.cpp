@@ -1117,8 +1117,12 @@ TEST_F(DownloadStoreTest, ChooseDestinationAsksThenStarts) {
   auto panel = std::make_shared<RecordingPanel>();
   FakeTransfer fake;
   DownloadStore store(m_network);
-  store.setSavePanel(panel);
   store.setTransfer(fake.function());
+  // A store has no panel of its own: until it is given one, nothing asks.
+  EXPECT_FALSE(store.hasSavePanel());
+  store.chooseDestination(QUrl(QStringLiteral("https://files.example.com/a")), QStringLiteral("a"), nullptr);
+  EXPECT_TRUE(store.entries().isEmpty());
+  store.setSavePanel(panel);
 
   for (const char* refused : {"ftp://example.com/x", "https://user@example.com/x", "file:///etc/hosts"}) {
     store.chooseDestination(QUrl(QString::fromLatin1(refused)), QStringLiteral("x"), nullptr);

@@ -1,6 +1,7 @@
 // The panel that asks the user where a download goes. Download jobs talk to
 // this interface only, so that they run and are tested without a window; the
-// application's panel is FileDialogSavePanel.
+// application's panel is FileDialogSavePanel (panels/save_panel.h), which the
+// windows give to every profile they show.
 #pragma once
 
 #include <QString>
@@ -29,10 +30,4 @@ public:
   // Shows the panel, as a sheet of `window` when one is given, and returns at
   // once; `done` later runs on the main thread, exactly once.
   virtual void begin(const Request& request, QWidget* window, Completion done) = 0;
-};
-
-// The application's save panel: a QFileDialog in save mode.
-class FileDialogSavePanel : public SavePanel {
-public:
-  void begin(const Request& request, QWidget* window, Completion done) override;
 };

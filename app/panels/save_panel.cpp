@@ -1,12 +1,13 @@
-#include "profile/save_panel.h"
+#include "panels/save_panel.h"
 
 #include <QFileDialog>
 #include <QPointer>
 
 #include <memory>
 
-#include "platform/file_panel_folder.h"
-#include "platform/file_panel_texts.h"
+#include "panels/file_panel_folder.h"
+#include "panels/file_panel_look.h"
+#include "panels/file_panel_texts.h"
 
 void FileDialogSavePanel::begin(const Request& request, QWidget* window, Completion done) {
   // Qt's own dialog, so that the message line can be added to it.
@@ -17,6 +18,7 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   FilePanelTexts::speakTurkish(*dialog);
+  FilePanelLook::apply(*dialog);
   FilePanelFolder::start(*dialog, request.directory);
   dialog->selectFile(request.fileName);
   FilePanelTexts::showMessage(*dialog, request.message);

@@ -1,4 +1,4 @@
-#include "platform/file_panel_texts.h"
+#include "panels/file_panel_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,21 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "panels/panels_test_support.h"
 #include "platform/event_wait.h"
-#include "platform/qt_translations.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/turkish_catalogue.h"
 
 namespace {
 
 // Far beyond what listing a folder needs; only a fault reaches it.
 constexpr std::chrono::milliseconds kWatchdog{120'000};
 
-TEST(FilePanelTextsTest, SizesDatesAndTypesAreTurkish) {
-  EXPECT_EQ(FilePanelTexts::sizeText(0), QStringLiteral("0 bayt"));
-  EXPECT_EQ(FilePanelTexts::sizeText(3), QStringLiteral("3 bayt"));
-  EXPECT_EQ(FilePanelTexts::sizeText(5000), QStringLiteral("4,88 KiB"));
-  EXPECT_EQ(FilePanelTexts::sizeText(3 * 1024 * 1024), QStringLiteral("3,00 MiB"));
+TEST(FilePanelTextsTest, DatesAndTypesAreTurkish) {
   EXPECT_EQ(FilePanelTexts::dateText(QDateTime(QDate(2026, 12, 12), QTime(16, 5))), QStringLiteral("12 Ara 2026 16:05"));
   EXPECT_EQ(FilePanelTexts::dateText(QDateTime(QDate(2025, 1, 3), QTime(9, 0))), QStringLiteral("3 Oca 2025 09:00"));
   EXPECT_EQ(FilePanelTexts::typeName(QStringLiteral("application/octet-stream")), QStringLiteral("bilinmeyen"));
@@ -39,9 +36,11 @@ TEST(FilePanelTextsTest, SizesDatesAndTypesAreTurkish) {
 }
 
 // The list of a panel shows every column in Turkish, whatever the system's
-// locale: a folder, a file of a known type and a file of no known type.
+// locale: a folder, a file of a known type and a file of no known type,
+// sizes as Kivo's pages write them.
 TEST(FilePanelTextsTest, TheFileListSpeaksTurkish) {
-  ASSERT_TRUE(QtTranslations::installTurkish());
+  const TurkishCatalogue turkish;
+  ASSERT_TRUE(turkish);
   TemporaryFolder folder(QStringLiteral("kivo-file-panel-texts-test-"));
   ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("alt")));
   writeNewFile(folder.filePath(QStringLiteral("sayfa.html")), "<p>x");
@@ -92,8 +91,8 @@ TEST(FilePanelTextsTest, TheFileListSpeaksTurkish) {
   ASSERT_TRUE(runEventsUntil(typed, kWatchdog));
   EXPECT_EQ(rows(), (Rows{{"alt", {"alt", "", "Klasör", "12 Ara 2026 10:00"}},
                           {"sayfa.html", {"sayfa.html", "4 bayt", "HTML belgesi", "12 Ara 2026 10:00"}},
-                          {"veri", {"veri", "4,88 KiB", "bilinmeyen", "12 Ara 2026 10:00"}}}));
-  dialog->close();
+                          {"veri", {"veri", "5,0 KB", "bilinmeyen", "12 Ara 2026 10:00"}}}));
+  PanelsTest::end(dialog);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/file_panel_texts.h"
+#include "panels/file_panel_texts.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +14,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+
+#include "base/byte_size.h"
 
 namespace FilePanelTexts {
 
@@ -81,7 +83,7 @@ public:
     switch (index.column()) {
       case kSize:
         // A folder has no size of its own, as in Qt's list.
-        if (!files->isDir(source)) return sizeText(files->size(source));
+        if (!files->isDir(source)) return ByteSize::file(files->size(source));
         break;
       case kDate: {
         const QDateTime changed = files->lastModified(source);
@@ -113,8 +115,6 @@ void speakTurkish(QFileDialog& dialog) {
   dialog.setIconProvider(types);
   dialog.setProxyModel(new TurkishColumns(&dialog));
 }
-
-QString sizeText(qint64 bytes) { return turkish().formattedDataSize(bytes); }
 
 QString dateText(const QDateTime& time) {
   return turkish().toString(time.toLocalTime(), QStringLiteral("d MMM yyyy HH:mm"));

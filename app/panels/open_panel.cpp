@@ -1,10 +1,11 @@
-#include "kit/open_panel.h"
+#include "panels/open_panel.h"
 
 #include <QFileDialog>
 
 #include "kit/window_front.h"
-#include "platform/file_panel_folder.h"
-#include "platform/file_panel_texts.h"
+#include "panels/file_panel_folder.h"
+#include "panels/file_panel_look.h"
+#include "panels/file_panel_texts.h"
 
 QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
   auto* dialog = new QFileDialog(nullptr, QStringLiteral("Kivo motoruyla yerel HTML aç"));
@@ -14,6 +15,7 @@ QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
   FilePanelTexts::speakTurkish(*dialog);
+  FilePanelLook::apply(*dialog);
   FilePanelFolder::start(*dialog);
   FilePanelTexts::showMessage(*dialog, QStringLiteral("Temel HTML ve CSS desteklenir. JavaScript henüz desteklenmez."));
   QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& path) {

@@ -1,14 +1,14 @@
-// What Kivo's two file panels (Qt's own file dialogs: the open panel of the
-// kit and the save panel of the downloads) say beyond Qt's Turkish catalogue:
-// the panel's own message line, and the columns of its file list in Turkish.
+// What Kivo's two file panels (Qt's own file dialogs: the open panel and the
+// save panel of the downloads) say beyond Qt's Turkish catalogue: the
+// panel's own message line, and the columns of its file list in Turkish.
 //
-// Qt's file list writes sizes and dates in the system's locale ("4 bytes",
+// Qt's file list writes sizes and dates in the system's locale ("4.88 KiB",
 // "12 Dec 2026 16:14") and a file's type in the words of the shared MIME
 // database for the application's default locale ("unknown", "HTML
 // document"); under an English or C locale they stay English, whatever
 // catalogue is installed. The panels write them as Kivo's pages do instead:
-// Turkish month names, Turkish numbers and units, and the MIME database's
-// Turkish name of a type. Main thread, except where said.
+// sizes as ByteSize writes them ("4,9 KB"), Turkish month names, and the
+// MIME database's Turkish name of a type. Main thread, except where said.
 #pragma once
 
 #include <QDateTime>
@@ -28,11 +28,10 @@ void showMessage(QFileDialog& dialog, const QString& message);
 // Qt's own widgets, before it shows a folder.
 void speakTurkish(QFileDialog& dialog);
 
-// The texts of the columns: a file's size ("3 bayt", "4,88 KiB"), the time
-// a file was last changed ("12 Ara 2026 16:14") and the Turkish name of a
-// MIME type ("bilinmeyen" for application/octet-stream), or nothing when the
-// database names it in no Turkish words. typeName may run on any thread.
-QString sizeText(qint64 bytes);
+// The texts of the columns: the time a file was last changed ("12 Ara 2026
+// 16:14") and the Turkish name of a MIME type ("bilinmeyen" for
+// application/octet-stream), or nothing when the database names it in no
+// Turkish words; sizes are ByteSize::file's. typeName may run on any thread.
 QString dateText(const QDateTime& time);
 QString typeName(const QString& mimeType);
 

@@ -1,15 +1,21 @@
-#include "pages/page_parts.h"
+#include "base/byte_size.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
-
-#include "pages/pages_test_support.h"
 
 namespace {
 
 // Sizes are written with the Turkish decimal comma and thousands point,
 // whatever the system's locale.
-TEST(PagePartsTest, SizesAreTurkishWhateverTheSystemLocale) {
-  const PagesTest::EnglishSystemLocale english;
+TEST(ByteSizeTest, SizesAreTurkishWhateverTheSystemLocale) {
+  // A machine whose own locale is American English ("1.5") for the length
+  // of the test.
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct Restore {
+    const QLocale& saved;
+    ~Restore() { QLocale::setDefault(saved); }
+  } restore{saved};
   const struct {
     qint64 bytes;
     const char* file;
@@ -25,8 +31,8 @@ TEST(PagePartsTest, SizesAreTurkishWhateverTheSystemLocale) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(PageParts::fileSize(c.bytes), QString::fromUtf8(c.file));
-    EXPECT_EQ(PageParts::memorySize(c.bytes), QString::fromUtf8(c.memory));
+    EXPECT_EQ(ByteSize::file(c.bytes), QString::fromUtf8(c.file));
+    EXPECT_EQ(ByteSize::memory(c.bytes), QString::fromUtf8(c.memory));
   }
 }
 

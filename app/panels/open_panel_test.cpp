@@ -1,4 +1,4 @@
-#include "kit/open_panel.h"
+#include "panels/open_panel.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -13,11 +13,11 @@
 
 #include <optional>
 
+#include "panels/panels_test_support.h"
 #include "platform/event_wait.h"
-#include "platform/qt_translations.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
-#include "platform/testing/scoped_variable.h"
+#include "platform/testing/turkish_catalogue.h"
 
 namespace {
 
@@ -35,10 +35,11 @@ ino_t inode(const QString& path) {
 // home folder, with its message line and no file-type filter: every file is
 // listed and can be chosen.
 TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
-  ASSERT_TRUE(QtTranslations::installTurkish());
+  const TurkishCatalogue turkish;
+  ASSERT_TRUE(turkish);
   TemporaryFolder home(QStringLiteral("kivo-open-panel-test-"));
   writeNewFile(home.filePath(QStringLiteral("notes.txt")), "x");
-  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  const PanelsTest::Home homeVariable(QFile::encodeName(home.path()));
   const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {});
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -67,7 +68,7 @@ TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->text(), QStringLiteral("Temel HTML ve CSS desteklenir. JavaScript henüz desteklenmez."));
   EXPECT_TRUE(message->isVisible());
-  dialog->close();
+  PanelsTest::end(dialog);
 }
 
 // A home folder named in bytes that are not UTF-8 is still where the panel
@@ -78,7 +79,7 @@ TEST(OpenPanelTest, StartsInAHomeFolderWhoseNameIsNotUtf8) {
   TemporaryFolder root(QStringLiteral("kivo-open-panel-test-"));
   const QByteArray home = QFile::encodeName(root.path()) + "/h\xff\xfeome";
   ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
-  const ScopedVariable homeVariable("HOME", home);
+  const PanelsTest::Home homeVariable(home);
   const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {});
   ASSERT_NE(dialog, nullptr);
   struct stat expected {};
@@ -91,7 +92,7 @@ TEST(OpenPanelTest, StartsInAHomeFolderWhoseNameIsNotUtf8) {
   ASSERT_TRUE(sidebar && lookIn);
   EXPECT_EQ(sidebar->model()->index(1, 0).data().toString(), QStringLiteral("h\uFFFD\uFFFDome"));
   EXPECT_EQ(lookIn->currentText(), QFile::decodeName(home));
-  dialog->close();
+  PanelsTest::end(dialog);
 }
 
 // The chosen file's path comes back once; a cancelled panel gives nothing.
@@ -113,6 +114,7 @@ TEST(OpenPanelTest, GivesTheChosenFileAndNothingOnCancel) {
     }
     EXPECT_EQ(chosen, accept ? QStringList{path} : QStringList{});
     EXPECT_FALSE(dialog && dialog->isVisible());
+    PanelsTest::end(dialog);
   }
 }
 

@@ -1,5 +1,5 @@
 // The panel that asks which local file a tab opens: Qt's own file dialog, as
-// the save panel is (profile/save_panel.h), so that with Qt's Turkish
+// the save panel is (save_panel.h), so that with Qt's Turkish
 // catalogue installed it speaks Turkish whatever the desktop's language or
 // platform theme. It starts in the user's home folder, says under its
 // fields what the engine supports, and sets no file-type filter: any file

@@ -1,4 +1,4 @@
-#include "platform/file_panel_folder.h"
+#include "panels/file_panel_folder.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

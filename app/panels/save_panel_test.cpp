@@ -1,4 +1,4 @@
-#include "profile/save_panel.h"
+#include "panels/save_panel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "panels/panels_test_support.h"
 #include "platform/event_wait.h"
-#include "platform/qt_translations.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
-#include "platform/testing/scoped_variable.h"
+#include "platform/testing/turkish_catalogue.h"
 #include "platform/testing/window_keyboard.h"
 #include "platform/user_folders.h"
 
@@ -51,7 +51,8 @@ QPointer<QFileDialog> shownDialog() {
 // as the application does at its start, every word on it is Turkish whatever
 // the system's language, the question before a file is replaced included.
 TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
-  ASSERT_TRUE(QtTranslations::installTurkish());
+  const TurkishCatalogue turkish;
+  ASSERT_TRUE(turkish);
   TemporaryFolder folder(QStringLiteral("kivo-save-panel-test-"));
   writeNewFile(folder.filePath(QStringLiteral("file.bin")), "old");
 
@@ -98,7 +99,7 @@ TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
   ASSERT_TRUE(chosen.has_value());
   ASSERT_TRUE(chosen->has_value());
   EXPECT_EQ(**chosen, QUrl::fromLocalFile(folder.filePath(QStringLiteral("file.bin"))));
-  if (dialog) dialog->close();
+  PanelsTest::end(dialog);
 }
 
 // The folder a path leads to, by inode; 0 when it leads to none.
@@ -118,7 +119,7 @@ TEST(SavePanelTest, StartsInTheGivenFolderElseInTheHomeFolder) {
   for (const QByteArray& name : {QByteArray("home"), QByteArray("h\xff\xfeome")}) {
     const QByteArray home = QFile::encodeName(root.path()) + '/' + name;
     ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
-    const ScopedVariable homeVariable("HOME", home);
+    const PanelsTest::Home homeVariable(home);
     const ino_t homeNode = inode(QFile::decodeName(home).contains(QChar::ReplacementCharacter)
                                      ? UserFolders::qtPath(home)
                                      : QFile::decodeName(home));
@@ -162,6 +163,7 @@ TEST(SavePanelTest, StartsInTheGivenFolderElseInTheHomeFolder) {
       dialog->reject();
       ASSERT_TRUE(chosen.has_value()) << "cancelled once";
       EXPECT_FALSE(chosen->has_value());
+      PanelsTest::end(dialog);
     }
   }
 }
@@ -193,6 +195,7 @@ TEST(SavePanelKeyboard, ThePanelTakesTheKeyboardAndEscapeGivesItBackToItsWindow)
   EXPECT_FALSE(chosen->has_value());
   EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, kLimitMs))
       << "the window has the keyboard again";
+  PanelsTest::end(dialog);
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+#include "panels/file_panel_look.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPointer>
+#include <QSplitter>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/byte_size.h"
+#include "kit/kit_style.h"
+#include "kit/palette.h"
+#include "panels/file_panel_texts.h"
+#include "platform/window_manager.h"
+
+namespace FilePanelLook {
+
+namespace {
+
+// The columns of Qt's file list.
+enum Column { kName = 0, kSize = 1, kType = 2, kDate = 3 };
+
+// The widest of `texts` in `metrics`.
+int widest(const QFontMetrics& metrics, const QStringList& texts) {
+  int width = 0;
+  for (const QString& text : texts) width = std::max(width, metrics.horizontalAdvance(text));
+  return width;
+}
+
+// What the size column shows at its widest: whole bytes below a thousand,
+// and a unit's three figures or two with a decimal.
+QStringList longestSizes() {
+  return {ByteSize::file(999), ByteSize::file(999'000), ByteSize::file(9'900'000), ByteSize::file(999'000'000'000)};
+}
+
+// A date of every month, at a two-figure day and hour.
+QStringList longestDates() {
+  QStringList dates;
+  for (int month = 1; month <= 12; ++month)
+    dates.append(FilePanelTexts::dateText(QDateTime(QDate(2026, month, 28), QTime(20, 48))));
+  return dates;
+}
+
+// The types a person meets most in the folders a browser opens from and
+// saves into: pages, pictures, documents, archives, and what has no type.
+QStringList commonTypes() {
+  QStringList types{QCoreApplication::translate("QAbstractFileIconProvider", "Folder")};
+  for (const char* type : {"text/html", "text/plain", "text/css", "application/json", "application/pdf",
+                           "application/zip", "image/png", "image/jpeg", "image/svg+xml", "application/octet-stream"}) {
+    const QString name = FilePanelTexts::typeName(QString::fromLatin1(type));
+    if (!name.isEmpty()) types.append(name);
+  }
+  return types;
+}
+
+// Sizes the list's columns for its font: the size, type and date columns
+// as wide as their heading and their longest expected value, and the name
+// column the rest of the list's width, following the panel as it is
+// resized.
+void sizeColumns(QTreeView& tree) {
+  QHeaderView& header = *tree.header();
+  if (header.count() <= kDate) return;
+  const QFontMetrics metrics(tree.font());
+  // The room a cell leaves around its text, as the style lays items out.
+  const int cellMargin = 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1) + 2;
+  const auto fit = [&](int column, const QStringList& values) {
+    header.resizeSection(column, std::max(header.sectionSizeHint(column), widest(metrics, values) + cellMargin));
+  };
+  fit(kSize, longestSizes());
+  fit(kType, commonTypes());
+  fit(kDate, longestDates());
+  header.setStretchLastSection(false);
+  header.setSectionResizeMode(kName, QHeaderView::Stretch);
+}
+
+// The room the name column keeps at least: a name of some twenty-four letters
+// after the file's symbol.
+int nameRoom(const QTreeView& tree) {
+  return QFontMetrics(tree.font()).averageCharWidth() * 24 + tree.iconSize().width() + 8;
+}
+
+// The side bar as wide as its places' names need, but no wider than leaves
+// the list its sized columns and the name's room: a long place name is cut
+// before a file's name, size, type or date is.
+void fitSidebar(QFileDialog& dialog, const QTreeView& tree) {
+  auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+  auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+  if (!splitter || !sidebar || splitter->count() != 2) return;
+  const QList<int> sizes = splitter->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  const QHeaderView& header = *tree.header();
+  int list = nameRoom(tree) + 2 * tree.frameWidth();
+  for (const int column : {kSize, kType, kDate}) list += header.sectionSize(column);
+  const int least = QFontMetrics(sidebar->font()).averageCharWidth() * 10;
+  const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 8;
+  const int width = std::max(least, std::min(wanted, total - list));
+  if (width >= total) return;
+  splitter->setSizes({width, total - width});
+}
+
+// A one-pixel line around the panel, drawn over its margin; shown only
+// where the panel draws an edge of its own.
+class Edge final : public QWidget {
+public:
+  explicit Edge(QWidget* panel) : QWidget(panel) {
+    setObjectName(QStringLiteral("filePanelEdge"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(Palette::edge());
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+// Sizes the columns and decides the edge each time the panel is shown, and
+// keeps the edge around the panel as it is resized.
+class Look final : public QObject {
+public:
+  explicit Look(QFileDialog& dialog) : QObject(&dialog), m_dialog(&dialog), m_edge(new Edge(&dialog)) {
+    dialog.installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_dialog) return false;
+    switch (event->type()) {
+      case QEvent::Show:
+        if (auto* tree = m_dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+          sizeColumns(*tree);
+          if (!m_shownBefore) fitSidebar(*m_dialog, *tree);
+        }
+        m_shownBefore = true;
+        m_edge->setVisible(
+            hasOwnEdge(QGuiApplication::platformName(), WindowManager::x11Manager()));
+        placeEdge();
+        break;
+      case QEvent::Resize:
+        placeEdge();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+private:
+  void placeEdge() {
+    m_edge->setGeometry(m_dialog->rect());
+    m_edge->raise();
+  }
+
+  QFileDialog* m_dialog;
+  Edge* m_edge;
+  bool m_shownBefore = false;
+};
+
+}  // namespace
+
+void apply(QFileDialog& dialog) {
+  // Once Qt has built and sized the dialog with the application's default
+  // font, and before it is shown: the columns are sized by it.
+  dialog.setFont(KitStyle::filePanelFont());
+  new Look(dialog);
+}
+
+bool hasOwnEdge(const QString& platformName, std::optional<bool> x11Manager) {
+  return platformName == QLatin1String("xcb") && x11Manager == false;
+}
+
+}  // namespace FilePanelLook
