@@ -1,6 +1,8 @@
 #include "chrome/app_delegate.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QPointer>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -13,9 +15,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "chrome/browser_workspace.h"
+#include "frame/browser_window.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "platform/event_wait.h"
@@ -25,6 +30,7 @@
 #include "profile/browsing_profile.h"
 #include "profile/profile_files.h"
 #include "profile/profile_lock.h"
+#include "profile/save_panel.h"
 
 namespace {
 
@@ -114,6 +120,25 @@ TEST(QuitSavesTest, EndAtTheOneDeadlineNamingEveryLateSaveAndKeepTheProfileLocke
   // Both saves ended whole before the lock went.
   EXPECT_TRUE(contents(historyFile).contains("late")) << contents(historyFile).constData();
   EXPECT_TRUE(contents(settingsFile).contains(R"("kivo.appearance":"dark")")) << contents(settingsFile).constData();
+}
+
+// A quit closes a file panel open on a window as cancelled: the download
+// that waits for its answer learns that no destination was chosen.
+TEST(QuitTest, ClosesAnOpenFilePanelAsCancelled) {
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-panel-"));
+  StartPlan plan;
+  plan.fileLessProfile = true;
+  AppDelegate delegate{plan};
+  BrowserWindow& window = delegate.workspace().newWindow()->browserWindow();
+  std::optional<std::optional<QUrl>> answer;
+  FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true},
+                              &window, [&](const std::optional<QUrl>& chosen) { answer = chosen; });
+  const QPointer<QFileDialog> panel = window.findChild<QFileDialog*>();
+  ASSERT_TRUE(panel && panel->isVisible());
+  delegate.quitApplication();
+  ASSERT_TRUE(answer.has_value()) << "the panel answered";
+  EXPECT_FALSE(answer->has_value());
+  EXPECT_FALSE(panel && panel->isVisible());
 }
 
 // How the session runs up to the quit.
