@@ -54,6 +54,7 @@
 #include "pages/settings_view.h"
 #include "pages/home_view.h"
 #include "platform/testing/window_keyboard.h"
+#include "platform/window_manager.h"
 #include "platform/x11_server.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
@@ -607,6 +608,9 @@ TEST_P(ModalChildKeyboard, TheWindowHandsTheKeyboardToItsChildAndEscapeClosesIt)
   EXPECT_TRUE(menus()->commandItem(BrowserCommand::NewWindow)->isEnabled());
 
   const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  // A window manager may hand a window's activation to its modal child
+  // itself; without one the window takes the keyboard first.
+  const bool noManager = !onX11 || !WindowManager::runs().value_or(true);
   QSignalSpy activated(&browserWindow, &BrowserWindow::becameActive);
   switch (GetParam().way) {
     case TakeBack::AClickOnThePage: {
@@ -614,14 +618,16 @@ TEST_P(ModalChildKeyboard, TheWindowHandsTheKeyboardToItsChildAndEscapeClosesIt)
       QWidget* page = view()->pageArea();
       WindowKeyboard::click(window(), page->mapTo(&browserWindow, QPoint(24, page->height() - 24)));
       // Offscreen, a click on a window under a modal one never reaches it.
-      if (onX11) {
+      if (onX11 && noManager) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, kLoadLimitMs)) << "the click took it";
       }
       break;
     }
     case TakeBack::ItsActivation:
       browserWindow.activateWindow();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, kLoadLimitMs)) << "the window took it";
+      if (noManager) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, kLoadLimitMs)) << "the window took it";
+      }
       break;
     case TakeBack::AnotherWindowClosing: {
       ASSERT_TRUE(WindowKeyboard::type(Qt::Key_N, Qt::ControlModifier));
