@@ -1,6 +1,8 @@
 #include "chrome/app_delegate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageWriter>
@@ -83,6 +85,12 @@ void AppDelegate::hideApplication() {
 }
 
 void AppDelegate::quitApplication() {
+  // A file panel (or any dialog of Qt's) open on a window closes as
+  // cancelled, so that what waits for its answer (a download's destination)
+  // learns that none was chosen.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
+  }
   // A second quit while the first waits goes without waiting.
   if (m_quitWaits.isValid()) {
     m_quitWithoutWaiting = true;

@@ -1,6 +1,8 @@
 #include "chrome/app_delegate.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QPointer>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -15,9 +17,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "chrome/browser_workspace.h"
+#include "frame/browser_window.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "platform/event_wait.h"
@@ -30,6 +35,7 @@
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
 #include "profile/profile_lock.h"
+#include "panels/save_panel.h"
 
 void PrintTo(const UnmadeSave& save, std::ostream* out) {
   *out << save.file.toStdString() << " / " << (save.failure ? save.failure->toStdString() : std::string("late"));
@@ -309,6 +315,25 @@ TEST(QuitSavesTest, ASecondKivoSaysOnTheSameLineThatItsSessionAndItsClearAreNotK
     if (written.startsWith(QStringLiteral("Kivo: "))) lines << written + u'\n';
   }
   EXPECT_EQ(lines, QStringList{QString::fromStdString(line)});
+}
+
+// A quit closes a file panel open on a window as cancelled: the download
+// that waits for its answer learns that no destination was chosen.
+TEST(QuitTest, ClosesAnOpenFilePanelAsCancelled) {
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-panel-"));
+  StartPlan plan;
+  plan.fileLessProfile = true;
+  AppDelegate delegate{plan};
+  BrowserWindow& window = delegate.workspace().newWindow()->browserWindow();
+  std::optional<std::optional<QUrl>> answer;
+  FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true},
+                              &window, [&](const std::optional<QUrl>& chosen) { answer = chosen; });
+  const QPointer<QFileDialog> panel = window.findChild<QFileDialog*>();
+  ASSERT_TRUE(panel && panel->isVisible());
+  delegate.quitApplication();
+  ASSERT_TRUE(answer.has_value()) << "the panel answered";
+  EXPECT_FALSE(answer->has_value());
+  EXPECT_FALSE(panel && panel->isVisible());
 }
 
 // How the session runs up to the quit.

@@ -17,6 +17,7 @@
 #include "kit/kit_style.h"
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
+#include "kit/modal_children.h"
 #include "kit/preferences_theme.h"
 #include "model/browser_model.h"
 
@@ -293,8 +294,9 @@ void ApplicationMenus::selectNumberedTab(const QAction* item) {
 
 bool ApplicationMenus::validateMenuItem(const QAction* item) const {
   if (!item) return false;
-  // A sheet on the window holds the window's commands until it closes.
-  if (!item->property(KivoPanel::kApplicationWide).toBool() && m_window && KivoPanel::attachedSheet(m_window))
+  // A sheet or a file panel on the window holds the window's commands until
+  // it closes.
+  if (!item->property(KivoPanel::kApplicationWide).toBool() && m_window && ModalChildren::of(m_window))
     return false;
   const QVariant data = item->data();
   if (data.typeId() == QMetaType::QString) {

@@ -19,12 +19,12 @@
 // pencere" and "Yeni gizli pencere" go to the application directly, so they
 // work with no window open. Qt asks for no validation before a menu shows or
 // a shortcut fires, so the enabled states are recomputed whenever the
-// window's model changes, when the window is activated, when a sheet comes
-// or goes and when a menu is about to show. While a sheet is on the window,
-// the window's items are disabled: only the application's own (new
-// windows, hiding, quitting) stay enabled. The mouse's back and forward
-// buttons, anywhere in the window, go back and forward in the window's own
-// model. Main thread.
+// window's model changes, when the window is activated, when a sheet or a
+// file panel comes or goes and when a menu is about to show. While a sheet
+// or a file panel is on the window, the window's items are disabled: only
+// the application's own (new windows, hiding, quitting) stay enabled. The
+// mouse's back and forward buttons, anywhere in the window, go back and
+// forward in the window's own model. Main thread.
 #pragma once
 
 #include <QHash>

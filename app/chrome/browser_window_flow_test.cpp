@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,8 +22,12 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <functional>
 
@@ -49,6 +54,7 @@
 #include "pages/settings_view.h"
 #include "pages/home_view.h"
 #include "platform/testing/window_keyboard.h"
+#include "platform/window_manager.h"
 #include "platform/x11_server.h"
 #include "kit/page_controls.h"
 #include "loading/document_cache.h"
@@ -56,6 +62,7 @@
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "profile/browsing_profile.h"
+#include "profile/save_panel.h"
 
 namespace {
 
@@ -519,6 +526,228 @@ TEST_F(WindowKeyboardTest, TheHomePagesDialogFollowsItsWindowAndKeepsTheKeyboard
   EXPECT_TRUE(QTest::qWaitFor([&] { return !KivoPanel::attachedSheet(&browserWindow); }, kLoadLimitMs))
       << "Escape closes the sheet";
 }
+
+// What a window shows that holds it: the history page's clear question (a
+// sheet), the open panel (Ctrl+O) and the save panel of a download.
+enum class ModalChild { ClearQuestion, OpenPanel, SavePanel };
+// A way the window would take the keyboard from it.
+enum class TakeBack { AClickOnThePage, ItsActivation, AnotherWindowClosing, None };
+
+struct ModalChildCase {
+  ModalChild child;
+  TakeBack way;
+};
+
+std::string caseName(const testing::TestParamInfo<ModalChildCase>& info) {
+  const char* child[] = {"TheClearQuestion", "TheOpenPanel", "TheSavePanel"};
+  const char* way[] = {"AfterAClickOnThePage", "AfterItsWindowsActivation", "AfterAnotherWindowClosed", ""};
+  return std::string(child[int(info.param.child)]) + way[int(info.param.way)];
+}
+
+class ModalChildKeyboard : public WindowFlowTest, public testing::WithParamInterface<ModalChildCase> {
+public:
+  // Shows the child on the active window and waits until it has the
+  // keyboard; its window then, else null.
+  QWidget* showChild() {
+    BrowserWindow& browserWindow = controller->browserWindow();
+    if (!activate() || !QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      return nullptr;
+    QPointer<QWidget> child;
+    switch (GetParam().child) {
+      case ModalChild::ClearQuestion: {
+        model().navigate(QStringLiteral("kivo://history"));
+        HistoryView* history = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                  history = qobject_cast<HistoryView*>(view()->page());
+                  return history && history->clearButton() && history->clearButton()->isVisible();
+                },
+                kLoadLimitMs))
+          return nullptr;
+        child = clickForSheet(browserWindow, history->clearButton()).data();
+        break;
+      }
+      case ModalChild::OpenPanel:
+        if (!WindowKeyboard::type(Qt::Key_O, Qt::ControlModifier)) return nullptr;
+        break;
+      case ModalChild::SavePanel:
+        FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QStringLiteral(" kaynağından indirilecek."),
+                                     QStringLiteral("a.zip"), folder.path(), true},
+                                    &browserWindow, [this](const std::optional<QUrl>& chosen) { saved = chosen; });
+        break;
+    }
+    const bool holds = QTest::qWaitFor(
+        [&] {
+          if (!child) child = shownFilePanel();
+          return child && WindowKeyboard::focusWindow() == child->windowHandle();
+        },
+        kLoadLimitMs);
+    return holds ? child.data() : nullptr;
+  }
+  // True once `child` has gone.
+  static bool gone(const QPointer<QWidget>& child) {
+    return QTest::qWaitFor([&] { return !child || !child->isVisible(); }, kLoadLimitMs);
+  }
+
+  std::optional<std::optional<QUrl>> saved;
+};
+
+// A window under a sheet or a file panel gives the keyboard to it whatever
+// way it would take it itself: a click on its page, its activation, a window
+// opened over it (Ctrl+N from the child) closing again (Ctrl+W). Escape
+// then closes the child, and the keyboard is back in the window, whose
+// commands answer again. Meanwhile the window's menu items are held, the
+// application's are not.
+TEST_P(ModalChildKeyboard, TheWindowHandsTheKeyboardToItsChildAndEscapeClosesIt) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  const QPointer<QWidget> child = showChild();
+  ASSERT_TRUE(child) << "the child opened with the keyboard";
+  ASSERT_NE(menus(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menus()->commandItem(BrowserCommand::NewTab)->isEnabled(); }, kLoadLimitMs))
+      << "the window's items are held";
+  EXPECT_TRUE(menus()->commandItem(BrowserCommand::NewWindow)->isEnabled());
+
+  const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  // A window manager may hand a window's activation to its modal child
+  // itself; without one the window takes the keyboard first.
+  const bool noManager = !onX11 || !WindowManager::runs().value_or(true);
+  QSignalSpy activated(&browserWindow, &BrowserWindow::becameActive);
+  switch (GetParam().way) {
+    case TakeBack::AClickOnThePage: {
+      // Where neither the sheet nor the panel covers it.
+      QWidget* page = view()->pageArea();
+      WindowKeyboard::click(window(), page->mapTo(&browserWindow, QPoint(24, page->height() - 24)));
+      // Offscreen, a click on a window under a modal one never reaches it.
+      if (onX11 && noManager) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, kLoadLimitMs)) << "the click took it";
+      }
+      break;
+    }
+    case TakeBack::ItsActivation:
+      browserWindow.activateWindow();
+      if (noManager) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, kLoadLimitMs)) << "the window took it";
+      }
+      break;
+    case TakeBack::AnotherWindowClosing: {
+      ASSERT_TRUE(WindowKeyboard::type(Qt::Key_N, Qt::ControlModifier));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->controllers().size() == 2; }, kLoadLimitMs))
+          << "Ctrl+N opens a window while the child is up";
+      QWindow* other = workspace->controllers().last()->browserWindow().windowHandle();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == other; }, kLoadLimitMs));
+      ASSERT_TRUE(WindowKeyboard::type(Qt::Key_W, Qt::ControlModifier));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->controllers().size() == 1; }, kLoadLimitMs))
+          << "Ctrl+W closes the window of one tab";
+      break;
+    }
+    case TakeBack::None:
+      break;
+  }
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return child && WindowKeyboard::focusWindow() == child->windowHandle(); },
+                              kLoadLimitMs))
+      << "the child has the keyboard again";
+
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Escape));
+  ASSERT_TRUE(gone(child)) << "Escape closed it";
+  if (GetParam().child == ModalChild::SavePanel) {
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(saved->has_value()) << "as cancelled";
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      << "the keyboard is back in the window";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menus()->commandItem(BrowserCommand::NewTab)->isEnabled(); }, kLoadLimitMs));
+  const qsizetype tabs = model().tabs().size();
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs))
+      << "the window's keys answer again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, ModalChildKeyboard,
+    testing::Values(ModalChildCase{ModalChild::ClearQuestion, TakeBack::AClickOnThePage},
+                    ModalChildCase{ModalChild::ClearQuestion, TakeBack::ItsActivation},
+                    ModalChildCase{ModalChild::ClearQuestion, TakeBack::AnotherWindowClosing},
+                    ModalChildCase{ModalChild::OpenPanel, TakeBack::AClickOnThePage},
+                    ModalChildCase{ModalChild::OpenPanel, TakeBack::ItsActivation},
+                    ModalChildCase{ModalChild::OpenPanel, TakeBack::AnotherWindowClosing},
+                    ModalChildCase{ModalChild::SavePanel, TakeBack::AClickOnThePage},
+                    ModalChildCase{ModalChild::SavePanel, TakeBack::ItsActivation},
+                    ModalChildCase{ModalChild::SavePanel, TakeBack::AnotherWindowClosing}),
+    caseName);
+
+using ModalChildCommands = ModalChildKeyboard;
+
+// The application's own commands act from a sheet or a file panel that has
+// the keyboard: Ctrl+Shift+N opens a private window, Ctrl+Q quits (the
+// quit's closing of the panels is the application's).
+TEST_P(ModalChildCommands, TheApplicationsCommandsActFromIt) {
+  const QPointer<QWidget> child = showChild();
+  ASSERT_TRUE(child) << "the child opened with the keyboard";
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->controllers().size() == 2; }, kLoadLimitMs))
+      << "Ctrl+Shift+N opens a window";
+  EXPECT_TRUE(workspace->controllers().last()->model().isPrivate());
+  workspace->controllers().last()->browserWindow().close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return child && WindowKeyboard::focusWindow() == child->windowHandle(); },
+                              kLoadLimitMs));
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Q, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return menuTarget.quits == 1; }, kLoadLimitMs)) << "Ctrl+Q asks to quit";
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Escape));
+  EXPECT_TRUE(gone(child));
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, ModalChildCommands,
+                         testing::Values(ModalChildCase{ModalChild::ClearQuestion, TakeBack::None},
+                                         ModalChildCase{ModalChild::OpenPanel, TakeBack::None},
+                                         ModalChildCase{ModalChild::SavePanel, TakeBack::None}),
+                         caseName);
+
+#ifdef KIVO_HAVE_XCB
+// The X server's top-level windows, bottom to top.
+std::vector<xcb_window_t> stacking() {
+  xcb_connection_t* connection = X11Server::connection();
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(connection, xcb_query_tree(connection, X11Server::rootWindow(connection)), nullptr),
+      &std::free);
+  if (!tree) return {};
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+// True when `upper` lies above `lower` on the X server.
+bool above(QWindow* upper, QWindow* lower) {
+  const std::vector<xcb_window_t> order = stacking();
+  const auto at = [&](QWindow* window) {
+    return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(window->winId())) - order.begin();
+  };
+  return at(upper) > at(lower);
+}
+
+// Without a window manager nobody else raises a window: of two windows, the
+// one behind comes to the front when a click activates it, and takes the
+// keys typed next.
+TEST_F(WindowKeyboardTest, AClickOnTheWindowBehindBringsItToTheFrontOnPlainX) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  BrowserWindow& first = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  BrowserWindowController* second = workspace->newWindow();
+  QWindow* secondWindow = second->browserWindow().windowHandle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == secondWindow; }, kLoadLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return above(secondWindow, window()); }, kLoadLimitMs));
+  // Left of the second window, which lies 28 points right of the first.
+  ASSERT_GT(second->browserWindow().geometry().left(), first.geometry().left() + 16);
+  WindowKeyboard::click(window(), QPoint(16, first.height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      << "the click gave it the keyboard";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return above(window(), secondWindow); }, kLoadLimitMs)) << "it is on top";
+  const qsizetype tabs = model().tabs().size();
+  const qsizetype secondTabs = second->model().tabs().size();
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs));
+  EXPECT_EQ(second->model().tabs().size(), secondTabs);
+}
+#endif
 
 // A click leaves no keyboard ring: not on the button it pressed (the
 // settings footer's button, which opens the developer tools, and the

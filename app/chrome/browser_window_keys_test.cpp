@@ -3,8 +3,8 @@
 // every request: F5 and its siblings reload, the mouse's and the keyboard's
 // back and forward go back and forward, Ctrl+PageUp and Ctrl+PageDown
 // change tabs, F6 and Alt+D put the typing into the address field, a middle
-// click closes a tab, Escape stops a load, the page keys scroll, and a click
-// on a built-in page gives it the keys.
+// click and Ctrl+F4 close a tab, Escape stops a load, the page keys scroll,
+// and a click on a built-in page gives it the keys.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -248,6 +248,20 @@ const KeysCase kCases[] = {
        EXPECT_EQ(t.model().selectedIndex(), 0) << "the last tab's next is the first";
        t.press(Qt::Key_PageDown, Qt::ControlModifier);
        EXPECT_EQ(t.model().selectedIndex(), 1);
+     }},
+    {"CtrlF4ClosesTheTabAndAWindowOfOneTab",
+     [](WindowKeysTest& t) {
+       t.press(Qt::Key_T, Qt::ControlModifier);
+       ASSERT_EQ(t.model().tabs().size(), 2);
+       const QUuid first = t.model().tabs().at(0).id();
+       t.press(Qt::Key_F4, Qt::ControlModifier);
+       ASSERT_EQ(t.model().tabs().size(), 1);
+       EXPECT_EQ(t.model().tabs().at(0).id(), first) << "the selected tab closed";
+       // The last tab closes its window, as Ctrl+W does.
+       const QPointer<BrowserWindow> window = &t.browserWindow();
+       t.press(Qt::Key_F4, Qt::ControlModifier);
+       EXPECT_TRUE(QTest::qWaitFor([&] { return t.workspace->controllers().isEmpty(); }, kLimitMs));
+       EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, kLimitMs));
      }},
     addressCase("F6", Qt::Key_F6, Qt::NoModifier),
     addressCase("AltD", Qt::Key_D, Qt::AltModifier),

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -194,58 +192,6 @@ BrowserWorkspace::BrowserWorkspace(std::shared_ptr<BrowserPreferences> preferenc
   // Every window of the application, its panels and dialogs included, shows
   // Kivo's icon in window lists and switchers.
   QApplication::setWindowIcon(Mark::applicationIcon());
-  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BrowserWorkspace::followKeyboard);
-  followKeyboard(QGuiApplication::focusWindow());
-}
-
-void BrowserWorkspace::followKeyboard(QWindow* now) {
-  disconnect(m_keyboardWindowHidden);
-  if (!now) return;
-  // The window it belongs to, asked now: a window that has gone can no
-  // longer say.
-  m_keyboardWindowHidden =
-      connect(now, &QWindow::visibleChanged, this,
-              [this, gone = QPointer<QWindow>(now), owner = QPointer<QWindow>(now->transientParent())](bool shown) {
-                if (shown) return;
-                // Decided once the hiding and what it set going are over.
-                QTimer::singleShot(0, this, [this, gone, owner] { handBackKeyboard(gone, owner); });
-              });
-}
-
-namespace {
-
-// Whether a shown window of the application other than `gone` has the
-// keyboard: on X11 as the X server sees it, which a window the application
-// activates has at once, while the application learns it later.
-bool anotherWindowHasKeyboard(const QWindow* gone) {
-  if (xcb_connection_t* connection = X11Server::connection()) {
-    const std::uint32_t focused = X11Server::inputFocus(connection);
-    if (focused == 0) return false;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-      if (window != gone && window->handle() && window->isVisible() && window->winId() == focused) return true;
-    }
-    return false;
-  }
-  const QWindow* focus = QGuiApplication::focusWindow();
-  return focus && focus != gone && focus->isVisible();
-}
-
-}  // namespace
-
-void BrowserWorkspace::handBackKeyboard(const QPointer<QWindow>& gone, const QPointer<QWindow>& owner) {
-  // A window manager hands the keyboard on by itself.
-  if (QGuiApplication::platformName() == QLatin1String("xcb") && WindowManager::x11Manager().value_or(true)) return;
-  if ((gone && gone->isVisible()) || anotherWindowHasKeyboard(gone)) return;
-  if (owner && owner->isVisible() && owner->windowState() != Qt::WindowMinimized) {
-    owner->requestActivate();
-    return;
-  }
-  for (BrowserWindowController* controller : windowsFrontToBack()) {
-    BrowserWindow& window = controller->browserWindow();
-    if (!window.isVisible() || window.isMinimized()) continue;
-    window.activateWindow();
-    return;
-  }
 }
 
 BrowserWorkspace::~BrowserWorkspace() {

@@ -34,7 +34,6 @@ class BrowserWorkspace;
 class BrowsingProfile;
 class DocumentCache;
 class NativeTabStrip;
-class QWindow;
 class TabDragPreview;
 
 class BrowserWindowController : public QObject, public TabTearOff {
@@ -203,14 +202,6 @@ Q_SIGNALS:
   void windowsChanged();
 
 private:
-  // Follows the application's keyboard: when the window that has it hides
-  // (closes) and leaves it to no window (plain X, where no window manager
-  // hands it on, and the offscreen platform), the window it belonged to (a
-  // panel's or a sheet's) takes it, else the front-most remaining browser
-  // window.
-  void followKeyboard(QWindow* now);
-  void handBackKeyboard(const QPointer<QWindow>& gone, const QPointer<QWindow>& owner);
-
   std::shared_ptr<BrowserPreferences> m_preferences;
   std::shared_ptr<DocumentCache> m_cache;
   std::shared_ptr<BrowsingProfile> m_profile;
@@ -221,6 +212,4 @@ private:
   ScreenArea m_screenArea;
   QPointer<TabDragPreview> m_preview;
   QPointer<NativeTabStrip> m_markedStrip;
-  // The hiding of the window with the application's keyboard.
-  QMetaObject::Connection m_keyboardWindowHidden;
 };

@@ -29,7 +29,10 @@ public:
     return active ? &active->browserWindow() : nullptr;
   }
   void hideApplication() override {}
-  void quitApplication() override {}
+  // Counts the quits asked for; the test's application goes on.
+  void quitApplication() override { ++quits; }
+
+  int quits = 0;
 
 private:
   std::function<BrowserWorkspace*()> m_workspace;

@@ -14,10 +14,12 @@
 #include <utility>
 
 #include "frame/window_geometry.h"
+#include "kit/modal_children.h"
 #include "panels/open_panel.h"
 #include "kit/palette.h"
 #include "kit/pointer_hover.h"
 #include "platform/window_compositing.h"
+#include "platform/window_focus.h"
 #include "platform/window_manager.h"
 
 namespace {
@@ -88,6 +90,11 @@ BrowserWindow::BrowserWindow(QWidget* parent)
   // Hover follows a pointer that stands still while a scroll or a zoom moves
   // the window's widgets under it.
   PointerHover::install();
+  // The keyboard follows the windows as a window manager would move it, and
+  // a window under a sheet or a file panel passes it on to that, which
+  // carries the application's own commands meanwhile.
+  WindowFocus::follow();
+  ModalChildren::carryApplicationActions();
 }
 
 BrowserWindow::~BrowserWindow() {
@@ -232,11 +239,14 @@ void BrowserWindow::performClose() {
 }
 
 void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen) {
-  QFileDialog* panel = OpenPanel::begin(std::move(chosen));
+  QFileDialog* panel = OpenPanel::begin(std::move(chosen), this);
   // The keyboard comes back to this window when the panel closes, whichever
   // way: where no window manager hands it on (plain X), it would be left to
   // the root window.
-  connect(panel, &QDialog::finished, this, [this] { activateWindow(); });
+  connect(panel, &QDialog::finished, this,
+          [this, panel = QPointer<QFileDialog>(panel)] {
+            WindowFocus::handBack(panel ? panel->windowHandle() : nullptr, windowHandle());
+          });
 }
 
 void BrowserWindow::toggleFullScreen() {

@@ -11,7 +11,12 @@
 // zoomed by its own toggle has its zoomed frame back. Where the window system
 // does not composite (asked each time the window is shown), nothing sets a
 // window apart from one it overlaps, so the window draws a one-point edge in
-// the palette's line colour around itself, outside full screen. Main thread.
+// the palette's line colour around itself, outside full screen. While a
+// sheet or a file panel is up on it, the window passes the keyboard on to
+// that whenever it would take it (WindowFocus), and the sheet or panel
+// carries the application's own commands (ModalChildren); where no window
+// manager runs, a window that takes the keyboard comes to the front. Main
+// thread.
 //
 // Geometry is in Qt's screen coordinates (y grows downwards); the window's
 // frame is its geometry, since it has no decoration. The window never asks to
@@ -119,6 +124,8 @@ public:
   void performClose() override;
   QWidget* dialogParent() override { return this; }
   void toggleFullScreen() override;
+  // The open panel, modal for this window; the keyboard comes back when it
+  // closes.
   void chooseFileToOpen(std::function<void(const QString& path)> chosen) override;
 
 Q_SIGNALS:

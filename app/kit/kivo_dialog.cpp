@@ -14,8 +14,10 @@
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_button.h"
 #include "kit/kivo_panel.h"
+#include "kit/modal_children.h"
 #include "kit/palette.h"
 #include "kit/window_front.h"
+#include "platform/window_focus.h"
 
 namespace {
 
@@ -106,8 +108,9 @@ void complete(const std::shared_ptr<Completion>& record, bool confirmed) {
   KivoPanel* panel = record->panel;
   panel->hide();
   panel->deleteLater();
-  // Give the window its focus back.
-  record->window->activateWindow();
+  // Give the window its focus back: the keyboard, where nobody else hands
+  // it back, and the widget that had it.
+  WindowFocus::handBack(panel->windowHandle(), record->window->windowHandle());
   if (record->responder) record->responder->setFocus(Qt::OtherFocusReason);
   else record->window->setFocus(Qt::OtherFocusReason);
   // Run the action on confirmation only.
@@ -260,10 +263,10 @@ namespace KivoDialog {
 KivoPanel* show(QWidget* window, std::shared_ptr<KitTheme> theme, const QString& title,
                 const QString& message, const std::optional<QString>& detail, const QString& confirm,
                 bool destructive, const std::optional<QString>& cancel, std::function<void()> action) {
-  // Nothing without a window, nothing over another sheet.
+  // Nothing without a window, nothing over another sheet or a file panel.
   if (!window) return nullptr;
   window = window->window();
-  if (KivoPanel::attachedSheet(window)) return nullptr;
+  if (ModalChildren::of(window)) return nullptr;
   // The panel.
   auto* panel = new KivoPanel(KivoPanel::Role::Sheet, window, theme);
   panel->setCornerRadius(kCardRadius);

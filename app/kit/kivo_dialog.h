@@ -73,7 +73,8 @@ private:
 
 namespace KivoDialog {
 // Shows the question as a sheet of `window` and returns its panel, or null
-// when there is no window or the window already carries a sheet. The panel
+// when there is no window or the window already carries a sheet or a file
+// panel (a modal child). The panel
 // deletes itself after it closes; keep it in a QPointer.
 KivoPanel* show(QWidget* window, std::shared_ptr<KitTheme> theme, const QString& title,
                 const QString& message, const std::optional<QString>& detail,

@@ -1,6 +1,5 @@
 #include "kit/kivo_panel.h"
 
-#include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kit/modal_children.h"
 #include "kit/palette.h"
 #include "platform/window_compositing.h"
 
@@ -63,7 +63,13 @@ KivoPanel::KivoPanel(Role role, QWidget* parentWindow, std::shared_ptr<KitTheme>
   // would show black, so the panel stays opaque.
   setTranslucent(m_depth == Depth::Shadow);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  if (role == Role::Sheet) setWindowModality(Qt::WindowModal);
+  if (role == Role::Sheet) {
+    setWindowModality(Qt::WindowModal);
+    // A sheet takes the keyboard from its window, whose shortcuts fire only
+    // while it is the active window: the window's own commands stay silent
+    // behind the sheet, and the application's are carried to it.
+    ModalChildren::carryApplicationActions();
+  }
   // The panel takes the keyboard and a click, but it is no stop of Tab:
   // Tab moves between the controls of its card only.
   setFocusPolicy(Qt::ClickFocus);
@@ -99,22 +105,8 @@ void KivoPanel::setContent(QWidget* content) {
 void KivoPanel::setVisible(bool visible) {
   // The window system may have started or stopped compositing since the
   // panel was made: it is asked again whenever the panel appears.
-  if (visible && !isVisible()) {
-    setDepth(depthFor(WindowCompositing::composites()));
-    carryApplicationShortcuts();
-  }
+  if (visible && !isVisible()) setDepth(depthFor(WindowCompositing::composites()));
   QWidget::setVisible(visible);
-}
-
-void KivoPanel::carryApplicationShortcuts() {
-  // A sheet takes the keyboard from its window, whose shortcuts fire only
-  // while it is the active window: the window's own commands stay silent
-  // behind the sheet. The application's commands are not the window's, and
-  // the sheet carries them so that their keys still answer.
-  if (m_role != Role::Sheet || !parentWidget()) return;
-  for (QAction* action : parentWidget()->window()->actions()) {
-    if (action->property(kApplicationWide).toBool() && !actions().contains(action)) addAction(action);
-  }
 }
 
 void KivoPanel::setDepth(Depth depth) {

@@ -1,11 +1,11 @@
 // The kit's one window class: a frameless window that takes keyboard focus
 // and hands Escape to whoever shows it. A sheet panel is modal for its
 // parent window only; a popup panel is a tool window that floats above its
-// parent. The panel never closes itself. A sheet blocks its window's
-// pointer and its commands: while the sheet is up, the window's keyboard
-// shortcuts answer nothing. Only the actions the application marks as its
-// own (kApplicationWide: a new window, quitting) are carried by the sheet,
-// so that their keys still act while the sheet has the keyboard. Other
+// parent. The panel never closes itself. A sheet is one of its window's
+// modal children (ModalChildren): it blocks the window's pointer and its
+// commands, so that while the sheet is up the window's keyboard shortcuts
+// answer nothing; only the actions the application marks as its own
+// (kApplicationWide: a new window, quitting) still act from it. Other
 // windows stay usable.
 //
 // Depth: a panel stands apart from the page under it. Each time the panel
@@ -99,7 +99,6 @@ protected:
 
 private:
   void setDepth(Depth depth);
-  void carryApplicationShortcuts();
 
   Role m_role;
   Depth m_depth;

@@ -156,6 +156,8 @@ QList<QKeySequence> keySequences(BrowserCommand command) {
       return {sequence, QKeySequence(Qt::ControlModifier | Qt::Key_F5), QKeySequence(Qt::ShiftModifier | Qt::Key_F5)};
     case BrowserCommand::FocusAddress:
       return {sequence, QKeySequence(Qt::Key_F6), QKeySequence(Qt::AltModifier | Qt::Key_D)};
+    case BrowserCommand::CloseTab:
+      return {sequence, QKeySequence(Qt::ControlModifier | Qt::Key_F4)};
     default:
       return {sequence};
   }

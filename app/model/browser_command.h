@@ -89,8 +89,8 @@ QKeySequence keySequence(const QString& key, CommandModifiers modifiers);
 // Ctrl+Shift+Tab. Some also answer to the keys other browsers here give
 // them: back and forward to Alt+Left, Alt+Right and the keyboard's Back and
 // Forward keys, reload to F5, the reload past the cache to Ctrl+F5 and
-// Shift+F5, the tab-cycling commands to Ctrl+PageUp and Ctrl+PageDown, and
-// the address field to F6 and Alt+D.
+// Shift+F5, the tab-cycling commands to Ctrl+PageUp and Ctrl+PageDown, the
+// address field to F6 and Alt+D, and closing the tab to Ctrl+F4.
 QList<QKeySequence> keySequences(BrowserCommand command);
 // The first key sequence as the desktop writes it ("Ctrl+T",
 // "Ctrl+Shift+N"); empty without a key. Menus, the popover and the settings

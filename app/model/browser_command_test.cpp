@@ -104,7 +104,7 @@ TEST(BrowserCommandTable, ShortcutsDoNotCollide) {
     }
   }
   EXPECT_EQ(effective.size(), count);
-  EXPECT_EQ(count, 30);  // nineteen keys, plus the eleven further keys below
+  EXPECT_EQ(count, 31);  // nineteen keys, plus the twelve further keys below
 }
 
 // The further keys of the desktop's browsers come after the key shown, which
@@ -119,6 +119,7 @@ TEST(BrowserCommandTable, SomeCommandsAlsoAnswerToTheDesktopsBrowserKeys) {
       {BrowserCommand::PreviousTab, {QKeySequence(Qt::ControlModifier | Qt::Key_PageUp)}},
       {BrowserCommand::NextTab, {QKeySequence(Qt::ControlModifier | Qt::Key_PageDown)}},
       {BrowserCommand::FocusAddress, {QKeySequence(Qt::Key_F6), QKeySequence(Qt::AltModifier | Qt::Key_D)}},
+      {BrowserCommand::CloseTab, {QKeySequence(Qt::ControlModifier | Qt::Key_F4)}},
   };
   for (BrowserCommand command : allCases()) {
     const QList<QKeySequence> sequences = keySequences(command);
@@ -129,6 +130,7 @@ TEST(BrowserCommandTable, SomeCommandsAlsoAnswerToTheDesktopsBrowserKeys) {
   EXPECT_EQ(keySequences(BrowserCommand::Back).first(), QKeySequence(Qt::ControlModifier | Qt::Key_BracketLeft));
   EXPECT_EQ(shortcutText(BrowserCommand::Reload), QKeySequence(Qt::ControlModifier | Qt::Key_R).toString(QKeySequence::NativeText));
   EXPECT_EQ(shortcutText(BrowserCommand::NextTab), QKeySequence(Qt::ControlModifier | Qt::Key_Tab).toString(QKeySequence::NativeText));
+  EXPECT_EQ(shortcutText(BrowserCommand::CloseTab), QKeySequence(Qt::ControlModifier | Qt::Key_W).toString(QKeySequence::NativeText));
 }
 
 class BrowserCommandTest : public testing::Test {

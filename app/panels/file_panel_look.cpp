@@ -146,7 +146,7 @@ protected:
         }
         m_shownBefore = true;
         m_edge->setVisible(
-            hasOwnEdge(QGuiApplication::platformName(), WindowManager::x11Manager()));
+            hasOwnEdge(QGuiApplication::platformName(), WindowManager::runs()));
         placeEdge();
         break;
       case QEvent::Resize:
@@ -178,8 +178,8 @@ void apply(QFileDialog& dialog) {
   new Look(dialog);
 }
 
-bool hasOwnEdge(const QString& platformName, std::optional<bool> x11Manager) {
-  return platformName == QLatin1String("xcb") && x11Manager == false;
+bool hasOwnEdge(const QString& platformName, std::optional<bool> managerRuns) {
+  return platformName == QLatin1String("xcb") && managerRuns == false;
 }
 
 }  // namespace FilePanelLook

@@ -21,8 +21,8 @@ namespace FilePanelLook {
 void apply(QFileDialog& dialog);
 
 // Whether a panel draws an edge of its own on the platform
-// `platformName`: on X11 where no window manager runs (`x11Manager`), since
+// `platformName`: on X11 where no window manager runs (`managerRuns`), since
 // nothing else frames it there.
-bool hasOwnEdge(const QString& platformName, std::optional<bool> x11Manager);
+bool hasOwnEdge(const QString& platformName, std::optional<bool> managerRuns);
 
 }  // namespace FilePanelLook

@@ -129,7 +129,7 @@ TEST(FilePanelLookTest, DrawsAnEdgeOnlyWhereNothingFramesIt) {
   // The panels as shown here, on the platform this run has: the corners of
   // each are the edge's grey where it draws one, and its own background
   // where it does not.
-  const bool edge = FilePanelLook::hasOwnEdge(QGuiApplication::platformName(), WindowManager::x11Manager());
+  const bool edge = FilePanelLook::hasOwnEdge(QGuiApplication::platformName(), WindowManager::runs());
   TemporaryFolder folder(QStringLiteral("kivo-file-panel-look-test-"));
   for (const Panel& panel : kPanels) {
     SCOPED_TRACE(panel.name);

@@ -7,8 +7,9 @@
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_texts.h"
 
-QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen) {
-  auto* dialog = new QFileDialog(nullptr, QStringLiteral("Kivo motoruyla yerel HTML aç"));
+QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, QWidget* window) {
+  auto* dialog = new QFileDialog(window, QStringLiteral("Kivo motoruyla yerel HTML aç"));
+  if (window) dialog->setWindowModality(Qt::WindowModal);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::ReadOnly, true);

@@ -12,12 +12,16 @@
 #include <functional>
 
 class QFileDialog;
+class QWidget;
 
 namespace OpenPanel {
 
-// Shows the panel free-standing, not as a sheet of a window, with the
-// keyboard, and returns it at once; it deletes itself when it closes. `chosen` runs with the chosen
-// file's path when the user opens one, and not at all when they cancel.
-QFileDialog* begin(std::function<void(const QString& path)> chosen);
+// Shows the panel with the keyboard, and returns it at once; it deletes
+// itself when it closes. The panel is not attached to a window as a sheet;
+// given the window that asks, it is modal for that window (whose own
+// commands wait while the application's act). `chosen` runs with the
+// chosen file's path when the user opens one, and not at all when they
+// cancel.
+QFileDialog* begin(std::function<void(const QString& path)> chosen, QWidget* window = nullptr);
 
 }  // namespace OpenPanel

@@ -8,6 +8,7 @@
 #include "panels/file_panel_folder.h"
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_texts.h"
+#include "platform/window_focus.h"
 
 void FileDialogSavePanel::begin(const Request& request, QWidget* window, Completion done) {
   // Qt's own dialog, so that the message line can be added to it.
@@ -28,7 +29,7 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending, owner](int result) {
     // The keyboard goes back to the window, which no window manager does on
     // plain X.
-    if (owner) owner->activateWindow();
+    WindowFocus::handBack(dialog->windowHandle(), owner ? owner->windowHandle() : nullptr);
     if (!*pending) return;
     const Completion completion = std::move(*pending);
     *pending = nullptr;

@@ -21,9 +21,9 @@ std::optional<bool>& overridden() {
 
 namespace WindowCompositing {
 
-bool rule(const QString& platformName, std::optional<bool> x11Manager) {
+bool rule(const QString& platformName, std::optional<bool> compositingManagerRuns) {
   if (platformName.startsWith(QLatin1String("wayland"))) return true;
-  if (platformName == QLatin1String("xcb")) return x11Manager.value_or(false);
+  if (platformName == QLatin1String("xcb")) return compositingManagerRuns.value_or(false);
   return false;
 }
 

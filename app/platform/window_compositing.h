@@ -19,7 +19,7 @@ namespace WindowCompositing {
 
 // The rule for a platform name (QGuiApplication::platformName()) and, on
 // X11, whether a compositing manager owns its selection.
-bool rule(const QString& platformName, std::optional<bool> x11Manager);
+bool rule(const QString& platformName, std::optional<bool> compositingManagerRuns);
 
 // Whether a compositing manager owns the selection of the X screen the
 // application is on; none when the application does not run on X11 or the

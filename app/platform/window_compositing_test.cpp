@@ -18,7 +18,7 @@ namespace {
 
 struct RuleCase {
   const char* platform;
-  std::optional<bool> x11Manager;
+  std::optional<bool> compositingManagerRuns;
   bool composites;
 };
 
@@ -31,8 +31,8 @@ TEST(WindowCompositing, RuleFollowsThePlatformAndTheX11Manager) {
       {"eglfs", std::nullopt, false},        {"", std::nullopt, false},
   };
   for (const RuleCase& c : cases) {
-    EXPECT_EQ(WindowCompositing::rule(QString::fromLatin1(c.platform), c.x11Manager), c.composites)
-        << c.platform << " " << (c.x11Manager ? (*c.x11Manager ? "manager" : "no manager") : "no answer");
+    EXPECT_EQ(WindowCompositing::rule(QString::fromLatin1(c.platform), c.compositingManagerRuns), c.composites)
+        << c.platform << " " << (c.compositingManagerRuns ? (*c.compositingManagerRuns ? "manager" : "no manager") : "no answer");
   }
 }
 

@@ -13,12 +13,12 @@
 
 namespace WindowManager {
 
-bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> x11Manager) {
-  if (platformName == QLatin1String("xcb")) return x11Manager.value_or(true);
+bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> fullScreenManagerRuns) {
+  if (platformName == QLatin1String("xcb")) return fullScreenManagerRuns.value_or(true);
   return true;
 }
 
-std::optional<bool> x11Manager() {
+std::optional<bool> runs() {
 #ifdef KIVO_HAVE_XCB
   xcb_connection_t* connection = X11Server::connection();
   if (!connection) return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<bool> x11Manager() {
 
 std::optional<bool> x11FullScreenManager() {
 #ifdef KIVO_HAVE_XCB
-  const std::optional<bool> manager = x11Manager();
+  const std::optional<bool> manager = runs();
   if (!manager || !*manager) return manager;
   xcb_connection_t* connection = X11Server::connection();
   const xcb_atom_t supported = X11Server::existingAtom(connection, "_NET_SUPPORTED");

@@ -24,14 +24,16 @@ namespace WindowManager {
 
 // The rule for a platform name (QGuiApplication::platformName()) and, on
 // X11, whether a window manager that carries out full screen runs.
-bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> x11Manager);
+bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> fullScreenManagerRuns);
 
 // Whether a window manager of the convention above runs on the X screen the
 // application is on (it names its check window, which names itself); none
 // when the application does not run on X11 or the build has no X11 client
-// library. Where none runs, nothing moves the keyboard between windows: a
-// window that goes away while it has it leaves it to the root window.
-std::optional<bool> x11Manager();
+// library. Where none runs, nothing moves the keyboard between windows or
+// restacks them: a window that goes away while it has the keyboard leaves
+// it to the root window, and a window that takes it stays where it lies in
+// the stack (WindowFocus does both there).
+std::optional<bool> runs();
 
 // Whether a window manager that carries out full screen runs on the X screen
 // the application is on; none when the application does not run on X11 or

@@ -20,7 +20,7 @@ namespace {
 TEST(WindowManager, RuleLeavesFullScreenToTheWindowSystemExceptOnPlainX) {
   struct Case {
     const char* platform;
-    std::optional<bool> x11Manager;
+    std::optional<bool> managerRuns;
     bool carriesOut;
   };
   const std::vector<Case> cases{
@@ -28,12 +28,12 @@ TEST(WindowManager, RuleLeavesFullScreenToTheWindowSystemExceptOnPlainX) {
       {"offscreen", std::nullopt, true}, {"offscreen", false, true}, {"wayland", std::nullopt, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WindowManager::carriesOutFullScreenRule(QString::fromLatin1(c.platform), c.x11Manager), c.carriesOut)
-        << c.platform << " " << (c.x11Manager ? (*c.x11Manager ? "manager" : "no manager") : "no answer");
+    EXPECT_EQ(WindowManager::carriesOutFullScreenRule(QString::fromLatin1(c.platform), c.managerRuns), c.carriesOut)
+        << c.platform << " " << (c.managerRuns ? (*c.managerRuns ? "manager" : "no manager") : "no answer");
   }
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
     EXPECT_EQ(WindowManager::x11FullScreenManager(), std::nullopt);
-    EXPECT_EQ(WindowManager::x11Manager(), std::nullopt);
+    EXPECT_EQ(WindowManager::runs(), std::nullopt);
     EXPECT_TRUE(WindowManager::carriesOutFullScreen());
   }
 }
@@ -99,24 +99,24 @@ TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
   setSupported({above, fullScreen});
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a list without a manager's check window";
-  EXPECT_EQ(WindowManager::x11Manager(), false);
+  EXPECT_EQ(WindowManager::runs(), false);
 
   announce();
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), true);
-  EXPECT_EQ(WindowManager::x11Manager(), true);
+  EXPECT_EQ(WindowManager::runs(), true);
   EXPECT_TRUE(WindowManager::carriesOutFullScreen());
 
   setSupported({above});
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a manager that does not list full screen";
-  EXPECT_EQ(WindowManager::x11Manager(), true) << "runs all the same";
+  EXPECT_EQ(WindowManager::runs(), true) << "runs all the same";
 
   setSupported({above, fullScreen});
   setWindowProperty(checkWindow, root);
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a check window that does not name itself";
-  EXPECT_EQ(WindowManager::x11Manager(), false);
+  EXPECT_EQ(WindowManager::runs(), false);
 
   // A manager that went away and left its properties behind.
   setWindowProperty(checkWindow, checkWindow);
@@ -124,7 +124,7 @@ TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
   checkWindow = XCB_NONE;
   xcb_flush(connection);
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false);
-  EXPECT_EQ(WindowManager::x11Manager(), false);
+  EXPECT_EQ(WindowManager::runs(), false);
   EXPECT_FALSE(WindowManager::carriesOutFullScreen());
 }
 #endif

@@ -1,10 +1,14 @@
-// Where the keyboard is, as the window system sees it, and keys typed there
-// as a person types them. On X11 both go through the X server: the window
-// with its input focus, and key events it delivers to that window, so that
-// a key typed while the focus sits on the root window reaches nothing, as
-// on a real desktop. Elsewhere (offscreen) the application's focus window
-// stands for both. Test code only; a test binary that includes this on X11
-// links the X client library (KIVO_HAVE_XCB). Main thread.
+// Where the keyboard is, as the window system sees it, keys typed there as a
+// person types them, and a click as the window system delivers it. On X11
+// all go through the X server: the window with its input focus, key events
+// it delivers to that window, so that a key typed while the focus sits on
+// the root window reaches nothing, as on a real desktop, and button events
+// it delivers to the clicked window, which the application's X platform
+// answers as it answers a person's click (a window that does not have the
+// keyboard asks for it). Elsewhere (offscreen) the application's focus
+// window and its own event injection stand for them. Test code only; a test
+// binary that includes this on X11 links the X client library
+// (KIVO_HAVE_XCB). Main thread.
 #pragma once
 
 #include <QGuiApplication>
@@ -102,6 +106,34 @@ inline bool type(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
   QWindow* window = QGuiApplication::focusWindow();
   if (window) QTest::keyClick(window, key, modifiers);
   return true;
+}
+
+// Clicks the left button at `at` (in `window`'s coordinates) in `window`.
+inline void click(QWindow* window, QPoint at) {
+#ifdef KIVO_HAVE_XCB
+  if (xcb_connection_t* connection = X11Server::connection()) {
+    const QPoint global = window->mapToGlobal(at);
+    for (const uint8_t kind : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+      xcb_button_press_event_t event{};
+      event.response_type = kind;
+      event.detail = 1;
+      event.time = XCB_CURRENT_TIME;
+      event.root = X11Server::rootWindow(connection);
+      event.event = static_cast<xcb_window_t>(window->winId());
+      event.child = XCB_NONE;
+      event.root_x = static_cast<int16_t>(global.x());
+      event.root_y = static_cast<int16_t>(global.y());
+      event.event_x = static_cast<int16_t>(at.x());
+      event.event_y = static_cast<int16_t>(at.y());
+      event.state = kind == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+      event.same_screen = 1;
+      xcb_send_event(connection, 0, event.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(connection);
+    return;
+  }
+#endif
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
 }
 
 }  // namespace WindowKeyboard
