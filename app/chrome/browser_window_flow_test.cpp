@@ -45,6 +45,7 @@
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
 #include "panels/open_panel.h"
+#include "panels/save_panel.h"
 #include "kit/kivo_popup.h"
 #include "kit/page_scroll_keys.h"
 #include "kit/focus_ring.h"
