@@ -528,8 +528,9 @@ TEST_F(WindowKeyboardTest, TheHomePagesDialogFollowsItsWindowAndKeepsTheKeyboard
       << "Escape closes the sheet";
 }
 
-// What a window shows that holds it: the history page's clear question (a
-// sheet), the open panel (Ctrl+O) and the save panel of a download.
+// What a window shows: the history page's clear question (a sheet) and the
+// save panel of a download, which hold it, and the open panel (Ctrl+O),
+// which stands on its own.
 enum class ModalChild { ClearQuestion, OpenPanel, SavePanel };
 // A way the window would take the keyboard from it.
 enum class TakeBack { AClickOnThePage, ItsActivation, AnotherWindowClosing, None };
@@ -669,13 +670,49 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ModalChildCase{ModalChild::ClearQuestion, TakeBack::AClickOnThePage},
                     ModalChildCase{ModalChild::ClearQuestion, TakeBack::ItsActivation},
                     ModalChildCase{ModalChild::ClearQuestion, TakeBack::AnotherWindowClosing},
-                    ModalChildCase{ModalChild::OpenPanel, TakeBack::AClickOnThePage},
-                    ModalChildCase{ModalChild::OpenPanel, TakeBack::ItsActivation},
-                    ModalChildCase{ModalChild::OpenPanel, TakeBack::AnotherWindowClosing},
                     ModalChildCase{ModalChild::SavePanel, TakeBack::AClickOnThePage},
                     ModalChildCase{ModalChild::SavePanel, TakeBack::ItsActivation},
                     ModalChildCase{ModalChild::SavePanel, TakeBack::AnotherWindowClosing}),
     caseName);
+
+using OpenPanelKeyboard = ModalChildKeyboard;
+
+// The open panel holds no window: a click on the page behind it gives that
+// window the keyboard, its commands and menu items answer, and the panel
+// stays open until it is taken up again and Escape closes it; the keyboard
+// is then back in the window.
+TEST_P(OpenPanelKeyboard, AClickOnTheWindowTakesTheKeyboardAndThePanelStays) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  const QPointer<QWidget> panel = showChild();
+  ASSERT_TRUE(panel) << "the panel opened with the keyboard";
+  ASSERT_NE(menus(), nullptr);
+  EXPECT_TRUE(menus()->commandItem(BrowserCommand::NewTab)->isEnabled()) << "the window is not held";
+
+  QWidget* page = view()->pageArea();
+  WindowKeyboard::click(window(), page->mapTo(&browserWindow, QPoint(24, page->height() - 24)));
+  // Offscreen nothing activates a clicked window: do what a window system would.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) browserWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      << "the click gave the window the keyboard";
+  EXPECT_TRUE(panel && panel->isVisible()) << "the panel stays open";
+  const qsizetype tabs = model().tabs().size();
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs))
+      << "the window's keys answer";
+
+  ASSERT_TRUE(panel);
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel && WindowKeyboard::focusWindow() == panel->windowHandle(); },
+                              kLoadLimitMs))
+      << "the panel takes the keyboard again";
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Escape));
+  ASSERT_TRUE(gone(panel)) << "Escape closed it";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      << "the keyboard is back in the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, OpenPanelKeyboard,
+                         testing::Values(ModalChildCase{ModalChild::OpenPanel, TakeBack::None}), caseName);
 
 using ModalChildCommands = ModalChildKeyboard;
 

@@ -37,10 +37,7 @@ private:
     QWidget* child = widgetOf(now);
     const QWidget* window = widgetOf(top);
     if (!child || !window) return;
-    for (QAction* action : window->actions()) {
-      if (action->property(KivoPanel::kApplicationWide).toBool() && !child->actions().contains(action))
-        child->addAction(action);
-    }
+    ModalChildren::carryApplicationActions(*window, *child);
   }
 };
 
@@ -51,6 +48,12 @@ namespace ModalChildren {
 QWidget* of(const QWidget* window) {
   if (!window) return nullptr;
   return widgetOf(WindowFocus::modalChild(window->window()->windowHandle()));
+}
+
+void carryApplicationActions(const QWidget& window, QWidget& to) {
+  for (QAction* action : window.actions()) {
+    if (action->property(KivoPanel::kApplicationWide).toBool() && !to.actions().contains(action)) to.addAction(action);
+  }
 }
 
 void carryApplicationActions() {

@@ -2,14 +2,15 @@
 
 #include <QFileDialog>
 
+#include "kit/modal_children.h"
 #include "kit/window_front.h"
 #include "panels/file_panel_folder.h"
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_texts.h"
 
-QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, QWidget* window) {
-  auto* dialog = new QFileDialog(window, QStringLiteral("Kivo motoruyla yerel HTML aç"));
-  if (window) dialog->setWindowModality(Qt::WindowModal);
+QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, const QWidget* window) {
+  auto* dialog = new QFileDialog(nullptr, QStringLiteral("Kivo motoruyla yerel HTML aç"));
+  if (window) ModalChildren::carryApplicationActions(*window, *dialog);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::ReadOnly, true);

@@ -17,11 +17,13 @@ class QWidget;
 namespace OpenPanel {
 
 // Shows the panel with the keyboard, and returns it at once; it deletes
-// itself when it closes. The panel is not attached to a window as a sheet;
-// given the window that asks, it is modal for that window (whose own
-// commands wait while the application's act). `chosen` runs with the
+// itself when it closes. The panel stands on its own, attached to no window
+// and modal for none: the windows stay usable while it is open, and a click
+// on one takes the keyboard there. Given the window that asks, the panel
+// carries that window's application-wide actions (a new window, quitting),
+// so that their keys answer from the panel too. `chosen` runs with the
 // chosen file's path when the user opens one, and not at all when they
 // cancel.
-QFileDialog* begin(std::function<void(const QString& path)> chosen, QWidget* window = nullptr);
+QFileDialog* begin(std::function<void(const QString& path)> chosen, const QWidget* window = nullptr);
 
 }  // namespace OpenPanel

@@ -2,7 +2,7 @@
 // them lies in front, where the window system leaves that to the
 // application.
 //
-// A window with a modal child (a sheet, a file panel, a question one of
+// A window with a modal child (a sheet, the save panel, a question one of
 // those asks in turn) gives the keyboard to that child whenever it would
 // take it itself: a click on the window, its activation by the application
 // or the window system, another window closing. The follower sees each of
