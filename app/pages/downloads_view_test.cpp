@@ -273,6 +273,9 @@ TEST(DownloadsViewTest, TheFocusedCardKeepsTheFocusWhenANewDownloadArrives) {
   KeyboardTest::show(view);
   ASSERT_EQ(view.cards().size(), 1);
   KeyboardTest::focus(view.cards().at(0)->removeButton());
+  // The user works from the keyboard: the last input was a key, whatever
+  // an earlier test clicked.
+  QTest::keyClick(view.cards().at(0)->removeButton(), Qt::Key_Shift);
   store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
               QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
   ASSERT_EQ(view.cards().size(), 2);
