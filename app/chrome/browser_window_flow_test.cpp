@@ -675,6 +675,28 @@ INSTANTIATE_TEST_SUITE_P(
                     ModalChildCase{ModalChild::SavePanel, TakeBack::AnotherWindowClosing}),
     caseName);
 
+#ifdef KIVO_HAVE_XCB
+// The X server's top-level windows, bottom to top.
+std::vector<xcb_window_t> stacking() {
+  xcb_connection_t* connection = X11Server::connection();
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(connection, xcb_query_tree(connection, X11Server::rootWindow(connection)), nullptr),
+      &std::free);
+  if (!tree) return {};
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+// True when `upper` lies above `lower` on the X server.
+bool above(QWindow* upper, QWindow* lower) {
+  const std::vector<xcb_window_t> order = stacking();
+  const auto at = [&](QWindow* window) {
+    return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(window->winId())) - order.begin();
+  };
+  return at(upper) > at(lower);
+}
+#endif
+
 using OpenPanelKeyboard = ModalChildKeyboard;
 
 // The open panel holds no window: a click on the page behind it gives that
@@ -695,6 +717,13 @@ TEST_P(OpenPanelKeyboard, AClickOnTheWindowTakesTheKeyboardAndThePanelStays) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
       << "the click gave the window the keyboard";
   EXPECT_TRUE(panel && panel->isVisible()) << "the panel stays open";
+#ifdef KIVO_HAVE_XCB
+  // Where no window manager frames the windows, the server's stack is theirs.
+  if (QGuiApplication::platformName() == QLatin1String("xcb") && !WindowManager::runs().value_or(true) && panel) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel && above(panel->windowHandle(), window()); }, kLoadLimitMs))
+        << "above its window";
+  }
+#endif
   const qsizetype tabs = model().tabs().size();
   ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
   EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs))
@@ -742,26 +771,6 @@ INSTANTIATE_TEST_SUITE_P(Children, ModalChildCommands,
                          caseName);
 
 #ifdef KIVO_HAVE_XCB
-// The X server's top-level windows, bottom to top.
-std::vector<xcb_window_t> stacking() {
-  xcb_connection_t* connection = X11Server::connection();
-  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-      xcb_query_tree_reply(connection, xcb_query_tree(connection, X11Server::rootWindow(connection)), nullptr),
-      &std::free);
-  if (!tree) return {};
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
-}
-
-// True when `upper` lies above `lower` on the X server.
-bool above(QWindow* upper, QWindow* lower) {
-  const std::vector<xcb_window_t> order = stacking();
-  const auto at = [&](QWindow* window) {
-    return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(window->winId())) - order.begin();
-  };
-  return at(upper) > at(lower);
-}
-
 // Without a window manager nobody else raises a window: of two windows, the
 // one behind comes to the front when a click activates it, and takes the
 // keys typed next.

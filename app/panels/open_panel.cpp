@@ -8,8 +8,9 @@
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_texts.h"
 
-QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, const QWidget* window) {
-  auto* dialog = new QFileDialog(nullptr, QStringLiteral("Kivo motoruyla yerel HTML aç"));
+QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, QWidget* window) {
+  // Owned by the window but modal for none (a shown dialog is modeless).
+  auto* dialog = new QFileDialog(window, QStringLiteral("Kivo motoruyla yerel HTML aç"));
   if (window) ModalChildren::carryApplicationActions(*window, *dialog);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
