@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "kit/window_front.h"
+
 namespace {
 
 // Marks a button under the rule.
@@ -60,7 +62,7 @@ protected:
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
     release();
     if (!watched->isWindowType()) return false;
-    QWidget* top = widgetOf(static_cast<QWindow*>(watched));
+    QWidget* top = KitWindows::widgetOf(static_cast<QWindow*>(watched));
     if (!top) return false;
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     const QAbstractButton* button = nullptr;
@@ -84,13 +86,6 @@ protected:
   }
 
 private:
-  static QWidget* widgetOf(const QWindow* window) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (top->windowHandle() == window) return top;
-    }
-    return nullptr;
-  }
-
   // Gives the held widgets their own policies back.
   void release() {
     for (const auto& [widget, policy] : std::exchange(m_held, {})) {

@@ -7,18 +7,12 @@
 #include <QWindow>
 
 #include "kit/kivo_panel.h"
+#include "kit/window_front.h"
 #include "platform/window_focus.h"
 
 namespace {
 
-// The top-level widget that `window` shows, or null.
-QWidget* widgetOf(const QWindow* window) {
-  if (!window) return nullptr;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->windowHandle() == window) return widget;
-  }
-  return nullptr;
-}
+using KitWindows::widgetOf;
 
 // Gives a modal child that takes the keyboard the application's actions of
 // the window at the top of its chain.
