@@ -13,6 +13,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <initializer_list>
 
 #include "base/byte_size.h"
@@ -28,11 +30,11 @@ namespace {
 // The columns of Qt's file list.
 enum Column { kName = 0, kSize = 1, kType = 2, kDate = 3 };
 
-// The widest of `texts` in `metrics`.
-int widest(const QFontMetrics& metrics, const QStringList& texts) {
-  int width = 0;
+// The widest of `texts` in `metrics`, to the next whole point.
+int widest(const QFontMetricsF& metrics, const QStringList& texts) {
+  qreal width = 0;
   for (const QString& text : texts) width = std::max(width, metrics.horizontalAdvance(text));
-  return width;
+  return int(std::ceil(width));
 }
 
 // What the size column shows at its widest: whole bytes below a thousand,
@@ -50,35 +52,43 @@ QStringList longestDates() {
 }
 
 // The types a person meets most in the folders a browser opens from and
-// saves into: pages, pictures, documents, archives, and what has no type.
+// saves into: pages and their parts, pictures, documents, logs, archives,
+// packages, disc images, sound and video, and what has no type.
 QStringList commonTypes() {
   QStringList types{QCoreApplication::translate("QAbstractFileIconProvider", "Folder")};
-  for (const char* type : {"text/html", "text/plain", "text/css", "application/json", "application/pdf",
-                           "application/zip", "image/png", "image/jpeg", "image/svg+xml", "application/octet-stream"}) {
+  for (const char* type :
+       {"text/html", "text/plain", "text/css", "text/csv", "application/json", "text/x-log", "application/pdf",
+        "image/png", "image/jpeg", "image/svg+xml", "application/zip", "application/gzip",
+        "application/vnd.debian.binary-package", "application/x-cd-image", "audio/mpeg", "video/mp4",
+        "application/octet-stream"}) {
     const QString name = FilePanelTexts::typeName(QString::fromLatin1(type));
     if (!name.isEmpty()) types.append(name);
   }
   return types;
 }
 
-// Sizes the list's columns for its font: the size, type and date columns
-// as wide as their heading and their longest expected value, and the name
-// column the rest of the list's width, following the panel as it is
-// resized.
-void sizeColumns(QTreeView& tree) {
-  QHeaderView& header = *tree.header();
-  if (header.count() <= kDate) return;
-  const QFontMetrics metrics(tree.font());
-  // The room a cell leaves around its text, as the style lays items out.
-  const int cellMargin = 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1) + 2;
+// The room a cell of `tree` leaves beside its text: the style keeps the
+// text this far from either side.
+int cellMargin(const QTreeView& tree) {
+  return 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1);
+}
+
+// The widths the size, type and date columns of `tree` need: as wide as
+// their heading and their longest expected value with the room the style
+// leaves around a cell's text. None when the list has no such columns.
+std::optional<std::array<int, 4>> neededWidths(const QTreeView& tree) {
+  const QHeaderView& header = *tree.header();
+  if (header.count() <= kDate) return std::nullopt;
+  const QFontMetricsF metrics(tree.font());
+  const int margin = cellMargin(tree);
+  std::array<int, 4> widths{};
   const auto fit = [&](int column, const QStringList& values) {
-    header.resizeSection(column, std::max(header.sectionSizeHint(column), widest(metrics, values) + cellMargin));
+    widths[column] = std::max(header.sectionSizeHint(column), widest(metrics, values) + margin);
   };
   fit(kSize, longestSizes());
   fit(kType, commonTypes());
   fit(kDate, longestDates());
-  header.setStretchLastSection(false);
-  header.setSectionResizeMode(kName, QHeaderView::Stretch);
+  return widths;
 }
 
 // The room the name column keeps at least: a name of some twenty-four letters
@@ -90,15 +100,14 @@ int nameRoom(const QTreeView& tree) {
 // The side bar as wide as its places' names need, but no wider than leaves
 // the list its sized columns and the name's room: a long place name is cut
 // before a file's name, size, type or date is.
-void fitSidebar(QFileDialog& dialog, const QTreeView& tree) {
+void fitSidebar(QFileDialog& dialog, const QTreeView& tree, const std::array<int, 4>& needs) {
   auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
   auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
   if (!splitter || !sidebar || splitter->count() != 2) return;
   const QList<int> sizes = splitter->sizes();
   const int total = sizes.value(0) + sizes.value(1);
-  const QHeaderView& header = *tree.header();
   int list = nameRoom(tree) + 2 * tree.frameWidth();
-  for (const int column : {kSize, kType, kDate}) list += header.sectionSize(column);
+  for (const int column : {kSize, kType, kDate}) list += needs[column];
   const int least = QFontMetrics(sidebar->font()).averageCharWidth() * 10;
   const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 8;
   const int width = std::max(least, std::min(wanted, total - list));
@@ -128,7 +137,8 @@ protected:
 };
 
 // Sizes the columns and decides the edge each time the panel is shown, and
-// keeps the edge around the panel as it is resized.
+// keeps the edge around the panel and the columns across the list as it is
+// resized.
 class Look final : public QObject {
 public:
   explicit Look(QFileDialog& dialog) : QObject(&dialog), m_dialog(&dialog), m_edge(new Edge(&dialog)) {
@@ -137,12 +147,21 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (m_tree && watched == m_tree->viewport()) {
+      if (event->type() == QEvent::Resize) placeColumns();
+      return false;
+    }
     if (watched != m_dialog) return false;
     switch (event->type()) {
       case QEvent::Show:
         if (auto* tree = m_dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-          sizeColumns(*tree);
-          if (!m_shownBefore) fitSidebar(*m_dialog, *tree);
+          if (tree != m_tree) {
+            m_tree = tree;
+            tree->viewport()->installEventFilter(this);
+          }
+          m_needs = neededWidths(*tree);
+          if (!m_shownBefore && m_needs) fitSidebar(*m_dialog, *tree, *m_needs);
+          placeColumns();
         }
         m_shownBefore = true;
         m_edge->setVisible(
@@ -164,6 +183,27 @@ private:
     m_edge->raise();
   }
 
+  // The size, type and date columns as wide as they need, and the name the
+  // rest of the list's width, following it; of the width the list has
+  // beyond what every column needs, the type column takes a share, for the
+  // long names of less common types.
+  void placeColumns() {
+    if (!m_tree || !m_needs) return;
+    QHeaderView& header = *m_tree->header();
+    const std::array<int, 4>& needs = *m_needs;
+    const int spare =
+        m_tree->viewport()->width() - nameRoom(*m_tree) - needs[kSize] - needs[kType] - needs[kDate];
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(kName, QHeaderView::Stretch);
+    for (const int column : {kSize, kDate}) header.resizeSection(column, needs[column]);
+    header.resizeSection(kType, needs[kType] + std::max(0, spare) / kTypeShare);
+  }
+
+  // The type column takes one part in this many of the spare width.
+  static constexpr int kTypeShare = 3;
+
+  QPointer<QTreeView> m_tree;
+  std::optional<std::array<int, 4>> m_needs;
   QFileDialog* m_dialog;
   Edge* m_edge;
   bool m_shownBefore = false;

@@ -1,8 +1,9 @@
 // How Kivo's two file panels look beyond their palette (which KitStyle
 // gives every file panel and the windows it opens): the application's font
 // (KitStyle::filePanelFont), the columns of their file list wide enough
-// that sizes, types and dates read whole at the panel's default size, with
-// the name taking the rest, and an edge of their own where no window
+// that sizes, common types and dates read whole at the panel's default size,
+// with the name taking the rest and sharing what a wider panel gains with the
+// type, and an edge of their own where no window
 // manager frames them (plain X), so that they stand apart from the window
 // under them. Main thread.
 #pragma once
@@ -17,7 +18,8 @@ namespace FilePanelLook {
 
 // Gives `dialog` this look for as long as it lives. Call it once the dialog
 // uses Qt's own widgets (DontUseNativeDialog), before it is shown; the
-// columns are sized and the edge is decided each time it is shown.
+// columns are sized and the edge is decided each time it is shown, and the
+// columns follow the list's width as the panel is resized.
 void apply(QFileDialog& dialog);
 
 // Whether a panel draws an edge of its own on the platform

@@ -1,12 +1,15 @@
 #include "panels/file_panel_look.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPointer>
+#include <QStyle>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -14,14 +17,13 @@
 #include <optional>
 #include <string>
 
-#include "base/byte_size.h"
 #include "kit/palette.h"
-#include "panels/file_panel_texts.h"
 #include "panels/open_panel.h"
 #include "panels/panels_test_support.h"
 #include "panels/save_panel.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/turkish_catalogue.h"
+#include "platform/event_wait.h"
 #include "platform/window_manager.h"
 
 namespace {
@@ -53,58 +55,132 @@ const Panel kPanels[] = {
      }},
 };
 
-// The width a cell of `tree` needs for `text`: the text and the room the
-// style leaves on either side.
-int cellWidth(const QTreeView& tree, const QString& text) {
-  return QFontMetrics(tree.font()).horizontalAdvance(text) + 2 * 3;
+// A folder of the files a person keeps beside downloads: a log, a disc
+// image, pages, documents, pictures, an archive, a file of no known type,
+// a long Turkish name and a folder, changed in each month of the year, of
+// the longest sizes below a thousand bytes, kilobytes and megabytes.
+class CommonFolder {
+public:
+  CommonFolder() : m_folder(QStringLiteral("kivo-file-panel-look-test-")) {
+    const QStringList names{QStringLiteral("kivo.log"),     QStringLiteral("kurulum.iso"),
+                            QStringLiteral("sayfa.html"),   QStringLiteral("notlar.txt"),
+                            QStringLiteral("rapor.pdf"),    QStringLiteral("ekran.png"),
+                            QStringLiteral("fotoğraf.jpg"), QStringLiteral("arşiv.zip"),
+                            QStringLiteral("stil.css"),     QStringLiteral("tablo.csv"),
+                            QStringLiteral("veri"),         QStringLiteral("uygulama-çıktısı-öğüşçü.html")};
+    const qint64 sizes[] = {999, 999'000, 9'900'000};
+    for (int index = 0; index < names.size(); ++index) {
+      QFile file(m_folder.filePath(names.at(index)));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << names.at(index).toStdString();
+      // Bytes that content sniffing takes for no known type.
+      file.write(names.at(index) == QLatin1String("veri") ? QByteArray("\x01\x02\x03\x00\xfe", 5) : QByteArray("a"));
+      // Sparse, so that megabytes cost nothing.
+      file.resize(sizes[index % 3]);
+      file.setFileTime(QDateTime(QDate(2026, index + 1, 28), QTime(20, 48)), QFileDevice::FileModificationTime);
+    }
+    QDir(m_folder.path()).mkdir(QStringLiteral("klasör"));
+    m_count = int(names.size()) + 1;
+  }
+
+  const QString& path() const { return m_folder.path(); }
+  int count() const { return m_count; }
+
+private:
+  TemporaryFolder m_folder;
+  int m_count = 0;
+};
+
+// The columns of the panel's file list.
+enum Column { kName = 0, kSize = 1, kType = 2, kDate = 3 };
+
+// Shows `folder` in `dialog` and waits until its list shows every entry of
+// it, each with its type.
+bool showFolder(QFileDialog& dialog, const CommonFolder& folder) {
+  dialog.setDirectory(folder.path());
+  const auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return false;
+  return runEventsUntil(
+      [&] {
+        const QAbstractItemModel& model = *tree->model();
+        if (model.rowCount(tree->rootIndex()) != folder.count()) return false;
+        for (int row = 0; row < folder.count(); ++row) {
+          if (model.index(row, kType, tree->rootIndex()).data().toString().isEmpty()) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(20));
 }
 
-// At the size each panel opens with, every column reads whole in Kivo's own
-// font: the headings, the longest size below a thousand bytes, the widest
-// month's date, the common types, and a long Turkish name, all within the
-// list's width, so that nothing scrolls sideways.
-TEST(FilePanelLookTest, EveryColumnReadsWholeAtTheDefaultSizeInInter) {
+// Every cell of `tree` reads whole: the style draws a cell's text this far
+// inside either side of the cell and cuts it where it does not fit there,
+// and sets a name after its file's symbol, as far in. The headings are whole
+// too, and the columns side by side fit the list, so that nothing scrolls
+// sideways.
+void expectEveryCellWhole(const QTreeView& tree) {
+  const QHeaderView& header = *tree.header();
+  ASSERT_EQ(header.count(), 4);
+  const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
+  const QFontMetricsF metrics(tree.font());
+  const QAbstractItemModel& model = *tree.model();
+  int total = 0;
+  for (int column = kName; column <= kDate; ++column) {
+    const QString heading = model.headerData(column, Qt::Horizontal).toString();
+    SCOPED_TRACE(heading.toStdString());
+    EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << "the heading is whole";
+    const int symbol = column == kName ? tree.iconSize().width() + 2 * margin : 0;
+    const int room = header.sectionSize(column) - symbol - 2 * margin;
+    for (int row = 0; row < model.rowCount(tree.rootIndex()); ++row) {
+      const QString text = model.index(row, column, tree.rootIndex()).data().toString();
+      EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString();
+    }
+    total += header.sectionSize(column);
+  }
+  EXPECT_LE(total, tree.viewport()->width()) << "nothing scrolls sideways";
+}
+
+// At the size each panel opens with, in Kivo's own font, every cell of a
+// folder of common files reads whole: the log's and the disc image's types,
+// the widest month's date, the longest sizes and a long Turkish name. A
+// panel made wider keeps them whole and shares the width it gains between
+// the names and the types.
+TEST(FilePanelLookTest, EveryColumnReadsWholeAtTheDefaultSizeAndWider) {
   const TurkishCatalogue turkish;
   ASSERT_TRUE(turkish);
-  TemporaryFolder folder(QStringLiteral("kivo-file-panel-look-test-"));
+  const CommonFolder folder;
   for (const Panel& panel : kPanels) {
     SCOPED_TRACE(panel.name);
     const QPointer<QFileDialog> dialog = panel.show(folder.path());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(QFontInfo(dialog->font()).family(), QStringLiteral("Inter"));
-    const auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(QFontInfo(tree->font()).family(), QStringLiteral("Inter"));
-    const QHeaderView& header = *tree->header();
-    ASSERT_EQ(header.count(), 4);
-    struct Column {
-      int index;
-      QStringList values;
-    };
-    QStringList dates;
-    for (int month = 1; month <= 12; ++month)
-      dates.append(FilePanelTexts::dateText(QDateTime(QDate(2026, month, 28), QTime(20, 48))));
-    const Column columns[] = {
-        {0, {QStringLiteral("uygulama-çıktısı-öğüşçü.html")}},
-        {1, {ByteSize::file(999), ByteSize::file(292'400), ByteSize::file(9'900'000)}},
-        {2, {QStringLiteral("Klasör"), QStringLiteral("HTML belgesi"), QStringLiteral("bilinmeyen"),
-             FilePanelTexts::typeName(QStringLiteral("text/plain")),
-             FilePanelTexts::typeName(QStringLiteral("application/pdf"))}},
-        {3, dates},
-    };
-    int total = 0;
-    for (const Column& column : columns) {
-      const QString heading = header.model()->headerData(column.index, Qt::Horizontal).toString();
-      SCOPED_TRACE(heading.toStdString());
-      EXPECT_GE(header.sectionSize(column.index), header.sectionSizeHint(column.index)) << "the heading is whole";
-      // The name column leaves room for the file's symbol before the name.
-      const int symbol = column.index == 0 ? tree->iconSize().width() + 8 : 0;
-      for (const QString& value : column.values) {
-        EXPECT_GE(header.sectionSize(column.index), cellWidth(*tree, value) + symbol) << value.toStdString();
-      }
-      total += header.sectionSize(column.index);
+    ASSERT_TRUE(showFolder(*dialog, folder));
+    const QAbstractItemModel& model = *tree->model();
+    QStringList types;
+    for (int row = 0; row < folder.count(); ++row)
+      types.append(model.index(row, kType, tree->rootIndex()).data().toString());
+    for (const char* type : {"uygulama günlüğü", "ham CD görüntüsü", "bilinmeyen", "Klasör"})
+      EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type << " in " << types.join(", ").toStdString();
+    {
+      SCOPED_TRACE("at the default size");
+      expectEveryCellWhole(*tree);
     }
-    EXPECT_LE(total, tree->viewport()->width()) << "nothing scrolls sideways";
+
+    const QHeaderView& header = *tree->header();
+    const int name = header.sectionSize(kName);
+    const int type = header.sectionSize(kType);
+    const int list = tree->viewport()->width();
+    dialog->resize(dialog->width() + 250, dialog->height());
+    ASSERT_TRUE(runEventsUntil([&] { return tree->viewport()->width() > list + 125; }, std::chrono::seconds(10)));
+    QApplication::processEvents();
+    {
+      SCOPED_TRACE("250 wider");
+      expectEveryCellWhole(*tree);
+    }
+    const int gained = tree->viewport()->width() - list;
+    EXPECT_GE(header.sectionSize(kType) - type, gained / 5) << "the type takes a share of the width gained";
+    EXPECT_GE(header.sectionSize(kName) - name, gained / 2) << "the name takes the most of it";
     PanelsTest::end(dialog);
   }
 }
