@@ -23,6 +23,7 @@
 #include "kit/kit_fonts.h"
 #include "kit/kit_symbols.h"
 #include "kit/palette.h"
+#include "kit/pointer_hover.h"
 #include "kit/preferences_theme.h"
 #include "model/browser_model.h"
 #include "model/builtin_pages.h"
@@ -437,6 +438,10 @@ void BrowserView::replacePage(const BrowserTab& tab) {
   if (old) retire(old);
   updatePage(tab);
   reportViewportWidth();
+  // The page came in under a pointer that may rest on it, first beside the
+  // page it replaces: what is under the pointer takes the hover once the
+  // page has its place.
+  PointerHover::followOnceLaidOut(window()->windowHandle());
 }
 
 void BrowserView::updatePage(const BrowserTab& tab) {

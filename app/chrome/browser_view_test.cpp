@@ -1,12 +1,14 @@
 #include "chrome/browser_view.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "chrome/browser_chrome_view.h"
@@ -16,6 +18,8 @@
 #include "document/scene_view.h"
 #include "pages/search_view.h"
 #include "kit/kit_label.h"
+#include "kit/kit_test_support.h"
+#include "kit/pointer_hover.h"
 #include "kit/palette.h"
 #include "pages/developer_tools_view.h"
 #include "pages/downloads_view.h"
@@ -169,6 +173,46 @@ TEST_F(BrowserViewTest, ShowsThePageOfTheSelectedTabsContent) {
     EXPECT_EQ(view->pageArea()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1) << c.name;
     EXPECT_EQ(view->sceneView() != nullptr, c.content.is(PageContent::Kind::Document)) << c.name;
   }
+}
+
+// A search's page comes in under a pointer that rests where empty space
+// will be below its one result: the result takes neither the hover fill nor
+// the hand pointer there, although the page first stands below the page it
+// replaces, with its result under the pointer; the pointer's next move onto
+// the result gives it both, and the move off takes them away.
+TEST_F(BrowserViewTest, ANewPagesHoverFollowsTheRestingPointer) {
+  PointerHover::install();
+  makeModel();
+  auto view = makeView();
+  view->activateWindow();
+  ASSERT_TRUE(KitTest::waitUntilActive(view.get()));
+  settle();
+  QWindow* window = view->windowHandle();
+  const QPoint below(300, 600);
+  // Qt finds what a page shows under a resting pointer from the window
+  // system's pointer, so the pointer is put there, and the window told.
+  QCursor::setPos(view->mapToGlobal(below));
+  QTest::mouseMove(window, below);
+  settle();
+
+  model->navigate(QStringLiteral("günlüğü"));
+  settle();
+  auto* search = qobject_cast<SearchView*>(view->page());
+  ASSERT_NE(search, nullptr);
+  ASSERT_EQ(search->rows().size(), 1);
+  SearchResultRow* row = search->rows().first();
+  const QRect place(row->mapTo(view.get(), QPoint(0, 0)), row->size());
+  ASSERT_FALSE(place.contains(below)) << "the pointer rests below the result";
+  EXPECT_FALSE(row->hoverInside());
+  EXPECT_FALSE(row->underMouse());
+  EXPECT_NE(window->cursor().shape(), Qt::PointingHandCursor);
+
+  QTest::mouseMove(window, place.center());
+  EXPECT_TRUE(row->hoverInside());
+  EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseMove(window, below);
+  EXPECT_FALSE(row->hoverInside());
+  EXPECT_NE(window->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST_F(BrowserViewTest, ThePageFollowsTheModelOncePerTurnOfTheLoop) {

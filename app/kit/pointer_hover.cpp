@@ -17,6 +17,23 @@ class Watcher : public QObject {
 public:
   using QObject::QObject;
 
+  // After the layouts now waiting, when the pointer was last in `window`.
+  void followOnceLaidOut(QWindow* window) {
+    if (!window || window != m_window || m_layoutPending) return;
+    m_layoutPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          m_layoutPending = false;
+          // A layout carried out may ask for the one above or below it, on
+          // the next pass.
+          for (int pass = 0; pass < kLayoutPasses; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+          if (m_window) PointerHover::follow(m_window, m_global);
+        },
+        Qt::QueuedConnection);
+  }
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!watched->isWindowType()) return false;
@@ -69,20 +86,29 @@ private:
         Qt::QueuedConnection);
   }
 
+  // As many passes as nested pages take to settle.
+  static constexpr int kLayoutPasses = 6;
+
   QPointer<QWindow> m_window;
   QPointF m_global;
   bool m_pending = false;
+  bool m_layoutPending = false;
 };
+
+Watcher* watcher = nullptr;
 
 }  // namespace
 
 namespace PointerHover {
 
 void install() {
-  static Watcher* watcher = nullptr;
   if (watcher || !QCoreApplication::instance()) return;
   watcher = new Watcher(QCoreApplication::instance());
   QCoreApplication::instance()->installEventFilter(watcher);
+}
+
+void followOnceLaidOut(QWindow* window) {
+  if (watcher) watcher->followOnceLaidOut(window);
 }
 
 void follow(QWindow* window, QPointF global) {

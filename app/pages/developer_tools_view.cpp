@@ -66,6 +66,7 @@ DevToolsTabButton::DevToolsTabButton(InspectorTab tab, std::shared_ptr<BrowserPr
     : KivoButton(PreferencesTheme::of(preferences), parent), m_tab(tab) {
   setText(InspectorTabs::rawValue(tab));
   setToolTip(text());
+  setPadding(QMargins(kRingRoom, 0, kRingRoom, 0));
 }
 
 void DevToolsTabButton::setSelected(bool selected) {
@@ -132,18 +133,26 @@ QWidget* DeveloperToolsView::buildHeader() {
   auto* header = new FilledBar(theme, this);
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(kSymbolLeading, 0, 0, 0);
-  row->setSpacing(kHeaderSpacing);
+  // The items stand 20 apart; a tab button's frame reaches past its text by
+  // the room its focus ring takes, so the space beside a tab is that much
+  // less and the texts stay 20 apart.
+  row->setSpacing(0);
+  constexpr int room = DevToolsTabButton::kRingRoom;
 
   row->addWidget(new HeaderSymbol(theme, header), 0, Qt::AlignVCenter);
+  row->addSpacing(kHeaderSpacing - room);
   for (const InspectorTab tab : InspectorTabs::all()) {
     auto* button = new DevToolsTabButton(tab, m_model->preferences(), header);
     connect(button, &KivoButton::clicked, this, [this, tab] { m_model->setInspectorTab(tab); });
+    if (!m_tabButtons.isEmpty()) row->addSpacing(kHeaderSpacing - 2 * room);
     m_tabButtons.append(button);
     row->addWidget(button, 0, Qt::AlignVCenter);
   }
+  row->addSpacing(kHeaderSpacing - room);
   row->addStretch(1);
   m_title = new KitLabel(QStringLiteral("Kivo DevTools"), KitFonts::system(10), KitLabel::Tone::Muted, theme, 0, header);
   row->addWidget(m_title, 0, Qt::AlignVCenter);
+  row->addSpacing(kHeaderSpacing);
 
   m_close = new KivoButton(theme, header);
   m_close->setSymbol(QStringLiteral("xmark"), 10);

@@ -23,12 +23,17 @@ class KitLabel;
 class QStackedWidget;
 
 // One tab button of the header: the pane's label, in the accent's text tone
-// and underlined in the accent while selected.
+// and underlined in the accent while selected. The frame reaches past the
+// text on either side by the room the focus ring takes, so that the ring
+// runs clear of the first and last letters.
 class DevToolsTabButton : public KivoButton {
   Q_OBJECT
 
 public:
   static constexpr int kHeight = 35;
+  // The room between the frame and the text on either side: the ring's
+  // accent and surface lines and a point of air.
+  static constexpr int kRingRoom = 4;
 
   DevToolsTabButton(InspectorTab tab, std::shared_ptr<BrowserPreferences> preferences, QWidget* parent = nullptr);
 

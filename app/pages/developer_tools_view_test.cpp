@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "kit/focus_ring.h"
 #include "kit/kit_fonts.h"
 #include "kit/kivo_button.h"
 #include "kit/motion.h"
@@ -273,6 +274,37 @@ TEST_F(DeveloperToolsTest, SelectedTabShowsTheAccentBarInBothSchemes) {
         EXPECT_EQ(image.pixelColor(bar).rgb() == fixture->preferences->accent().rgb(), button->tab() == tab)
             << name << " at " << InspectorTabs::rawValue(button->tab()).toStdString();
       }
+    }
+  }
+}
+
+// The focus ring on a tab runs clear of its text: no point of the ring
+// falls on the letters, the first and last included, selected or not, in
+// both schemes.
+TEST_F(DeveloperToolsTest, TheRingOnATabLeavesItsTextWhole) {
+  KeyboardTest::show(*view, QSize(960, DeveloperToolsView::kPanelHeight));
+  for (const BrowserAppearance appearance : {BrowserAppearance::Light, BrowserAppearance::Dark}) {
+    fixture->preferences->setAppearance(appearance);
+    for (DevToolsTabButton* button : view->tabButtons()) {
+      SCOPED_TRACE((InspectorTabs::rawValue(button->tab()) + (button->isSelected() ? " selected " : " ") +
+                    (appearance == BrowserAppearance::Dark ? "dark" : "light"))
+                       .toStdString());
+      KeyboardTest::focus(button);
+      ASSERT_TRUE(button->focusRing()->isVisible());
+      QApplication::processEvents();
+      const QImage focused = view->grab().toImage();
+      button->clearFocus();
+      QApplication::processEvents();
+      const QImage rest = view->grab().toImage();
+      // The text's band: the button less the selected tab's bar at its foot.
+      const QRect frame(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+      const QRect text = DevToolsTest::inkBox(rest, frame.adjusted(0, 0, 0, -3));
+      ASSERT_FALSE(text.isEmpty());
+      ASSERT_GT(text.width(), 2 * QFontMetrics(button->font()).averageCharWidth()) << "the whole text, not a letter";
+      EXPECT_FALSE(DevToolsTest::differences(rest, focused, frame).isEmpty()) << "the ring shows";
+      const QList<QPoint> onText = DevToolsTest::differences(rest, focused, text);
+      EXPECT_TRUE(onText.isEmpty()) << onText.size() << " points of the ring on the text, the first at "
+                                    << onText.value(0).x() - frame.left() << "," << onText.value(0).y() - frame.top();
     }
   }
 }

@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "kit/kit_test_support.h"
 #include "loading/engine_bridge.h"
@@ -113,6 +117,41 @@ inline PageDocument render(const EngineBridge::Runner& runner, const QByteArray&
   file.write(html);
   file.close();
   return EngineBridge::load(runner, QUrl::fromLocalFile(path), 800);
+}
+
+// The smallest box that holds what `image` draws within `area` in another
+// colour than the area's commonest one, its background: the ink of a text
+// on it, its antialiased edges included. Empty when there is none.
+inline QRect inkBox(const QImage& image, const QRect& area) {
+  const QRect within = area & image.rect();
+  QHash<QRgb, int> counts;
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) ++counts[image.pixel(x, y)];
+  }
+  QRgb background = 0;
+  int most = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    if (it.value() > most) std::tie(background, most) = std::tuple(it.key(), it.value());
+  }
+  QRect box;
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) {
+      if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// The points within `area` where `a` and `b` differ.
+inline QList<QPoint> differences(const QImage& a, const QImage& b, const QRect& area) {
+  QList<QPoint> points;
+  const QRect within = area & a.rect() & b.rect();
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) points.append(QPoint(x, y));
+    }
+  }
+  return points;
 }
 
 }  // namespace DevToolsTest

@@ -297,7 +297,7 @@ void ElementsTree::paintEvent(QPaintEvent* event) {
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetrics(painter.font()).elidedText(rowLabel(row), Qt::ElideRight, label.width()));
     if (m_current && m_current->row == row && showsFocusRing())
-      FocusRing::paint(painter, QRectF(partRect(*m_current)), 6, theme);
+      FocusRing::paint(painter, QRectF(focusRingRect()), 6, theme);
   }
 
   if (m_truncated) {
@@ -361,6 +361,16 @@ QRect ElementsTree::partRect(const Hit& hit) const {
 }
 
 bool ElementsTree::showsFocusRing() const { return m_current && m_ring->isVisible(); }
+
+QRect ElementsTree::focusRingRect() const {
+  if (!m_current) return {};
+  const QRect part = partRect(*m_current);
+  // The label's text starts at the label's leading edge and may run to its
+  // trailing edge, so the ring stands out beside it, in the space before
+  // the label and the row's trailing inset, clear of the first and last
+  // letters.
+  return m_current->disclosure ? part : part.adjusted(-kRingRoom, 0, kRingRoom, 0);
+}
 
 void ElementsTree::setCurrent(qsizetype row, bool disclosure) {
   if (m_rows.isEmpty()) return;

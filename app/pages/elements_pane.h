@@ -58,6 +58,10 @@ public:
   static constexpr int kDisclosureHeight = 22;
   static constexpr int kItemSpacing = 5;
   static constexpr int kMinimumContentWidth = 320;
+  // How far the focus ring on a label stands out beside the label: its
+  // accent and surface lines and a point of air.
+  static constexpr int kRingRoom = 4;
+  static_assert(kRingRoom < kItemSpacing && kRingRoom < kTrailingInset);
 
   explicit ElementsTree(BrowserModel* model, QWidget* parent = nullptr);
 
@@ -92,6 +96,8 @@ public:
   void setCurrent(qsizetype row, bool disclosure);
   // True while the focus ring shows on the current part.
   bool showsFocusRing() const;
+  // Where the ring on the current part is drawn, in viewport coordinates.
+  QRect focusRingRect() const;
 
   QSize sizeHint() const override { return QSize(560, 285); }
 

@@ -11,6 +11,7 @@
 #include "pages/devtools_test_support.h"
 #include "pages/devtools_text.h"
 #include "pages/elements_pane.h"
+#include "pages/keyboard_test_support.h"
 
 using DevToolsTest::node;
 
@@ -328,6 +329,54 @@ TEST(ElementsPaneScene, ARealSceneOfMoreThan2000NodesDrawsOnlyTheVisibleRows) {
   EXPECT_EQ(texts.value(1), QStringLiteral("<main id=\"ana\" class=\"kart\">"));
   EXPECT_TRUE(texts.contains(QStringLiteral("class = kart")));
   EXPECT_TRUE(texts.value(2).contains(QStringLiteral(" px · x "))) << texts.value(2).toStdString();
+}
+
+// The focus ring on a row's label runs clear of the label's text: no point
+// of the ring falls on its first letters, nor on the last letters of a label
+// that fills its row, at either end of the tree's sideways scroll.
+TEST(ElementsTreeRing, TheRingOnALabelLeavesItsTextWhole) {
+  QList<InspectedNode> nodes{node(0, std::nullopt, 0, QStringLiteral("#document")),
+                             node(1, 0, 1, QStringLiteral("html")), node(2, 1, 2, QStringLiteral("body")),
+                             node(3, 2, 3, QStringLiteral("section"))};
+  nodes[3].attributes = {{QStringLiteral("class"), QStringLiteral("çok uzun bir sınıf listesi ").repeated(6).trimmed()}};
+  DevToolsTest::ModelFixture fixture(QStringLiteral("elements-ring-test"),
+                                     DevToolsTest::documentTab(DevToolsTest::document(nodes)));
+  DeveloperToolsView view(fixture.model.get());
+  KeyboardTest::show(view, QSize(900, DeveloperToolsView::kPanelHeight));
+  ElementsTree* tree = view.elementsPane()->tree();
+  ASSERT_EQ(tree->rowCount(), 4);
+  QScrollBar* sideways = tree->horizontalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0) << "the long label runs past the tree's width";
+  const struct {
+    qsizetype row;
+    bool end;
+  } cases[] = {{1, false}, {3, false}, {3, true}};
+  for (const auto [row, end] : cases) {
+    {
+      SCOPED_TRACE(tree->rowLabel(row).left(20).toStdString() + (end ? " scrolled to the end" : " at the start"));
+      KeyboardTest::focus(tree);
+      tree->setCurrent(row, false);
+      sideways->setValue(end ? sideways->maximum() : 0);
+      ASSERT_TRUE(tree->showsFocusRing());
+      const QImage focused = tree->viewport()->grab().toImage();
+      tree->clearFocus();
+      ASSERT_FALSE(tree->showsFocusRing());
+      const QImage rest = tree->viewport()->grab().toImage();
+      const QRect label = tree->labelRect(row) & tree->viewport()->rect();
+      const QRect text = DevToolsTest::inkBox(rest, label);
+      ASSERT_FALSE(text.isEmpty());
+      EXPECT_FALSE(DevToolsTest::differences(rest, focused, tree->rowRect(row)).isEmpty()) << "the ring shows";
+      const QList<QPoint> onText = DevToolsTest::differences(rest, focused, text);
+      EXPECT_TRUE(onText.isEmpty()) << onText.size() << " points of the ring on the text, the first at "
+                                    << onText.value(0).x() - tree->labelRect(row).left() << ","
+                                    << onText.value(0).y() - label.top();
+      // The long label fills its row: its text runs into its label's last
+      // two letters' room.
+      if (end) {
+        EXPECT_GE(text.right(), tree->labelRect(row).right() - 2 * QFontMetrics(tree->font()).averageCharWidth());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -43,11 +43,11 @@ constexpr double kSampleInset = 3;
 constexpr double kCaptionBottom = 12;
 constexpr double kCardSpacing = 10;
 constexpr double kBackdropHeight = 74;
-// The selected appearance card's outline, and how far inside its frame the
-// keyboard's ring stands on that card: clear of the outline, with a strip
-// of the card between the two.
+// The selected appearance card's outline, and how far inside a card's frame
+// the keyboard's ring stands: clear of that outline, with a strip of the card
+// between the two, so that the ring never reads as a selection.
 constexpr double kSelectedOutline = 2;
-constexpr double kSelectedRingInset = kSelectedOutline + 2;
+constexpr double kRingInset = kSelectedOutline + 2;
 
 QColor white(double level, double opacity = 1) { return QColor::fromRgbF(level, level, level, opacity); }
 
@@ -123,9 +123,10 @@ SettingsAppearanceCard::SettingsAppearanceCard(BrowserAppearance appearance,
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(BrowserAppearances::title(appearance));
   focusRing()->setRadius(10);
-  // The ring takes the hairline's place on the other cards; on the selected
-  // card it would fall on the accent outline and read as that outline.
-  focusRing()->setInset([this] { return selected() ? kSelectedRingInset : 0; });
+  // The ring stands inside the card on every card: at the edge it would be
+  // the selected card's accent outline, and a focused card would look
+  // selected.
+  focusRing()->setInset([] { return kRingInset; });
 }
 
 bool SettingsAppearanceCard::selected() const { return m_preferences->appearance() == m_appearance; }

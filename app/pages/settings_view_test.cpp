@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "kit/focus_ring.h"
 #include "kit/kivo_action_button.h"
@@ -133,11 +134,11 @@ TEST_F(SettingsViewTest, BackdropCardsAndSwitchWriteAndFollowPreferences) {
   EXPECT_TRUE(view.shortcutsSwitch()->isChecked());
 }
 
-// The keyboard's focus shows on every appearance card, the selected one
-// included: there the ring stands inside the accent outline, clear of it,
-// where on the other cards it takes the hairline's place. Each card is
+// The keyboard's focus shows on every appearance card, inside the card,
+// clear of its edge: only the selected card carries the accent along its
+// edge, so that a focused card never looks selected too. Each card is
 // selected in turn, so the page is drawn light and dark.
-TEST_F(SettingsViewTest, TheKeyboardsFocusShowsOnTheSelectedAppearanceCardToo) {
+TEST_F(SettingsViewTest, TheKeyboardsFocusShowsInsideEveryAppearanceCard) {
   SettingsView view(*model);
   KeyboardTest::show(view);
   const auto near = [](const QColor& a, const QColor& b) {
@@ -157,17 +158,30 @@ TEST_F(SettingsViewTest, TheKeyboardsFocusShowsOnTheSelectedAppearanceCardToo) {
       KeyboardTest::focus(card);
       ASSERT_TRUE(card->focusRing()->isVisible());
       const QImage focused = card->grab().toImage();
+      // Across the middle of each side, and along the top and the bottom.
       const int middle = rest.height() / 2;
-      // The accent runs along the edge of the selected card at rest; on the
-      // others the focus puts it there.
-      EXPECT_EQ(near(rest.pixelColor(1, middle), accent), card == selected);
-      EXPECT_TRUE(near(focused.pixelColor(1, middle), accent));
-      // On the selected card the ring is a second accent line further in,
-      // with the card between the two.
-      if (card == selected) {
-        EXPECT_FALSE(near(rest.pixelColor(5, middle), accent));
-        EXPECT_FALSE(near(focused.pixelColor(3, middle), accent));
-        EXPECT_TRUE(near(focused.pixelColor(5, middle), accent));
+      const int centre = rest.width() / 2;
+      const int right = rest.width() - 1;
+      const int bottom = rest.height() - 1;
+      const struct {
+        QPoint edge, strip, ring;
+      } sides[] = {
+          {{1, middle}, {3, middle}, {5, middle}},
+          {{right - 1, middle}, {right - 3, middle}, {right - 5, middle}},
+          {{centre, 1}, {centre, 3}, {centre, 5}},
+          {{centre, bottom - 1}, {centre, bottom - 3}, {centre, bottom - 5}},
+      };
+      for (const auto& side : sides) {
+        SCOPED_TRACE(std::to_string(side.edge.x()) + "," + std::to_string(side.edge.y()));
+        // The accent runs along the edge of the selected card only, focused
+        // or not; the focus leaves the edge as it was.
+        EXPECT_EQ(near(rest.pixelColor(side.edge), accent), card == selected);
+        EXPECT_EQ(focused.pixelColor(side.edge).rgb(), rest.pixelColor(side.edge).rgb());
+        // The ring is an accent line further in, with the card between it
+        // and the edge.
+        EXPECT_FALSE(near(rest.pixelColor(side.ring), accent));
+        EXPECT_FALSE(near(focused.pixelColor(side.strip), accent));
+        EXPECT_TRUE(near(focused.pixelColor(side.ring), accent));
       }
       int changed = 0;
       for (int y = 0; y < rest.height(); ++y) {
