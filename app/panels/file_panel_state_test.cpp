@@ -132,6 +132,9 @@ TEST_P(PrivatePanel, LeavesNothingOfTheFolderItWentTo) {
   static_cast<QDialog&>(*dialog).accept();
   ASSERT_EQ(chosen, secret + u'/' + name);
   PanelsTest::end(dialog);
+  memory.finishWork();
+  EXPECT_FALSE(QFileInfo::exists(memory.file()));
+  EXPECT_FALSE(contents(qtsOwnFile()).contains("gizli-klasor")) << qtsOwnFile().toStdString();
 
   {
     const QFileDialog later;
