@@ -20,7 +20,9 @@
 #include "frame/browser_window.h"
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
+#include "kit/modal_children.h"
 #include "kit/preferences_theme.h"
+#include "panels/file_panel_state.h"
 #include "platform/quit_signals.h"
 #include "chrome/browser_workspace.h"
 #include "loading/document_cache.h"
@@ -84,17 +86,26 @@ void AppDelegate::hideApplication() {
   for (BrowserWindowController* controller : m_workspace->controllers()) controller->browserWindow().showMinimized();
 }
 
-void AppDelegate::quitApplication() {
-  // A file panel (or any dialog of Qt's) open on a window closes as
-  // cancelled, so that what waits for its answer (a download's destination)
-  // learns that none was chosen.
+namespace {
+
+// The quit goes ahead: a file panel (or any dialog of Qt's) open on a window
+// closes as cancelled, so that what waits for its answer (a download's
+// destination) learns that none was chosen. Not before: a quit the user
+// calls off leaves them open.
+void quitClosingDialogs() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
   }
+  QCoreApplication::quit();
+}
+
+}  // namespace
+
+void AppDelegate::quitApplication() {
   // A second quit while the first waits goes without waiting.
   if (m_quitWaits.isValid()) {
     m_quitWithoutWaiting = true;
-    QCoreApplication::quit();
+    quitClosingDialogs();
     return;
   }
   // The quit's one bound for every save begins now, the window's wait for
@@ -103,7 +114,7 @@ void AppDelegate::quitApplication() {
   const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences();
   const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
   if (!storage || !storage->waitsForLock()) {
-    QCoreApplication::quit();
+    quitClosingDialogs();
     return;
   }
   // Choices wait for another process's lock: the window says which, and the
@@ -111,15 +122,19 @@ void AppDelegate::quitApplication() {
   m_quitWaits.start();
   if (BrowserWindowController* active = m_workspace->activeController()) {
     const QString notice = preferences->unsavedNotice(true).value_or(QString());
+    // Over the window's save panel when one holds it (the quit's key answers
+    // there too), which stays open unless the quit goes ahead.
+    QWidget* parent = active->browserWindow().dialogParent();
+    if (QWidget* held = ModalChildren::of(parent)) parent = held;
     m_quitNotice = KivoDialog::show(
-        active->browserWindow().dialogParent(), PreferencesTheme::of(preferences),
+        parent, PreferencesTheme::of(preferences),
         QStringLiteral("Ayarlar kaydedilmeyi bekliyor"), notice,
         QStringLiteral("Kilit %1 saniye içinde kalkarsa ayarlar kaydedilip Kivo kapanacak; kalkmazsa bu ayarlar "
                        "kaydedilmeden kapanacak.")
             .arg(kSettingsPatience.count() / 1000),
         QStringLiteral("Beklemeden kapat"), true, QStringLiteral("Vazgeç"), [this] {
           m_quitWithoutWaiting = true;
-          QCoreApplication::quit();
+          quitClosingDialogs();
         });
     // A question that waits, not one that throws anything away.
     if (auto* card = m_quitNotice ? qobject_cast<KivoDialogCard*>(m_quitNotice->content()) : nullptr) {
@@ -155,7 +170,7 @@ void AppDelegate::pollSettingsBeforeQuit() {
     // The notice goes because the quit goes on, not because the user stays.
     m_quitNoticeShown = false;
     if (m_quitNotice) m_quitNotice->close();
-    QCoreApplication::quit();
+    quitClosingDialogs();
     return;
   }
   QTimer::singleShot(std::chrono::milliseconds(100), this, [this] { pollSettingsBeforeQuit(); });
@@ -345,6 +360,8 @@ void AppDelegate::shutDownProfiles() {
   // preferences' lock in the window first. A profile that never came to own
   // its folder (another Kivo kept it) saved nothing of its session: the
   // quit's line says so.
-  finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(),
-                        m_quitDeadline.value_or(BackgroundWriter::quitDeadline()));
+  const BackgroundWriter::Deadline deadline = m_quitDeadline.value_or(BackgroundWriter::quitDeadline());
+  finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(), deadline);
+  // What the file panels showed last, within the same bound.
+  m_workspace->filePanelMemory().finishBy(deadline);
 }

@@ -1,7 +1,9 @@
 #include "chrome/app_delegate.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QDirIterator>
 #include <QFile>
@@ -23,12 +25,15 @@
 
 #include "chrome/browser_workspace.h"
 #include "frame/browser_window.h"
+#include "kit/kivo_dialog.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "platform/event_wait.h"
+#include "platform/file_lock.h"
 #include "platform/file_failure_text.h"
 #include "platform/quit_signals.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
 #include "profile/given_up_work.h"
@@ -334,6 +339,48 @@ TEST(QuitTest, ClosesAnOpenFilePanelAsCancelled) {
   ASSERT_TRUE(answer.has_value()) << "the panel answered";
   EXPECT_FALSE(answer->has_value());
   EXPECT_FALSE(panel && panel->isVisible());
+}
+
+// A quit that waits for the preferences' lock and that the user calls off
+// ("Vazgeç" on its notice, shown over the save panel that holds the window)
+// leaves that panel open, its question unanswered.
+TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
+  const TemporaryFolder home(QStringLiteral("kivo-quit-cancel-"));
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  StartPlan plan;
+  plan.fileLessProfile = true;
+  AppDelegate delegate{plan};
+  BrowserWindow& window = delegate.workspace().newWindow()->browserWindow();
+  // Another holder of the preferences' lock, and a choice that waits for it.
+  const std::shared_ptr<SettingsStore> storage = delegate.workspace().preferences()->storage();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(storage->lockFile()).absolutePath()));
+  FileLock held = FileLock::take(storage->lockFile());
+  ASSERT_TRUE(held.held());
+  delegate.workspace().preferences()->setAppearance(BrowserAppearance::Dark);
+  ASSERT_TRUE(runEventsUntil([&] { return storage->waitsForLock(); }, kWatchdog));
+
+  std::optional<std::optional<QUrl>> answer;
+  FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), home.path(), true},
+                              &window, [&](const std::optional<QUrl>& chosen) { answer = chosen; });
+  const QPointer<QFileDialog> panel = window.findChild<QFileDialog*>();
+  ASSERT_TRUE(panel && panel->isVisible());
+  bool stayed = false;
+  QObject::connect(&delegate, &AppDelegate::quitCancelled, [&] { stayed = true; });
+  delegate.quitApplication();
+  KivoDialogCard* notice = nullptr;
+  for (QWidget* shown : QApplication::topLevelWidgets()) {
+    for (KivoDialogCard* card : shown->findChildren<KivoDialogCard*>()) {
+      if (card->title() == QStringLiteral("Ayarlar kaydedilmeyi bekliyor") && card->isVisible()) notice = card;
+    }
+  }
+  ASSERT_NE(notice, nullptr) << "the quit says what it waits for";
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(notice, &escape);
+  ASSERT_TRUE(runEventsUntil([&] { return stayed; }, kWatchdog));
+  EXPECT_FALSE(answer.has_value()) << "the panel has not answered";
+  EXPECT_TRUE(panel && panel->isVisible());
+  if (panel) panel->reject();
+  held = FileLock();
 }
 
 // How the session runs up to the quit.

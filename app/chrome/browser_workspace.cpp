@@ -22,6 +22,7 @@
 #include "loading/document_cache.h"
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
+#include "panels/file_panel_state.h"
 #include "panels/save_panel.h"
 #include "platform/window_manager.h"
 #include "platform/x11_server.h"
@@ -180,7 +181,8 @@ BrowserWorkspace::BrowserWorkspace(std::shared_ptr<BrowserPreferences> preferenc
       m_preferences(preferences ? std::move(preferences) : std::make_shared<BrowserPreferences>()),
       m_cache(cache ? std::move(cache) : std::make_shared<DocumentCache>()),
       m_profile(profile ? std::move(profile)
-                        : std::make_shared<BrowsingProfile>(false, BrowsingProfile::directory(), m_cache)) {
+                        : std::make_shared<BrowsingProfile>(false, BrowsingProfile::directory(), m_cache)),
+      m_filePanelMemory(std::make_unique<FilePanelMemory>()) {
   // The owner of the profile clears what its saves of the preferences left
   // behind when a process ended mid-save; the profile's stores do the same
   // for their own files.
@@ -244,10 +246,12 @@ BrowserWindowController* BrowserWorkspace::newWindow(std::shared_ptr<BrowserMode
     if (!known) m_privateProfiles.push_back(profile);
   }
   // A download asks where it goes through the application's save panel, as
-  // a sheet of the window that offers it.
+  // a sheet of the window that offers it; a private window's remembers
+  // nothing of what it showed.
   if (const std::shared_ptr<BrowsingProfile>& profile = model->profile();
       profile && !profile->downloads().hasSavePanel()) {
-    profile->downloads().setSavePanel(std::make_shared<FileDialogSavePanel>());
+    profile->downloads().setSavePanel(std::make_shared<FileDialogSavePanel>(
+        profile->isPrivate() ? FilePanelState::Session::Private : FilePanelState::Session::Normal));
   }
   auto* controller = new BrowserWindowController(std::move(model), this);
   m_controllers.append(controller);

@@ -33,6 +33,7 @@ class BrowserWindow;
 class BrowserWorkspace;
 class BrowsingProfile;
 class DocumentCache;
+class FilePanelMemory;
 class NativeTabStrip;
 class TabDragPreview;
 
@@ -110,6 +111,9 @@ public:
   const std::shared_ptr<BrowserPreferences>& preferences() const { return m_preferences; }
   const std::shared_ptr<DocumentCache>& cache() const { return m_cache; }
   const std::shared_ptr<BrowsingProfile>& profile() const { return m_profile; }
+  // What the normal windows' file panels showed last (Qt's file, on a
+  // worker); the quit finishes its writing.
+  FilePanelMemory& filePanelMemory() const { return *m_filePanelMemory; }
   // Every profile still alive: the normal one first, then each private one
   // that a window of this workspace showed, also once its windows have
   // closed, for as long as anything holds it (the quit ends their downloads).
@@ -212,4 +216,5 @@ private:
   ScreenArea m_screenArea;
   QPointer<TabDragPreview> m_preview;
   QPointer<NativeTabStrip> m_markedStrip;
+  std::unique_ptr<FilePanelMemory> m_filePanelMemory;
 };

@@ -1,13 +1,16 @@
 #include "chrome/browser_workspace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +31,7 @@
 #include "chrome/tab_drag_preview.h"
 #include "chrome/tab_item_view.h"
 #include "kit/kit_test_support.h"
+#include "panels/file_panel_state.h"
 #include "panels/open_panel.h"
 #include "panels/panels_test_support.h"
 #include "kit/palette.h"
@@ -228,6 +232,50 @@ TEST_F(WorkspaceTest, EveryWindowsProfileAsksThroughTheSavePanel) {
   model->profile()->downloads().chooseDestination(QUrl(QStringLiteral("https://example.com/a.zip")),
                                                   QStringLiteral("a.zip"), &controller->browserWindow());
   EXPECT_EQ(given->asked, 1);
+}
+
+// A private window's panels, the save panel of its downloads and its open
+// panel, led into a folder typed in them, leave that folder in no file:
+// neither in Qt's own settings nor in the file where the normal windows'
+// panels keep what they showed, which a normal window's panel writes next.
+TEST_F(WorkspaceTest, APrivateWindowsPanelsLeaveTheirFolderInNoFile) {
+  const TemporaryFolder root(QStringLiteral("kivo-workspace-test-"));
+  const QString secret = root.filePath(QStringLiteral("gizli-klasor"));
+  ASSERT_TRUE(QDir().mkpath(secret));
+  BrowserWindowController* privateWindow = workspace->newWindow(nullptr, std::nullopt, true);
+  BrowserWindowController* normalWindow = workspace->newWindow();
+  // Each panel of `controller`'s window: led into the folder, then
+  // cancelled.
+  const auto usePanels = [&](BrowserWindowController* controller, const QString& folder) {
+    BrowserWindow& window = controller->browserWindow();
+    controller->model().profile()->downloads().chooseDestination(QUrl(QStringLiteral("https://example.com/a.zip")),
+                                                                 QStringLiteral("a.zip"), &window);
+    controller->model().openFile();
+    const QList<QFileDialog*> panels = window.findChildren<QFileDialog*>();
+    ASSERT_EQ(panels.size(), 2);
+    for (QFileDialog* panel : panels) {
+      auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(field, nullptr);
+      field->setText(folder);
+      QDialog& dialog = *panel;
+      dialog.accept();
+      EXPECT_EQ(QFileInfo(panel->directory().path()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+      const QPointer<QFileDialog> gone(panel);
+      dialog.reject();
+      PanelsTest::end(gone);
+    }
+  };
+  usePanels(privateWindow, secret);
+  usePanels(normalWindow, root.path());
+  workspace->filePanelMemory().finishWork();
+  const auto contents = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QString kept = workspace->filePanelMemory().file();
+  EXPECT_TRUE(contents(kept).contains("[FileDialog]")) << kept.toStdString();
+  const QString qts = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  for (const QString& file : {kept, qts}) EXPECT_FALSE(contents(file).contains("gizli-klasor")) << file.toStdString();
 }
 
 TEST_F(WorkspaceTest, TheFullScreenLayoutFollowsOnlyWhatTheWindowSystemDid) {

@@ -238,8 +238,10 @@ void BrowserWindow::performClose() {
   close();
 }
 
-void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen) {
-  QFileDialog* panel = OpenPanel::begin(std::move(chosen), this);
+void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) {
+  QFileDialog* panel = OpenPanel::begin(std::move(chosen), this,
+                                        privateSession ? FilePanelState::Session::Private
+                                                       : FilePanelState::Session::Normal);
   // The keyboard comes back to this window when the panel closes, whichever
   // way: where no window manager hands it on (plain X), it would be left to
   // the root window.

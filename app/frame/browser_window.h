@@ -126,7 +126,7 @@ public:
   void toggleFullScreen() override;
   // The open panel, modal for this window; the keyboard comes back when it
   // closes.
-  void chooseFileToOpen(std::function<void(const QString& path)> chosen) override;
+  void chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) override;
 
 Q_SIGNALS:
   // The window became the active window.

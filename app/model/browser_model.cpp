@@ -550,9 +550,11 @@ void BrowserModel::openFile() {
   // other.
   if (!m_browserWindow) return;
   QPointer<BrowserModel> self(this);
-  m_browserWindow->chooseFileToOpen([self](const QString& path) {
-    if (self && !path.isEmpty()) self->navigate(WebAddress::fromLocalPath(path).text());
-  });
+  m_browserWindow->chooseFileToOpen(
+      [self](const QString& path) {
+        if (self && !path.isEmpty()) self->navigate(WebAddress::fromLocalPath(path).text());
+      },
+      isPrivate());
 }
 
 // ---------------------------------------------------------------------------

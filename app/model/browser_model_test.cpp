@@ -555,10 +555,12 @@ TEST_F(ModelTest, OpeningAFileAsksTheWindowAndOpensTheChosenFile) {
   struct Window : WindowServices {
     void performClose() override {}
     QWidget* dialogParent() override { return nullptr; }
-    void chooseFileToOpen(std::function<void(const QString& path)> chosen) override {
+    void chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) override {
       requests.push_back(std::move(chosen));
+      privately.push_back(privateSession);
     }
     std::vector<std::function<void(const QString& path)>> requests;
+    std::vector<bool> privately;
   } window;
   auto model = makeModel();
   model->openFile();
@@ -577,6 +579,13 @@ TEST_F(ModelTest, OpeningAFileAsksTheWindowAndOpensTheChosenFile) {
   model.reset();
   window.requests[1](m_folder.filePath(QStringLiteral("açılan.html")));
   EXPECT_TRUE(m_jobs.empty());
+
+  // A private window's model asks for a panel that remembers nothing.
+  auto privateModel = makeModel(std::make_shared<BrowsingProfile>(true));
+  privateModel->setBrowserWindow(&window);
+  privateModel->openFile();
+  EXPECT_EQ(window.privately, (std::vector<bool>{false, false, true}));
+  privateModel->setBrowserWindow(nullptr);
 }
 
 // A file that is not there is told in the user's language with its path;

@@ -45,6 +45,10 @@ public:
   virtual void toggleFullScreen() {}
   // Asks the user for a local file to open and returns at once; `chosen`
   // later runs on the main thread with the file's path, or never when the
-  // user cancels.
-  virtual void chooseFileToOpen(std::function<void(const QString& path)> chosen) { (void)chosen; }
+  // user cancels. For a private session's model (`privateSession`) the
+  // panel remembers nothing of what it showed.
+  virtual void chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) {
+    (void)chosen;
+    (void)privateSession;
+  }
 };

@@ -6,14 +6,15 @@
 #include "kit/window_front.h"
 #include "panels/file_panel_folder.h"
 #include "panels/file_panel_look.h"
+#include "panels/file_panel_state.h"
 #include "panels/file_panel_texts.h"
 
-QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, QWidget* window) {
+QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, QWidget* window,
+                              FilePanelState::Session session) {
   // Owned by the window but modal for none (a shown dialog is modeless).
-  auto* dialog = new QFileDialog(window, QStringLiteral("Kivo motoruyla yerel HTML aç"));
+  QFileDialog* dialog = FilePanelState::make(window, QStringLiteral("Kivo motoruyla yerel HTML aç"), session);
   if (window) ModalChildren::carryApplicationActions(*window, *dialog);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::ReadOnly, true);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "panels/file_panel_state.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -24,7 +26,9 @@ namespace OpenPanel {
 // with it), and carries that window's application-wide actions (a new
 // window, quitting), so that their keys answer from the panel too. `chosen`
 // runs with the chosen file's path when the user opens one, and not at all
-// when they cancel.
-QFileDialog* begin(std::function<void(const QString& path)> chosen, QWidget* window = nullptr);
+// when they cancel. A private window's panel (`session`) remembers nothing
+// of what it showed (file_panel_state.h).
+QFileDialog* begin(std::function<void(const QString& path)> chosen, QWidget* window = nullptr,
+                   FilePanelState::Session session = FilePanelState::Session::Normal);
 
 }  // namespace OpenPanel

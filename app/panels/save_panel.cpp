@@ -7,14 +7,14 @@
 
 #include "panels/file_panel_folder.h"
 #include "panels/file_panel_look.h"
+#include "panels/file_panel_state.h"
 #include "panels/file_panel_texts.h"
 #include "platform/window_focus.h"
 
 void FileDialogSavePanel::begin(const Request& request, QWidget* window, Completion done) {
   // Qt's own dialog, so that the message line can be added to it.
-  auto* dialog = new QFileDialog(window, request.title);
+  QFileDialog* dialog = FilePanelState::make(window, request.title, m_session);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
