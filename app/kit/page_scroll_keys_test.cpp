@@ -1,5 +1,6 @@
 #include "kit/page_scroll_keys.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -117,6 +118,84 @@ TEST(PageScrollKeysTest, AClickOnABlankPartGivesThePageTheKeys) {
   EXPECT_EQ(bar->value(), bar->maximum());
   // Tab goes from the control on, never to the area.
   EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus);
+}
+
+// Wherever the keyboard comes from into a scrolled page, the control it
+// lands on is in sight: Tab and Shift+Tab from a field outside the page, a
+// pane that closes with the focus in it, and a control made and focused in
+// the same turn, whose place the page knows only once it is laid out.
+TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
+  enum class Arrival { Tab, Backtab, PaneCloses, MadeJustNow };
+  struct Case {
+    const char* name;
+    Arrival arrival;
+    bool startAtEnd;  // the page scrolled to its end first, else at its top
+  };
+  const Case cases[] = {
+      {"Tab from the field", Arrival::Tab, true},
+      {"Shift+Tab from the field", Arrival::Backtab, false},
+      {"a pane closing", Arrival::PaneCloses, true},
+      {"a control made just now", Arrival::MadeJustNow, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QWidget> window = KitTest::window();
+    auto* layout = new QVBoxLayout(window.get());
+    auto* field = new QLineEdit(window.get());
+    layout->addWidget(field);
+    auto* pane = new QWidget(window.get());
+    auto* paneButton = new QPushButton(QStringLiteral("pane"), pane);
+    layout->addWidget(pane);
+    pane->setVisible(c.arrival == Arrival::PaneCloses);
+    auto* area = new QScrollArea(window.get());
+    area->setWidgetResizable(true);
+    layout->addWidget(area, 1);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    QList<QPushButton*> controls;
+    for (int index = 0; index < 40; ++index) {
+      controls.append(new QPushButton(QStringLiteral("control %1").arg(index), content));
+      column->addWidget(controls.last());
+    }
+    area->setWidget(content);
+    PageScrollKeys::takeKeysOnClick(*area);
+    PageScrollKeys::followFocus(*area);
+    QScrollBar* bar = area->verticalScrollBar();
+    // Widgets added to a shown window show a loop turn later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls.last()->isVisible() && bar->maximum() > 0; }));
+    bar->setValue(c.startAtEnd ? bar->maximum() : 0);
+
+    QPushButton* expected = nullptr;
+    switch (c.arrival) {
+      case Arrival::Tab:
+      case Arrival::Backtab: {
+        field->setFocus(Qt::ShortcutFocusReason);
+        const bool back = c.arrival == Arrival::Backtab;
+        QTest::keyClick(window->windowHandle(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        expected = back ? controls.last() : controls.first();
+        break;
+      }
+      case Arrival::PaneCloses:
+        paneButton->setFocus(Qt::TabFocusReason);
+        pane->hide();
+        expected = controls.first();
+        break;
+      case Arrival::MadeJustNow: {
+        field->setFocus(Qt::TabFocusReason);
+        auto* made = new QPushButton(QStringLiteral("made"), content);
+        column->addWidget(made);
+        made->show();
+        made->setFocus(Qt::OtherFocusReason);
+        expected = made;
+        break;
+      }
+    }
+    ASSERT_EQ(QApplication::focusWidget(), expected);
+    QApplication::processEvents();
+    const QRect place(expected->mapTo(area->viewport(), QPoint(0, 0)), expected->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(place))
+        << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
+  }
 }
 
 }  // namespace

@@ -93,6 +93,9 @@ QScrollArea* scrollingColumn(QWidget* owner, std::shared_ptr<KitTheme> theme, in
   // itself would be a stop that shows nothing. A click on the page where no
   // control is gives it the keyboard, so that the page keys scroll it.
   PageScrollKeys::takeKeysOnClick(*area);
+  // Wherever the keyboard comes from, the control it lands on comes into
+  // view.
+  PageScrollKeys::followFocus(*area);
   area->setWidgetResizable(true);
   area->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
