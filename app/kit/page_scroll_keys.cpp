@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QObject>
 #include <QPointer>
 #include <QScrollArea>
@@ -50,29 +49,15 @@ private:
     // The focus came back with the window, or from a popup or a sheet.
     if (!old || old->window() != now->window()) return;
     bringIntoView(now);
-    // A control made just now (a card drawn anew) has its place only once
-    // the page has been laid out: once more then.
+    // A control made just now (a card drawn anew) has its final place only
+    // once the area has fitted the page's new height, on the next turn of
+    // the loop: once more then.
     QMetaObject::invokeMethod(
         this,
         [this, target = QPointer<QWidget>(now)] {
-          if (!target || target->window()->focusWidget() != target) return;
-          layOut(target);
-          bringIntoView(target);
+          if (target && target->window()->focusWidget() == target) bringIntoView(target);
         },
         Qt::QueuedConnection);
-  }
-
-  // Lays out at once what lies between `control` and the area, as the
-  // layout requests still on their way would.
-  void layOut(QWidget* control) {
-    QWidget* content = m_area->widget();
-    for (QWidget* widget = control; widget; widget = widget->parentWidget()) {
-      if (QLayout* layout = widget->layout()) layout->activate();
-      if (widget == content) break;
-    }
-    // The area fits its widget to the column's new height.
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_area, &request);
   }
 
   void bringIntoView(QWidget* control) {

@@ -1,5 +1,6 @@
 #include "kit/page_scroll_keys.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -150,11 +151,15 @@ TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
     auto* area = new QScrollArea(window.get());
     area->setWidgetResizable(true);
     layout->addWidget(area, 1);
+    // A column in a row, as a page centres its column, of controls.
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    auto* row = new QHBoxLayout(content);
+    auto* columnWidget = new QWidget(content);
+    row->addWidget(columnWidget);
+    auto* column = new QVBoxLayout(columnWidget);
     QList<QPushButton*> controls;
     for (int index = 0; index < 40; ++index) {
-      controls.append(new QPushButton(QStringLiteral("control %1").arg(index), content));
+      controls.append(new QPushButton(QStringLiteral("control %1").arg(index), columnWidget));
       column->addWidget(controls.last());
     }
     area->setWidget(content);
@@ -182,9 +187,13 @@ TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
         break;
       case Arrival::MadeJustNow: {
         field->setFocus(Qt::TabFocusReason);
-        auto* made = new QPushButton(QStringLiteral("made"), content);
-        column->addWidget(made);
-        made->show();
+        // A card with its button, as a list draws one anew.
+        auto* card = new QWidget(columnWidget);
+        auto* cardLayout = new QHBoxLayout(card);
+        auto* made = new QPushButton(QStringLiteral("made"), card);
+        cardLayout->addWidget(made);
+        column->addWidget(card);
+        card->show();
         made->setFocus(Qt::OtherFocusReason);
         expected = made;
         break;
@@ -196,6 +205,35 @@ TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
     EXPECT_TRUE(area->viewport()->rect().contains(place))
         << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
   }
+}
+
+// A press that gives a control the focus leaves the page where it is, the
+// control half in sight at its edge too: the page moving under the pointer
+// would move the control away from it.
+TEST(PageScrollKeysTest, APressThatFocusesAControlLeavesThePageWhereItIs) {
+  std::unique_ptr<QWidget> window = KitTest::window();
+  auto* layout = new QVBoxLayout(window.get());
+  auto* outside = new QLineEdit(window.get());
+  layout->addWidget(outside);
+  auto* area = new QScrollArea(window.get());
+  layout->addWidget(area);
+  auto* content = new QWidget;
+  content->setFixedSize(600, 5000);
+  auto* field = new QLineEdit(content);
+  area->setWidget(content);
+  PageScrollKeys::takeKeysOnClick(*area);
+  PageScrollKeys::followFocus(*area);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return outside->isVisible() && area->isVisible() && area->viewport()->height() > 100; }));
+  // The field's upper half shows at the foot of the area.
+  field->setGeometry(10, area->viewport()->height() - field->height() / 2, 200, field->height());
+  outside->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(outside->hasFocus());
+  const QPoint at = field->mapTo(window.get(), QPoint(20, 2));
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  ASSERT_TRUE(field->hasFocus());
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -248,7 +248,12 @@ TEST_F(HistoryViewTest, ArrowsStopAtTheEndsAndKeepTheRowInView) {
   HistoryView view(*model, store());
   KeyboardTest::show(view, QSize(900, 600));
   HistoryList* list = view.list();
-  KeyboardTest::focus(list);
+  // Tab enters the list, taller than the page, at its first row, in view.
+  KeyboardTest::focus(view.clearButton());
+  QTest::keyClick(view.clearButton(), Qt::Key_Tab);
+  ASSERT_TRUE(list->hasFocus());
+  QApplication::processEvents();
+  EXPECT_TRUE(list->visibleRegion().boundingRect().contains(list->openRect(0)));
   QTest::keyClick(list, Qt::Key_Up);
   EXPECT_EQ(list->currentRow(), 0);
   QTest::keyClick(list, Qt::Key_End);
