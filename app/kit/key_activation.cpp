@@ -41,14 +41,14 @@ private:
 
 // The rule's part over the whole application: a press on a button under the
 // rule, or on a control given to takeNoFocusOnPress(), moves no focus,
-// whether it is enabled or not. The desktop
-// moves the focus for a press before any widget sees it, walking up from the
-// widget under the pointer, past the disabled widgets and those that take
-// no focus from a click (the buttons), to the first that does: a popup's
-// panel, a scrolling page. So while the press is still its window's, the
-// widgets on that walk are held from taking the focus from a click, and they
-// are given their own way back as soon as the press reaches a widget, when
-// the walk is over (or on the next turn of the loop, should it never).
+// whether it is enabled or not. The desktop moves the focus for a press
+// before any widget sees it, walking up from the widget under the pointer,
+// past the disabled widgets and those that take no focus from a click (the
+// buttons), to the first that does: a popup's panel, a scrolling page. So
+// while the press is still its window's, the widgets on that walk are held
+// from taking the focus from a click, and they are given their own way back
+// as soon as the press reaches a widget, when the walk is over (or on the
+// next turn of the loop, should it never).
 class PressGuard final : public QObject {
 public:
   static void watch() {
@@ -116,7 +116,7 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != m_holder || event->type() != QEvent::KeyPress) return false;
+    if (watched != m_holder || event->type() != QEvent::KeyPress || !holds()) return false;
     // The keys that would press the button, meant as a second press of it,
     // reach nothing else (a page scrolls on Space, a window acts on Return).
     auto* key = static_cast<QKeyEvent*>(event);

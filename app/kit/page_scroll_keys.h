@@ -46,9 +46,9 @@ void takeKeysOnClick(QAbstractScrollArea& area);
 // Keeps the control that takes the keyboard inside `area`'s widget in
 // sight, wherever the focus came from: Tab or Shift+Tab from outside the
 // page, a pane that closes with the focus in it, a control that goes and
-// hands the focus on. The area scrolls the control into view, as Tab inside
-// the page does, once at once and again when the page has been laid out (a
-// control just made has no place yet). A control a press of the pointer
+// hands the focus on, Tab inside the page. The area scrolls the control
+// into view at once, and again on the next turn of the loop, when a control
+// just made has its final place. A control a press of the pointer
 // focuses is in sight already, and the focus that comes back with its
 // window or from a popup finds the page where the user left it. A control
 // taller than the area (a list) keeps its own focused part in view.
