@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -857,6 +858,54 @@ TEST_F(WindowKeyboardTest, AClickLeavesNoFocusRingOnTheButtonItPressed) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return console->isVisible(); }, kLoadLimitMs));
   EXPECT_TRUE(console->clearButton()->hasFocus()) << "the focus went on with the pane";
   EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle after the pane's tab";
+}
+
+// The settings page scrolled to one end, Ctrl+L and Tab (or Shift+Tab) from
+// the address field until the keyboard is in the page: the control it lands
+// on, at the other end, is in sight with its ring, and Space acts on what
+// the user sees.
+TEST_F(WindowKeyboardTest, TabFromTheAddressFieldLandsInSightOnAScrolledPage) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  model().preferences()->setAppearance(BrowserAppearance::Dark);
+  model().navigate(QStringLiteral("kivo://settings"));
+  SettingsView* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settings = view()->page() ? view()->page()->findChild<SettingsView*>() : nullptr;
+        if (!settings) settings = qobject_cast<SettingsView*>(view()->page());
+        return settings && settings->isVisible();
+      },
+      kLoadLimitMs));
+  auto* area = settings->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, kLoadLimitMs));
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Shift+Tab from the top" : "Tab from the end");
+    // A click on the page beside the column, then End or Home.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, settings->mapTo(&browserWindow, QPoint(8, settings->height() / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->hasFocus(); }, kLoadLimitMs));
+    QTest::keyClick(window(), back ? Qt::Key_Home : Qt::Key_End);
+    ASSERT_EQ(bar->value(), back ? 0 : bar->maximum());
+    QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }, kLoadLimitMs));
+    for (int step = 0; step < 40 && !settings->isAncestorOf(QApplication::focusWidget()); ++step)
+      QTest::keyClick(window(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    auto* landed = qobject_cast<KivoButton*>(QApplication::focusWidget());
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(landed, back ? static_cast<KivoButton*>(settings->developerToolsButton())
+                           : static_cast<KivoButton*>(settings->appearanceCards().first()));
+    QCoreApplication::processEvents();
+    const QRect place(landed->mapTo(area->viewport(), QPoint(0, 0)), landed->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(place))
+        << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
+    EXPECT_TRUE(landed->focusRing()->isVisible());
+    if (!back) {
+      QTest::keyClick(window(), Qt::Key_Space);
+      EXPECT_EQ(model().preferences()->appearance(), BrowserAppearance::System);
+    }
+  }
 }
 
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {

@@ -196,6 +196,17 @@ void KivoSelect::setOpen(bool open) {
   update();
 }
 
+void KivoSelect::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+    // The list, once open, takes the arrows and moves its highlight.
+    if (!isOpen() && !event->isAutoRepeat()) setOpen(true);
+    event->accept();
+    return;
+  }
+  KivoButton::keyPressEvent(event);
+}
+
 QSize KivoSelect::labelSize() const {
   QFontMetrics metrics(KitFonts::system(12, QFont::Medium));
   return QSize(metrics.horizontalAdvance(currentLabel()) + kLabelGap + kChevronPoints, kHeight);

@@ -3,7 +3,8 @@
 // opens the option list in a popup 7 pt below it (or above it), 202 pt wide
 // and right-aligned. The list works with the mouse (hover highlights, click
 // picks) and the keyboard (Up and Down move a wrapping highlight, Return or
-// Space pick, Escape closes).
+// Space pick, Escape closes). On the closed button, Up and Down open the
+// list, as Return and Space do, rather than moving the focus on.
 //
 // Limit: the option list must not be empty; an empty list is refused where
 // it is given (construction, setOptions) and stops the program, as a caller's
@@ -91,6 +92,7 @@ Q_SIGNALS:
 protected:
   void paintLabel(QPainter& painter, const QRectF& rect) override;
   QSize labelSize() const override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void setOpen(bool open);

@@ -118,6 +118,40 @@ TEST_F(KivoSelectTest, HoverThenReturnPicksTheHoveredRow) {
   EXPECT_EQ(select->selection(), 24);
 }
 
+// On the closed button, Down and Up open the list, which then takes the
+// arrows, rather than moving the focus to the next control.
+TEST_F(KivoSelectTest, DownAndUpOnTheClosedButtonOpenTheList) {
+  auto* next = new KivoButton(PreferencesTheme::of(preferences), window.get());
+  next->setText(QStringLiteral("Geçmişi sil"));
+  next->move(400, 200);
+  next->show();
+  select->setSelection(1);
+  for (const Qt::Key opening : {Qt::Key_Down, Qt::Key_Up}) {
+    SCOPED_TRACE(opening == Qt::Key_Down ? "down" : "up");
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    select->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(select->hasFocus());
+    QTest::keyClick(window->windowHandle(), opening);
+    QApplication::processEvents();
+    ASSERT_TRUE(select->isOpen());
+    EXPECT_NE(window->focusWidget(), next);
+    KivoPanel* panel = select->popup()->panel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(KitTest::waitUntilActive(panel));
+    auto* list = panel->findChild<KivoSelectOptions*>();
+    ASSERT_TRUE(list);
+    // The list opens on the selected row; the next arrow moves from there.
+    EXPECT_EQ(list->highlighted(), 1);
+    key(list, opening);
+    EXPECT_EQ(list->highlighted(), opening == Qt::Key_Down ? 2 : 0);
+    key(list, Qt::Key_Escape);
+    EXPECT_FALSE(select->isOpen());
+    EXPECT_EQ(select->selection(), 1);
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    EXPECT_EQ(window->focusWidget(), select);
+  }
+}
+
 TEST_F(KivoSelectTest, UnmatchedSelectionShowsTheTitleAndDuplicatesUseTheFirst) {
   select->setSelection(5);
   EXPECT_EQ(select->currentLabel(), QStringLiteral("Geçmiş dönemi"));

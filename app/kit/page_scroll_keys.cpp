@@ -1,9 +1,12 @@
 #include "kit/page_scroll_keys.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -27,6 +30,42 @@ protected:
 
 private:
   QAbstractScrollArea* m_area;
+};
+
+// Scrolls its area to the control inside it that takes the keyboard.
+class FocusFollower : public QObject {
+public:
+  explicit FocusFollower(QScrollArea* area) : QObject(area), m_area(area) {
+    connect(qApp, &QApplication::focusChanged, this, &FocusFollower::focusChanged);
+  }
+
+private:
+  void focusChanged(QWidget* old, QWidget* now) {
+    QWidget* content = m_area->widget();
+    if (!now || !content || !content->isAncestorOf(now)) return;
+    // A press gave the focus to what is under the pointer: moving the page
+    // now would move the control away from the pointer.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    // The focus came back with the window, or from a popup or a sheet.
+    if (!old || old->window() != now->window()) return;
+    bringIntoView(now);
+    // A control made just now (a card drawn anew) has its final place only
+    // once the area has fitted the page's new height, on the next turn of
+    // the loop: once more then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target = QPointer<QWidget>(now)] {
+          if (target && target->window()->focusWidget() == target) bringIntoView(target);
+        },
+        Qt::QueuedConnection);
+  }
+
+  void bringIntoView(QWidget* control) {
+    if (!control->isVisible() || control->height() > m_area->viewport()->height()) return;
+    m_area->ensureWidgetVisible(control);
+  }
+
+  QScrollArea* m_area;
 };
 
 }  // namespace
@@ -81,5 +120,7 @@ void takeKeysOnClick(QAbstractScrollArea& area) {
   area.setFocusPolicy(Qt::ClickFocus);
   area.installEventFilter(new ScrollKeyFilter(&area));
 }
+
+void followFocus(QScrollArea& area) { new FocusFollower(&area); }
 
 }  // namespace PageScrollKeys

@@ -3,7 +3,8 @@
 // Home and End, alone or with Ctrl, to the top and to the end. A page step
 // keeps a strip of what was in sight at the edge it leaves, so the line
 // that stood at the fold is read whole on the next page. The arrows stay
-// the scroll area's own. Main thread.
+// the scroll area's own. And wherever the keyboard lands in a page, the
+// page brings it into sight. Main thread.
 #pragma once
 
 #include <Qt>
@@ -12,6 +13,7 @@
 
 class QAbstractScrollArea;
 class QKeyEvent;
+class QScrollArea;
 class QScrollBar;
 
 namespace PageScrollKeys {
@@ -40,5 +42,16 @@ bool scroll(QScrollBar& vertical, int visible, QKeyEvent* event);
 // goes from control to control, never to the area), and the keys above,
 // pressed there or left over by a control in it, scroll it.
 void takeKeysOnClick(QAbstractScrollArea& area);
+
+// Keeps the control that takes the keyboard inside `area`'s widget in
+// sight, wherever the focus came from: Tab or Shift+Tab from outside the
+// page, a pane that closes with the focus in it, a control that goes and
+// hands the focus on, Tab inside the page. The area scrolls the control
+// into view at once, and again on the next turn of the loop, when a control
+// just made has its final place. A control a press of the pointer
+// focuses is in sight already, and the focus that comes back with its
+// window or from a popup finds the page where the user left it. A control
+// taller than the area (a list) keeps its own focused part in view.
+void followFocus(QScrollArea& area);
 
 }  // namespace PageScrollKeys

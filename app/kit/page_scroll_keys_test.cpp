@@ -1,5 +1,7 @@
 #include "kit/page_scroll_keys.h"
 
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -117,6 +119,121 @@ TEST(PageScrollKeysTest, AClickOnABlankPartGivesThePageTheKeys) {
   EXPECT_EQ(bar->value(), bar->maximum());
   // Tab goes from the control on, never to the area.
   EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus);
+}
+
+// Wherever the keyboard comes from into a scrolled page, the control it
+// lands on is in sight: Tab and Shift+Tab from a field outside the page, a
+// pane that closes with the focus in it, and a control made and focused in
+// the same turn, whose place the page knows only once it is laid out.
+TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
+  enum class Arrival { Tab, Backtab, PaneCloses, MadeJustNow };
+  struct Case {
+    const char* name;
+    Arrival arrival;
+    bool startAtEnd;  // the page scrolled to its end first, else at its top
+  };
+  const Case cases[] = {
+      {"Tab from the field", Arrival::Tab, true},
+      {"Shift+Tab from the field", Arrival::Backtab, false},
+      {"a pane closing", Arrival::PaneCloses, true},
+      {"a control made just now", Arrival::MadeJustNow, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<QWidget> window = KitTest::window();
+    auto* layout = new QVBoxLayout(window.get());
+    auto* field = new QLineEdit(window.get());
+    layout->addWidget(field);
+    auto* pane = new QWidget(window.get());
+    auto* paneButton = new QPushButton(QStringLiteral("pane"), pane);
+    layout->addWidget(pane);
+    pane->setVisible(c.arrival == Arrival::PaneCloses);
+    auto* area = new QScrollArea(window.get());
+    area->setWidgetResizable(true);
+    layout->addWidget(area, 1);
+    // A column in a row, as a page centres its column, of controls.
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    auto* columnWidget = new QWidget(content);
+    row->addWidget(columnWidget);
+    auto* column = new QVBoxLayout(columnWidget);
+    QList<QPushButton*> controls;
+    for (int index = 0; index < 40; ++index) {
+      controls.append(new QPushButton(QStringLiteral("control %1").arg(index), columnWidget));
+      column->addWidget(controls.last());
+    }
+    area->setWidget(content);
+    PageScrollKeys::takeKeysOnClick(*area);
+    PageScrollKeys::followFocus(*area);
+    QScrollBar* bar = area->verticalScrollBar();
+    // Widgets added to a shown window show a loop turn later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls.last()->isVisible() && bar->maximum() > 0; }));
+    bar->setValue(c.startAtEnd ? bar->maximum() : 0);
+
+    QPushButton* expected = nullptr;
+    switch (c.arrival) {
+      case Arrival::Tab:
+      case Arrival::Backtab: {
+        field->setFocus(Qt::ShortcutFocusReason);
+        const bool back = c.arrival == Arrival::Backtab;
+        QTest::keyClick(window->windowHandle(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        expected = back ? controls.last() : controls.first();
+        break;
+      }
+      case Arrival::PaneCloses:
+        paneButton->setFocus(Qt::TabFocusReason);
+        pane->hide();
+        expected = controls.first();
+        break;
+      case Arrival::MadeJustNow: {
+        field->setFocus(Qt::TabFocusReason);
+        // A card with its button, as a list draws one anew.
+        auto* card = new QWidget(columnWidget);
+        auto* cardLayout = new QHBoxLayout(card);
+        auto* made = new QPushButton(QStringLiteral("made"), card);
+        cardLayout->addWidget(made);
+        column->addWidget(card);
+        card->show();
+        made->setFocus(Qt::OtherFocusReason);
+        expected = made;
+        break;
+      }
+    }
+    ASSERT_EQ(QApplication::focusWidget(), expected);
+    QApplication::processEvents();
+    const QRect place(expected->mapTo(area->viewport(), QPoint(0, 0)), expected->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(place))
+        << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
+  }
+}
+
+// A press that gives a control the focus leaves the page where it is, the
+// control half in sight at its edge too: the page moving under the pointer
+// would move the control away from it.
+TEST(PageScrollKeysTest, APressThatFocusesAControlLeavesThePageWhereItIs) {
+  std::unique_ptr<QWidget> window = KitTest::window();
+  auto* layout = new QVBoxLayout(window.get());
+  auto* outside = new QLineEdit(window.get());
+  layout->addWidget(outside);
+  auto* area = new QScrollArea(window.get());
+  layout->addWidget(area);
+  auto* content = new QWidget;
+  content->setFixedSize(600, 5000);
+  auto* field = new QLineEdit(content);
+  area->setWidget(content);
+  PageScrollKeys::takeKeysOnClick(*area);
+  PageScrollKeys::followFocus(*area);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return outside->isVisible() && area->isVisible() && area->viewport()->height() > 100; }));
+  // The field's upper half shows at the foot of the area.
+  field->setGeometry(10, area->viewport()->height() - field->height() / 2, 200, field->height());
+  outside->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(outside->hasFocus());
+  const QPoint at = field->mapTo(window.get(), QPoint(20, 2));
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  ASSERT_TRUE(field->hasFocus());
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pages/downloads_view.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -160,6 +161,12 @@ std::optional<int> DownloadCard::focusedButton() const {
   return std::nullopt;
 }
 
+QAbstractButton* DownloadCard::shownButton(int place) const {
+  const std::array<QAbstractButton*, 3> all = buttons();
+  if (place < 0 || place >= int(all.size()) || !all[place]->isVisibleTo(this)) return nullptr;
+  return all[place];
+}
+
 void DownloadCard::takeFocus(int place) {
   const std::array<QAbstractButton*, 3> all = buttons();
   const auto shown = [this](const QAbstractButton* button) { return button->isVisibleTo(this); };
@@ -255,23 +262,62 @@ void DownloadsView::refresh() {
   // when its entry stays: its new card takes the focus before the old one
   // goes, which would hand it on along the Tab chain.
   std::optional<std::pair<QUuid, int>> focused;
-  for (const DownloadCard* card : m_cards) {
-    if (const std::optional<int> place = card->focusedButton()) focused = {card->entry().id, *place};
+  qsizetype focusedIndex = -1;
+  for (qsizetype index = 0; index < m_cards.size(); ++index) {
+    const DownloadCard* card = m_cards.at(index);
+    if (const std::optional<int> place = card->focusedButton()) {
+      focused = {card->entry().id, *place};
+      focusedIndex = index;
+    }
   }
   const QList<DownloadCard*> old = std::exchange(m_cards, {});
+  QHash<QUuid, DownloadCard*> made;
+  bool kept = false;
   for (qsizetype index = 0; index < entries.size(); ++index) {
     auto* card = new DownloadCard(*m_store, m_preferences);
     m_list->addWidget(card);
     card->setEntry(entries.at(index));
     card->show();
-    if (focused && entries.at(index).id == focused->first) card->takeFocus(focused->second);
+    if (focused && entries.at(index).id == focused->first) {
+      card->takeFocus(focused->second);
+      kept = true;
+    }
+    made.insert(entries.at(index).id, card);
     m_cards.append(card);
+  }
+  // The focused card went: its neighbours take the keyboard, the cards
+  // after it first, then those before it, nearest first.
+  if (focused && !kept) {
+    QList<DownloadCard*> neighbours;
+    const auto add = [&](qsizetype index) {
+      if (DownloadCard* card = made.value(old.at(index)->entry().id)) neighbours.append(card);
+    };
+    for (qsizetype index = focusedIndex + 1; index < old.size(); ++index) add(index);
+    for (qsizetype index = focusedIndex - 1; index >= 0; --index) add(index);
+    focusAfterRemoval(neighbours, focused->second);
   }
   // The old cards go later: this may run inside one of their buttons.
   for (DownloadCard* card : old) {
     card->hide();
     card->deleteLater();
   }
+}
+
+void DownloadsView::focusAfterRemoval(const QList<DownloadCard*>& neighbours, int place) {
+  // "İptal" shows only on a running download: it is never a landing place.
+  constexpr int kCancel = 0;
+  QAbstractButton* target = nullptr;
+  // The same button on the nearest card that shows it.
+  for (const DownloadCard* card : neighbours) {
+    if (place != kCancel && !target) target = card->shownButton(place);
+  }
+  // Else any other button of the nearest card that has one.
+  for (const DownloadCard* card : neighbours) {
+    for (int other = kCancel + 1; other < 3 && !target; ++other) target = card->shownButton(other);
+  }
+  // Else the page's first control.
+  if (!target) target = m_clearFinished;
+  target->setFocus(Qt::OtherFocusReason);
 }
 
 void DownloadsView::paintEvent(QPaintEvent*) {

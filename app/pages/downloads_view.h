@@ -4,7 +4,12 @@
 // and the buttons that fit the state (cancel; show in the file manager;
 // remove from the list). A header button removes every finished entry. No
 // file on disk is touched. Cards are updated in place on progress, so a
-// running download repaints only its own card. Main thread.
+// running download repaints only its own card. When the card that holds the
+// keyboard goes from the list, the focus goes to the same button of the
+// next card, or of the previous one after the last card, and to the page's
+// first control when no card has one; never to a running download's
+// "İptal", which a Return meant for the removed card would press. Main
+// thread.
 #pragma once
 
 #include <QList>
@@ -42,6 +47,9 @@ public:
   // Gives the keyboard's focus to the card's button at `place`, or, when the
   // card does not show that one, to the first it shows.
   void takeFocus(int place);
+  // The card's button at `place` (0 cancel, 1 reveal, 2 remove) while the
+  // card shows it; null otherwise.
+  QAbstractButton* shownButton(int place) const;
 
   // The status line: status, " · " and the received size.
   static QString statusLine(const DownloadEntry& entry);
@@ -103,6 +111,11 @@ protected:
 
 private:
   void refresh();
+  // Gives the keyboard, whose card went from the list, to the button at
+  // `place` (as DownloadCard::shownButton counts) of the first of
+  // `neighbours` that shows one, else to another button of theirs but a
+  // running download's "İptal", else to the page's first control.
+  void focusAfterRemoval(const QList<DownloadCard*>& neighbours, int place);
 
   QPointer<DownloadStore> m_store;
   std::shared_ptr<BrowserPreferences> m_preferences;

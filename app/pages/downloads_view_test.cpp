@@ -16,6 +16,7 @@
 #include "kit/focus_ring.h"
 #include "kit/kivo_progress_bar.h"
 #include "kit/loading_spinner.h"
+#include "kit/page_controls.h"
 #include "pages/keyboard_test_support.h"
 #include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"
@@ -285,6 +286,65 @@ TEST(DownloadsViewTest, TheFocusedCardKeepsTheFocusWhenANewDownloadArrives) {
   EXPECT_TRUE(card->removeButton()->focusRing()->isVisible());
   store.cancelAll();
   ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
+}
+
+// A card removed from the keyboard hands the focus to the same button of
+// the next card, of the previous one after the last card, and to the page's
+// first control when no card is left to take it; never to a running
+// download's "İptal", which the next Return would press.
+TEST(DownloadsViewTest, ACardRemovedFromTheKeyboardHandsTheFocusToItsNeighbour) {
+  struct Case {
+    const char* name;
+    bool running;     // a running download stands at the top of the list
+    int finished;     // finished downloads under it
+    int removed;      // the card whose remove button Return presses
+    int expected;     // the card whose remove button has the focus after; -1: the header's button
+  };
+  const Case cases[] = {
+      {"a middle card: the next one", false, 3, 1, 1},
+      {"the last card: the previous one", false, 2, 1, 0},
+      {"past a running download", true, 2, 1, 1},
+      {"above nothing but a running download", true, 1, 1, -1},
+      {"the only card: the page's first control", false, 1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<DownloadEntry> finished;
+    for (int index = 0; index < c.finished; ++index)
+      finished.append(finishedIn(folder, QStringLiteral("rapor-%1.pdf").arg(index)));
+    const QString file = folder.filePath(QStringLiteral("downloads.json"));
+    {
+      QFile out(file);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(DownloadStore::encode(finished));
+    }
+    DownloadStore store(nullptr, file);
+    store.setTransfer(untilCancelled);
+    if (c.running)
+      store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
+                  QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
+    DownloadsView view(store, false, preferences);
+    KeyboardTest::show(view);
+    ASSERT_EQ(view.cards().size(), c.finished + (c.running ? 1 : 0));
+    const QUuid removed = view.cards().at(c.removed)->entry().id;
+    KeyboardTest::focus(view.cards().at(c.removed)->removeButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(view.cards().size(), c.finished + (c.running ? 1 : 0) - 1);
+    for (const DownloadCard* card : view.cards()) EXPECT_NE(card->entry().id, removed);
+    if (c.expected < 0) {
+      EXPECT_EQ(QApplication::focusWidget(), view.clearFinishedButton());
+      EXPECT_TRUE(view.clearFinishedButton()->focusRing()->isVisible());
+    } else {
+      PageButton* remove = view.cards().at(c.expected)->removeButton();
+      EXPECT_EQ(QApplication::focusWidget(), remove);
+      EXPECT_TRUE(remove->focusRing()->isVisible());
+    }
+    store.cancelAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
+  }
 }
 
 // A download list the store cannot use is moved aside at the start; the page

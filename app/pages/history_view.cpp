@@ -17,6 +17,7 @@
 
 #include "base/display_text.h"
 #include "kit/focus_ring.h"
+#include "kit/key_activation.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
 #include "kit/kit_symbols.h"
@@ -169,6 +170,9 @@ HistoryList::HistoryList(std::shared_ptr<BrowserPreferences> preferences, QWidge
   // Tab reaches the list as it reaches the kit's buttons; the list draws the
   // ring on its current part itself.
   setFocusPolicy(Qt::TabFocus);
+  // A row's parts act as buttons do: a press on them leaves the keyboard
+  // where it was, in the search field as much as in the list.
+  KeyActivation::takeNoFocusOnPress(*this);
   m_ring = new FocusRing(this, m_theme);
   setAccessibleName(QStringLiteral("Ziyaretler"));
 }

@@ -37,7 +37,8 @@ class QLineEdit;
 // between rows, Left and Right between a row's title and its trash button;
 // Return and Space act on the focused part (open the visit, or delete it),
 // and Delete deletes the row's visit from anywhere in the row. The focused
-// part carries the kit's focus ring and is scrolled into view.
+// part carries the kit's focus ring and is scrolled into view. A press on a
+// row moves no focus, as a press on a button does not.
 //
 // Assistive tools see one list item per row (its title as name, its address
 // and visit time as description) with two actions: open ("Press") and

@@ -1,5 +1,6 @@
 #include "pages/history_view.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -165,6 +166,28 @@ TEST_F(HistoryViewTest, TrashRemovesExactlyThatVisitAndRowOpensAddress) {
   EXPECT_EQ(model->current().address(), "https://example.com/cay");
 }
 
+// A click on a row's trash, or on its title, leaves the keyboard where it
+// was: text typed after it goes on into the search field.
+TEST_F(HistoryViewTest, AClickOnARowLeavesTheKeyboardInTheSearchField) {
+  HistoryView view(*model, store());
+  KeyboardTest::show(view);
+  QLineEdit* field = view.searchField();
+  field->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(view.windowHandle(), Qt::Key_E);
+  ASSERT_EQ(view.list()->entries().size(), 3);
+  HistoryList* list = view.list();
+  const QPoint trash = list->mapTo(&view, list->trashRect(1).center());
+  QTest::mouseClick(view.windowHandle(), Qt::LeftButton, Qt::NoModifier, trash);
+  ASSERT_EQ(store().entries().size(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  QTest::keyClick(view.windowHandle(), Qt::Key_X);
+  EXPECT_EQ(view.query(), QStringLiteral("ex"));
+  const QPoint title = list->mapTo(&view, list->openRect(0).center());
+  QTest::mousePress(view.windowHandle(), Qt::LeftButton, Qt::NoModifier, title);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  QTest::mouseRelease(view.windowHandle(), Qt::LeftButton, Qt::NoModifier, title);
+}
+
 TEST_F(HistoryViewTest, PeriodSelectDoesNotFilter) {
   HistoryView view(*model, store());
   view.periodSelect()->setSelection(24);
@@ -225,7 +248,12 @@ TEST_F(HistoryViewTest, ArrowsStopAtTheEndsAndKeepTheRowInView) {
   HistoryView view(*model, store());
   KeyboardTest::show(view, QSize(900, 600));
   HistoryList* list = view.list();
-  KeyboardTest::focus(list);
+  // Tab enters the list, taller than the page, at its first row, in view.
+  KeyboardTest::focus(view.clearButton());
+  QTest::keyClick(view.clearButton(), Qt::Key_Tab);
+  ASSERT_TRUE(list->hasFocus());
+  QApplication::processEvents();
+  EXPECT_TRUE(list->visibleRegion().boundingRect().contains(list->openRect(0)));
   QTest::keyClick(list, Qt::Key_Up);
   EXPECT_EQ(list->currentRow(), 0);
   QTest::keyClick(list, Qt::Key_End);

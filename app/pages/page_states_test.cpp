@@ -1,5 +1,7 @@
 #include "pages/page_states.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -82,12 +84,18 @@ TEST(PageStatesTest, TheirButtonsActOnReturnAndShowTheAccentRing) {
       EXPECT_EQ(clicks.count(), 3);
       EXPECT_TRUE(button->hasFocus());
 
-      // A click acts and takes no focus.
-      button->clearFocus();
+      // A click acts and leaves the keyboard where it was: in a field of the
+      // page, while the page itself would take the focus from a click.
+      auto* field = new QLineEdit(page.get());
+      field->setGeometry(0, 0, 120, 24);
+      field->show();
+      page->setFocusPolicy(Qt::ClickFocus);
+      field->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(field->hasFocus());
       const QPoint at = button->mapTo(page.get(), button->rect().center());
       QTest::mouseClick(page->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
       EXPECT_EQ(clicks.count(), 4);
-      EXPECT_FALSE(button->hasFocus());
+      EXPECT_EQ(QApplication::focusWidget(), field);
       preferences->storage()->removeAll();
     }
   }

@@ -83,16 +83,35 @@ KivoBorderedButton* makeProminentButton(const QString& title, std::shared_ptr<Br
   return new KivoBorderedButton(title, true, PreferencesTheme::of(preferences));
 }
 
+namespace {
+
+// The pages' scroll area. Tab inside it leaves the scrolling to the focus
+// follower (PageScrollKeys::followFocus), which scrolls the same way but
+// leaves a list taller than the page to keep its own row in view, where the
+// area alone would centre the whole list.
+class PageScrollArea : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+
+protected:
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+}  // namespace
+
 namespace PageLayout {
 
 QScrollArea* scrollingColumn(QWidget* owner, std::shared_ptr<KitTheme> theme, int maxWidth, int inset, int spacing,
                              QVBoxLayout** column) {
-  auto* area = new QScrollArea(owner);
+  auto* area = new PageScrollArea(owner);
   area->setFrameShape(QFrame::NoFrame);
   // Tab goes from control to control and scrolls each into view; the area
   // itself would be a stop that shows nothing. A click on the page where no
   // control is gives it the keyboard, so that the page keys scroll it.
   PageScrollKeys::takeKeysOnClick(*area);
+  // Wherever the keyboard comes from, the control it lands on comes into
+  // view.
+  PageScrollKeys::followFocus(*area);
   area->setWidgetResizable(true);
   area->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;

@@ -87,8 +87,9 @@ namespace PageLayout {
 // `spacing` between children. Its scroll bars float over the page, show only
 // while the column is taller than the area and are drawn for `theme`'s
 // scheme. A click where no control is gives the area the keyboard, and the
-// page keys scroll it (PageScrollKeys). Returns the area; `column` receives
-// the column's layout.
+// page keys scroll it (PageScrollKeys), and the control that takes the
+// keyboard, from wherever, is scrolled into view. Returns the area;
+// `column` receives the column's layout.
 QScrollArea* scrollingColumn(QWidget* owner, std::shared_ptr<KitTheme> theme, int maxWidth, int inset, int spacing,
                              QVBoxLayout** column);
 

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -82,6 +84,78 @@ TEST_F(SettingsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
   QTest::keyClick(view.appearanceCards().last(), Qt::Key_Return);
   EXPECT_EQ(preferences->appearance(), view.appearanceCards().last()->appearance());
   KeyboardTest::expectButtonsAct(chain);
+}
+
+// Wherever the keyboard comes into the page from, the control it lands on
+// is in sight with its ring: Tab from the address field (Ctrl+L) with the
+// page scrolled to its end reaches the first appearance card, and Space then
+// picks it before the user's eyes; Shift+Tab from the field with the page at
+// its top reaches the footer's link; a pane that closes with the focus in
+// it (the developer tools) hands the focus to the first card.
+TEST_F(SettingsViewTest, TheKeyboardLandsInSightWhereverItComesFrom) {
+  enum class Arrival { Tab, Backtab, PaneCloses };
+  struct Case {
+    const char* name;
+    Arrival arrival;
+    bool atEnd;  // the page scrolled to its end first, else to its top
+  };
+  const Case cases[] = {
+      {"Tab from the address field", Arrival::Tab, true},
+      {"Shift+Tab from the address field", Arrival::Backtab, false},
+      {"a pane closing with the focus", Arrival::PaneCloses, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences->setAppearance(BrowserAppearance::Dark);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* address = new QLineEdit(&window);
+    layout->addWidget(address);
+    auto* pane = new QWidget(&window);
+    auto* paneButton = new QPushButton(QStringLiteral("Öğeler"), pane);
+    layout->addWidget(pane);
+    pane->setVisible(c.arrival == Arrival::PaneCloses);
+    auto* view = new SettingsView(*model, SettingsView::commandRows(), &window);
+    layout->addWidget(view, 1);
+    KeyboardTest::show(window, QSize(1200, 700));
+    auto* area = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // The user scrolls the page: a click beside the column, then End or Home.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapTo(&window, QPoint(8, view->height() / 2)));
+    ASSERT_TRUE(area->hasFocus());
+    QTest::keyClick(window.windowHandle(), c.atEnd ? Qt::Key_End : Qt::Key_Home);
+    ASSERT_EQ(bar->value(), c.atEnd ? bar->maximum() : 0);
+
+    KivoButton* expected = nullptr;
+    switch (c.arrival) {
+      case Arrival::Tab:
+      case Arrival::Backtab: {
+        address->setFocus(Qt::ShortcutFocusReason);
+        const bool back = c.arrival == Arrival::Backtab;
+        QTest::keyClick(window.windowHandle(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        expected = back ? static_cast<KivoButton*>(view->developerToolsButton()) : view->appearanceCards().first();
+        break;
+      }
+      case Arrival::PaneCloses:
+        paneButton->setFocus(Qt::TabFocusReason);
+        pane->hide();
+        expected = view->appearanceCards().first();
+        break;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), expected);
+    QApplication::processEvents();
+    const QRect place(expected->mapTo(area->viewport(), QPoint(0, 0)), expected->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(place))
+        << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
+    EXPECT_TRUE(expected->focusRing()->isVisible());
+    if (c.arrival == Arrival::Tab) {
+      QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+      EXPECT_EQ(preferences->appearance(), view->appearanceCards().first()->appearance());
+    }
+  }
 }
 
 TEST_F(SettingsViewTest, AppearanceCardsWriteAndFollowThePreference) {

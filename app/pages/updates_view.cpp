@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "kit/key_activation.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_label.h"
 #include "kit/kivo_action_button.h"
@@ -66,7 +67,10 @@ void UpdatesView::refresh() {
   m_status->setPlainText(m_checker->message());
   bool checking = m_checker->checking();
   m_check->setText(checking ? QStringLiteral("Kontrol ediliyor…") : QStringLiteral("Güncellemeleri kontrol et"));
-  m_check->setEnabled(!checking);
+  // A check started from the keyboard keeps the keyboard on its button, and
+  // a second Return waits for the check rather than pressing the next
+  // control.
+  KeyActivation::setEnabled(*m_check, !checking);
   m_check->updateGeometry();
   const auto& available = m_checker->available();
   m_download->setVisible(available.has_value());
