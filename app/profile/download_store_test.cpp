@@ -183,6 +183,10 @@ DownloadStore::LinkMaker linkMaker(SecondName kind) {
   return [](const QString&, const QString&) { return EPERM; };
 }
 
+void PrintTo(SecondName kind, std::ostream* out) {
+  *out << (kind == SecondName::Link ? "a hard link" : "a mark");
+}
+
 std::string secondNameKind(const testing::TestParamInfo<SecondName>& info) {
   return info.param == SecondName::Link ? "HardLinks" : "NoHardLinks";
 }
