@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
@@ -79,8 +78,8 @@ bool withoutHardLinks(int code) {
 // What stands for the second name where the file system has no hard links:
 // a small file of that name holding what tells the published file from one
 // put at its destination later, its size and the second of its last change
-// (which the rename that publishes it keeps; such file systems keep no
-// finer time, some not even across a remount).
+// (which the rename that publishes it keeps; whole seconds, since exFAT
+// keeps hundredths on disk and finer ones only while mounted).
 QByteArray publishedMark(const FileVersion& version) {
   constexpr qint64 kSecond = 1'000'000'000;
   const qint64 second = version.modified >= 0 ? version.modified / kSecond : (version.modified + 1) / kSecond - 1;
@@ -93,10 +92,10 @@ QByteArray publishedMark(const FileVersion& version) {
 // second name is the target's own file, or a mark that the target's size
 // and time of change still match.
 bool standsPublished(const QString& name, const QString& staging, const QString& target) {
-  if (target.isEmpty() || pathExists(staging)) return false;
-  const std::optional<FileVersion> file = fileVersion(target);
   const std::optional<FileVersion> second = fileVersion(name);
-  if (!file || !second) return false;
+  if (!second || target.isEmpty() || pathExists(staging)) return false;
+  const std::optional<FileVersion> file = fileVersion(target);
+  if (!file) return false;
   if (file->device == second->device && file->inode == second->inode) return true;
   const QByteArray mark = publishedMark(*file);
   try {
