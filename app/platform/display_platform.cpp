@@ -308,6 +308,20 @@ Start::Start(const char* program, Need need, const std::string& offscreen, const
     m_platformSet = true;
     qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(choice.platform));
   }
+  // Qt looks into the session's runtime folder as the application object
+  // starts; where the session names none it makes and keeps
+  // "<temporary folder>/runtime-<user>" and warns. The object gets an empty
+  // private one instead, which end() removes.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime == nullptr || runtime[0] == '\0') {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+    folder += "/kivo-runtime-XXXXXX";
+    if (::mkdtemp(folder.data()) != nullptr) {
+      m_runtimeFolder = folder;
+      m_runtimeWasEmpty = runtime != nullptr;
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
+    }
+  }
   m_started = true;
   m_holding = true;
   const std::lock_guard lock(heldLock);
@@ -327,6 +341,12 @@ void Start::end() {
     m_platformSet = false;
     if (m_startedPlatform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*m_startedPlatform));
     else qunsetenv("QT_QPA_PLATFORM");
+  }
+  if (!m_runtimeFolder.empty()) {
+    if (m_runtimeWasEmpty) qputenv("XDG_RUNTIME_DIR", QByteArray());
+    else qunsetenv("XDG_RUNTIME_DIR");
+    ::rmdir(m_runtimeFolder.c_str());
+    m_runtimeFolder.clear();
   }
   // The held messages go out under the lock, so that one logged meanwhile on
   // another thread follows them instead of cutting in.

@@ -95,7 +95,9 @@ Choice decide(const Environment& environment, Need need, const std::string& offs
 class Start {
 public:
   // decide() for this process: sets QT_QPA_PLATFORM for the application
-  // object and holds, or writes "<program>: <failure>" as one line on
+  // object and holds (giving the object, when XDG_RUNTIME_DIR is unset or
+  // empty, an empty private runtime folder under the temporary folder, so
+  // that Qt makes and leaves none of its own), or writes "<program>: <failure>" as one line on
   // standard error and does not (the caller ends with status 1). While it
   // holds, a fatal message of Qt (its platform plugin failing in the
   // application object's constructor) also becomes one line and status 1
@@ -112,9 +114,10 @@ public:
   explicit operator bool() const { return m_started; }
 
   // Closes the probe's connection, gives QT_QPA_PLATFORM back the value the
-  // program was started with (or unsets it again), gives Qt's fatal messages
-  // back to Qt and passes on the messages held meanwhile; later calls do
-  // nothing.
+  // program was started with (or unsets it again), removes the runtime
+  // folder the start made (see above) and gives XDG_RUNTIME_DIR back its
+  // value, gives Qt's fatal messages back to Qt and passes on the messages
+  // held meanwhile; later calls do nothing.
   void end();
 
 private:
@@ -124,6 +127,10 @@ private:
   // (none when it was unset).
   bool m_platformSet = false;
   std::optional<std::string> m_startedPlatform;
+  // The runtime folder the start made for the application object; empty
+  // when it made none. XDG_RUNTIME_DIR was set, but empty, before.
+  std::string m_runtimeFolder;
+  bool m_runtimeWasEmpty = false;
 };
 
 }  // namespace DisplayPlatform

@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -269,6 +272,60 @@ TEST(DisplayPlatformStart, ProgramsStartedLaterGetThePlatformVariableAsTheProgra
     }
   }
   setPlatformVariable(own);
+}
+
+// Where the session names no runtime folder, the application object gets an
+// empty private one under the temporary folder for its start, which leaves
+// nothing there afterwards (Qt would make and keep one of its own, and
+// warn); a folder the session names stays as it is.
+TEST(DisplayPlatformStart, GivesTheApplicationARuntimeFolderOnlyForItsStartWhereTheSessionNamesNone) {
+  QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  const std::string temporaryPath = QFile::encodeName(temporary.path()).toStdString();
+  const ScopedVariable named("TMPDIR", QFile::encodeName(temporary.path()));
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> given;  // none: unset
+    bool made;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, true},
+      {"set but empty", QByteArray(), true},
+      {"the session's own", QFile::encodeName(temporary.path()), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", c.given);
+    for (const bool ended : {true, false}) {
+      SCOPED_TRACE(ended ? "ended by end()" : "ended by its scope");
+      std::string during;
+      {
+        DisplayPlatform::Start start("display_platform_test", Need::Offscreen);
+        ASSERT_TRUE(start);
+        const char* value = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_NE(value, nullptr);
+        during = value;
+        if (c.made) {
+          EXPECT_EQ(during.rfind(temporaryPath + "/", 0), 0u) << during;
+          struct stat info {};
+          ASSERT_EQ(::stat(during.c_str(), &info), 0);
+          EXPECT_TRUE(S_ISDIR(info.st_mode));
+          EXPECT_EQ(info.st_mode & 0777, 0700u);
+          EXPECT_EQ(info.st_uid, ::geteuid());
+        } else {
+          EXPECT_EQ(during, c.given->toStdString());
+        }
+        if (ended) start.end();
+      }
+      const char* after = std::getenv("XDG_RUNTIME_DIR");
+      EXPECT_EQ(after ? std::optional<QByteArray>(after) : std::nullopt, c.given);
+      if (c.made) {
+        EXPECT_NE(::access(during.c_str(), F_OK), 0);
+      }
+      EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList());
+    }
+  }
 }
 
 TEST(DisplayPlatformProbes, AWaylandSocketAnswersOnlyWhileSomethingListens) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -26,4 +27,8 @@ int renameWithoutReplacingByLooking(const QString& from, const QString& to) {
   struct stat info {};
   if (::lstat(QFile::encodeName(to).constData(), &info) == 0) return EEXIST;
   return renameFile(from, to);
+}
+
+int linkFile(const QString& file, const QString& name) {
+  return ::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0 ? 0 : errno;
 }

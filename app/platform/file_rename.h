@@ -1,5 +1,6 @@
-// Renames within one file system. Both return 0 or the errno value of the
-// failed call, so that each caller names the failure in its own words.
+// Renames and second names within one file system. Each returns 0 or the
+// errno value of the failed call, so that each caller names the failure in
+// its own words.
 #pragma once
 
 #include <QString>
@@ -18,3 +19,8 @@ int renameWithoutReplacing(const QString& from, const QString& to);
 // the rename, so it is sound only in a folder no one else writes at the same
 // time.
 int renameWithoutReplacingByLooking(const QString& from, const QString& to);
+
+// Gives the file at `file` the second name `name` (a hard link), never
+// replacing what is at `name`. A file system without hard links (FAT,
+// exFAT) answers EPERM.
+int linkFile(const QString& file, const QString& name);

@@ -57,4 +57,20 @@ TEST_P(RenameWithoutReplacingTest, AnythingAtTheNameIsKept) {
   EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("nowhere"))));
 }
 
+// A second name leads to the same file, and never takes the place of what
+// is at that name already.
+TEST(LinkFileTest, NamesTheFileAgainOnlyWhereTheNameIsFree) {
+  TemporaryFolder folder(QStringLiteral("kivo-link-test-"));
+  const QString file = folder.filePath(QStringLiteral("file"));
+  writeNewFile(file, "linked");
+  const QString second = folder.filePath(QStringLiteral("second"));
+  ASSERT_EQ(linkFile(file, second), 0);
+  EXPECT_EQ(fileVersion(second)->inode, fileVersion(file)->inode);
+  const QString taken = folder.filePath(QStringLiteral("taken"));
+  writeNewFile(taken, "someone's");
+  EXPECT_EQ(linkFile(file, taken), EEXIST);
+  EXPECT_EQ(readRegularFile(taken, 100), QByteArray("someone's"));
+  EXPECT_EQ(linkFile(folder.filePath(QStringLiteral("missing")), folder.filePath(QStringLiteral("other"))), ENOENT);
+}
+
 }  // namespace

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +54,12 @@ void removeStaging(const QString& path) {
   if (!path.isEmpty()) removeFile(path);
 }
 
+// Removes a published file's second name (publishedPath): the link, or the
+// mark that stands for it; there may be none. An empty path names none.
+void removeSecondName(const QString& path) {
+  if (!path.isEmpty()) removeFile(path);
+}
+
 // The second name of a download's published file (".kivo-<ID>.published"
 // beside its staging file), which it keeps until the list has recorded its
 // end; empty for a staging file that names none.
@@ -65,17 +69,40 @@ QString publishedPath(const QString& staging) {
   return staging.chopped(kStaging.size()) + QStringLiteral(".published");
 }
 
-// Gives the file at `path` the second name `name`; false when the file
-// system cannot (one without hard links) or the name is taken.
-bool nameAlso(const QString& path, const QString& name) {
-  return ::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0;
+// The errors of a file system without hard links (FAT and exFAT answer
+// EPERM).
+bool withoutHardLinks(int code) {
+  return code == EPERM || code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS;
 }
 
-// True when both paths lead to one file.
-bool sameFile(const QString& first, const QString& second) {
-  const std::optional<FileVersion> one = fileVersion(first);
-  const std::optional<FileVersion> other = fileVersion(second);
-  return one && other && one->device == other->device && one->inode == other->inode;
+// What stands for the second name where the file system has no hard links:
+// a small file of that name holding what tells the published file from one
+// put at its destination later, its size and the second of its last change
+// (which the rename that publishes it keeps; whole seconds, since exFAT
+// keeps hundredths on disk and finer ones only while mounted).
+QByteArray publishedMark(const FileVersion& version) {
+  constexpr qint64 kSecond = 1'000'000'000;
+  const qint64 second = version.modified >= 0 ? version.modified / kSecond : (version.modified + 1) / kSecond - 1;
+  return "Kivo published file\nsize " + QByteArray::number(version.size) + "\nmodified " +
+         QByteArray::number(second) + "\n";
+}
+
+// True when the download whose staging file is `staging` stands published at
+// `target` by its second name `name`: the staging file is gone, and the
+// second name is the target's own file, or a mark that the target's size
+// and time of change still match.
+bool standsPublished(const QString& name, const QString& staging, const QString& target) {
+  const std::optional<FileVersion> second = fileVersion(name);
+  if (!second || target.isEmpty() || pathExists(staging)) return false;
+  const std::optional<FileVersion> file = fileVersion(target);
+  if (!file) return false;
+  if (file->device == second->device && file->inode == second->inode) return true;
+  const QByteArray mark = publishedMark(*file);
+  try {
+    return readRegularFile(name, mark.size() + 1) == mark;
+  } catch (const SystemError&) {
+    return false;
+  }
 }
 
 // The path by which Qt's file classes reach the file at the bytes `native`
@@ -172,51 +199,60 @@ DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFil
   //
   // A running download whose file was published before its end was recorded
   // (the process ended in between) left its staging file's second name
-  // (publishedPath) on the published file: it finished, whole, and the list
-  // says so; that name goes once the list is saved. Any other second name
-  // goes at once.
+  // (publishedPath) beside the published file: it finished, whole, and the
+  // list says so; that name goes once the list is saved. Any other second
+  // name goes at once. One whose folder cannot be reached (a stick taken
+  // out) is interrupted meanwhile, and its second name stays until a start
+  // that reaches the folder again: an interrupted download found published
+  // there is complete too.
   const bool owner = access == ProfileFiles::Access::Owner;
   QStringList stagingFiles;
+  QStringList secondNames;
   taken.error = taken.list.load(
       [&](const QByteArray& text) {
         QStringList unfinished;
-        QStringList published;
-        bool interrupted = false;
+        QStringList leftNames;
+        bool changed = false;
         QList<DownloadEntry> entries =
             ListFile::decode<DownloadEntry>(text, kEntryLimit, [&](const nlohmann::json& value) {
               DownloadEntry entry = DownloadEntry::decode(value);
-              if (entry.state == DownloadEntry::State::Running || entry.state == DownloadEntry::State::Interrupted) {
-                unfinished.append(stagingPath(entry.destination, entry.id));
-              }
-              if (owner && entry.state == DownloadEntry::State::Running) {
-                interrupted = true;
+              const bool running = entry.state == DownloadEntry::State::Running;
+              if (running || entry.state == DownloadEntry::State::Interrupted) {
                 const QString staging = stagingPath(entry.destination, entry.id);
+                unfinished.append(staging);
+                if (!owner) return entry;
                 const QString name = publishedPath(staging);
                 const QString target = reachableDestination(entry.destination);
-                if (!name.isEmpty() && !pathExists(staging) && !target.isEmpty() && sameFile(name, target)) {
+                if (!name.isEmpty() && standsPublished(name, staging, target)) {
                   entry.state = DownloadEntry::State::Complete;
                   entry.received = fileVersion(target).value_or(FileVersion{}).size;
                   entry.detail.clear();
                   taken.goOnceSaved.append(name);
+                  changed = true;
                 } else {
-                  entry.state = DownloadEntry::State::Interrupted;
-                  if (!name.isEmpty()) published.append(name);
+                  if (running) {
+                    entry.state = DownloadEntry::State::Interrupted;
+                    changed = true;
+                  }
+                  if (!name.isEmpty()) leftNames.append(name);
                 }
               } else if (owner && entry.state == DownloadEntry::State::Complete) {
                 // Left when the process ended after the end was recorded.
                 if (const QString name = publishedPath(stagingPath(entry.destination, entry.id)); !name.isEmpty()) {
-                  published.append(name);
+                  leftNames.append(name);
                 }
               }
               return entry;
             });
         taken.entries = std::move(entries);
-        taken.changed = interrupted;
-        stagingFiles = std::move(unfinished) + std::move(published);
+        taken.changed = changed;
+        stagingFiles = std::move(unfinished);
+        secondNames = std::move(leftNames);
       },
       readOnlyReason);
   if (taken.list.savesToFile()) {
     for (const QString& staging : std::as_const(stagingFiles)) removeStaging(staging);
+    for (const QString& name : std::as_const(secondNames)) removeSecondName(name);
   } else {
     taken.goOnceSaved.clear();
   }
@@ -450,6 +486,22 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   });
 }
 
+bool DownloadStore::giveSecondName(const QString& staging, const QString& name, const LinkMaker& makeLink) {
+  const int code = makeLink(staging, name);
+  if (code == 0) return true;
+  if (!withoutHardLinks(code)) return false;
+  const std::optional<FileVersion> version = fileVersion(staging);
+  if (!version) return false;
+  try {
+    writeNewFile(name, publishedMark(*version));
+    return true;
+  } catch (const SystemError& error) {
+    // A mark begun and not finished goes; what held the name already stays.
+    if (error.code() != EEXIST) removeSecondName(name);
+    return false;
+  }
+}
+
 void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUuid& id, const TransferOutcome& outcome,
                                 bool cancelled, const QString& staging, const QUrl& destination) {
   DownloadEntry::State state = DownloadEntry::State::Complete;
@@ -470,18 +522,19 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
       Quarantine::mark(staging, *outcome.finalUrl, ProfileValues::now());
       // A list that records the end learns at its next start that the file
       // was published, should the process end before the end is saved: the
-      // file keeps a second name until then. A file system without hard
-      // links publishes without one.
+      // file keeps a second name until then (on a file system without hard
+      // links, a mark of that name). One that cannot be made leaves the
+      // file published without it.
       if (store && store->savesToFile()) {
         published = publishedPath(staging);
-        if (!published.isEmpty() && !nameAlso(staging, published)) published.clear();
+        if (!published.isEmpty() && !giveSecondName(staging, published, store->m_makeLink)) published.clear();
       }
       publish(staging, target);
     } catch (const std::exception& error) {
       state = DownloadEntry::State::Failed;
       detail = failureText(error, destination);
       // Nothing was published: the second name goes before the staging file.
-      if (!published.isEmpty()) removeStaging(std::exchange(published, QString()));
+      removeSecondName(std::exchange(published, QString()));
     }
   }
   // No staging file survives a job. It goes before the end is recorded: on
@@ -604,7 +657,7 @@ void DownloadStore::persist() {
           gone.append(names->waiting.takeFirst().second);
         }
       }
-      for (const QString& name : std::as_const(gone)) removeStaging(name);
+      for (const QString& name : std::as_const(gone)) removeSecondName(name);
     }
     return error;
   });

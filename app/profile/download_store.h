@@ -9,10 +9,12 @@
 // rename; a cancelled,
 // failed or mismatched download publishes nothing and leaves no staging file.
 // Until the list has saved its end, a published file keeps a second hidden
-// name beside it (".kivo-<ID>.published"), so that a process ended in
-// between leaves a list whose next owner knows the download finished whole:
-// the entry that still says "running" then becomes complete rather than
-// interrupted.
+// name beside it (".kivo-<ID>.published"; on a file system without hard
+// links, a small file of that name holding the file's size and time of
+// change), so that a process ended in between leaves a list whose next owner
+// knows the download finished whole: the entry that still says "running"
+// then becomes complete rather than interrupted, also at a later start when
+// the destination's folder could not be reached at the first.
 //
 // Limits: the list file is read only when it holds at most 4 MiB; at most 500
 // entries are kept (running ones are never dropped); at most four jobs run at
@@ -43,6 +45,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "platform/file_rename.h"
 #include "profile/background_writer.h"
 #include "profile/download_entry.h"
 #include "profile/list_file.h"
@@ -76,7 +79,10 @@ public:
   // application last ended become interrupted and lose their staging files
   // (or complete, when their file stands published by its second name), and
   // the list is saved at once when there were any. Interrupted entries
-  // lose theirs too, should one have outlived the interruption.
+  // lose theirs too, should one have outlived the interruption, and become
+  // complete when their file stands published (its folder could not be
+  // reached when they were interrupted); a second name that stands for
+  // nothing goes once its folder can be reached.
   // Never fails. A missing file gives an empty list; so does an oversized or
   // undecodable one, which the owner keeps aside (ProfileFiles::keepAside). A
   // file that is there but cannot be read is left alone: the list starts
@@ -215,6 +221,18 @@ public:
   bool hasSavePanel() const { return m_savePanel != nullptr; }
   // Replaces the transfer of the jobs (by default the transport's download).
   void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
+  // Gives the file at `file` the second name `name` (a hard link); returns 0
+  // or the errno value of the failure.
+  using LinkMaker = std::function<int(const QString& file, const QString& name)>;
+  // Replaces how a published file gets its second name (by default linkFile).
+  void setLinkMaker(LinkMaker maker) { m_makeLink = std::move(maker); }
+  // Gives the finished staging file its second name `name` (publishedPath):
+  // a hard link made by `makeLink`, or, where the file system has none, a
+  // small file of that name holding the file's size and second of last
+  // change, which a start after a kill compares with the file at the
+  // destination. False when neither could be made (also when something is
+  // at `name` already, which stays as it is).
+  static bool giveSecondName(const QString& staging, const QString& name, const LinkMaker& makeLink);
   // What reveal() does with a destination: shows it, and runs `notShown`
   // when nothing could.
   using RevealHandler = std::function<void(const QUrl& destination, std::function<void()> notShown)>;
@@ -275,6 +293,7 @@ private:
   // Set by shutdown(): the list says how the jobs ended, whatever they report.
   bool m_shutDown = false;
   FileWriter m_fileWriter = &ProfileFiles::write;
+  LinkMaker m_makeLink = &linkFile;
   // While the start's read has not landed: the jobs that wait to transfer
   // until the save that lists them has been asked for.
   QList<std::function<void()>> m_waitingJobs;

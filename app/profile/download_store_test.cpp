@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "network/network_error.h"
 #include "network/network_transport.h"
 #include "platform/file_failure_text.h"
+#include "platform/file_rename.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
@@ -171,6 +173,38 @@ protected:
     return found && found->isFinished();
   }
 };
+
+// How a published file keeps its second name: a hard link, or, on a file
+// system without hard links (FAT and exFAT answer link() with EPERM), a mark.
+enum class SecondName { Link, Mark };
+
+DownloadStore::LinkMaker linkMaker(SecondName kind) {
+  if (kind == SecondName::Link) return &linkFile;
+  return [](const QString&, const QString&) { return EPERM; };
+}
+
+void PrintTo(SecondName kind, std::ostream* out) {
+  *out << (kind == SecondName::Link ? "a hard link" : "a mark");
+}
+
+std::string secondNameKind(const testing::TestParamInfo<SecondName>& info) {
+  return info.param == SecondName::Link ? "HardLinks" : "NoHardLinks";
+}
+
+// Moves the time of the last change of the file at `path` an hour back, as
+// a copy that keeps its time has it.
+void setAnHourBack(const QString& path) {
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+  timespec times[2] = {info.st_atim, info.st_mtim};
+  times[1].tv_sec -= 3600;
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+class DownloadStoreSecondNameTest : public DownloadStoreTest, public testing::WithParamInterface<SecondName> {};
+
+INSTANTIATE_TEST_SUITE_P(Both, DownloadStoreSecondNameTest, testing::Values(SecondName::Link, SecondName::Mark),
+                         secondNameKind);
 
 TEST_F(DownloadStoreTest, FileFormatIsExact) {
   DownloadEntry made;
@@ -718,8 +752,9 @@ TEST_F(DownloadStoreTest, AFailedListSaveIsTriedAgainAndADownloadItWouldNotNameN
 // A process that ends after a download's file was published and before its
 // end was saved leaves the list saying "running": the next start finds the
 // file whole in its place by the second name it kept, and lists it complete
-// with every byte, not interrupted with none.
-TEST_F(DownloadStoreTest, ADownloadPublishedBeforeItsEndWasSavedIsCompleteAtTheNextStart) {
+// with every byte, not interrupted with none; on a file system without
+// hard links, by the mark that stands for that name.
+TEST_P(DownloadStoreSecondNameTest, ADownloadPublishedBeforeItsEndWasSavedIsCompleteAtTheNextStart) {
   FakeTransfer fake;
   std::atomic<bool> full = false;
   const auto writer = [&](const QByteArray& bytes, const QString& path) {
@@ -731,6 +766,7 @@ TEST_F(DownloadStoreTest, ADownloadPublishedBeforeItsEndWasSavedIsCompleteAtTheN
     DownloadStore store(m_network, m_list);
     store.setTransfer(fake.function());
     store.setFileWriter(writer);
+    store.setLinkMaker(linkMaker(GetParam()));
     const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
     ASSERT_TRUE(fake.reported.wait());
     full = true;  // the end is never saved, as when the process is killed
@@ -760,8 +796,14 @@ TEST_F(DownloadStoreTest, ADownloadPublishedBeforeItsEndWasSavedIsCompleteAtTheN
 
 // A real kill at the worst moment: the process is killed as the save of a
 // download's end begins, its whole file already in place. The next start
-// lists the download complete with every byte.
-TEST(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItCompleteAtTheNextStart) {
+// lists the download complete with every byte, on a file system without
+// hard links too.
+class DownloadStoreDeathTest : public testing::TestWithParam<SecondName> {};
+
+INSTANTIATE_TEST_SUITE_P(Both, DownloadStoreDeathTest, testing::Values(SecondName::Link, SecondName::Mark),
+                         secondNameKind);
+
+TEST_P(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItCompleteAtTheNextStart) {
   // The child starts afresh (forking with Qt's threads running is not safe)
   // and is told the folder by name; its own home is made in that folder too,
   // since a killed process removes nothing.
@@ -786,6 +828,7 @@ TEST(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItComplete
           FakeTransfer fake;
           DownloadStore store(network, list);
           store.setTransfer(fake.function());
+          store.setLinkMaker(linkMaker(GetParam()));
           store.setFileWriter([](const QByteArray& bytes, const QString& path) {
             if (bytes.contains("\"state\":\"complete\"")) ::kill(::getpid(), SIGKILL);
             ProfileFiles::write(bytes, path);
@@ -820,9 +863,9 @@ TEST(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItComplete
 // destination as it found it; no staging file or second name is left once
 // the list says so. A second name goes only once the list saved says how its
 // download ended.
-TEST_F(DownloadStoreTest, EveryStepAroundThePublishLeavesAnHonestListForTheNextStart) {
+TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListForTheNextStart) {
   const QByteArray body = "the whole downloaded file";
-  enum class Step { Transferring, SecondNamed, Published, Replaced, EndSaved };
+  enum class Step { Transferring, SecondNamed, Published, Replaced, ReplacedKeepingSize, EndSaved };
   struct Case {
     const char* name;
     Step step;
@@ -835,8 +878,12 @@ TEST_F(DownloadStoreTest, EveryStepAroundThePublishLeavesAnHonestListForTheNextS
       {"published over an old file", Step::Published, true, State::Complete},
       {"published in a free place", Step::Published, false, State::Complete},
       {"published, then another file put in its place", Step::Replaced, false, State::Interrupted},
+      {"published, then an older file of its size put in its place", Step::ReplacedKeepingSize, false,
+       State::Interrupted},
       {"end saved, second name not yet removed", Step::EndSaved, false, State::Complete},
   };
+  const QByteArray usersFile = "the user's own file";
+  const QByteArray usersFileOfItsSize(body.size(), 'u');
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -849,19 +896,21 @@ TEST_F(DownloadStoreTest, EveryStepAroundThePublishLeavesAnHonestListForTheNextS
     if (c.oldFile) writeBytes(path, "old file");
     writeBytes(staging, c.step == Step::Transferring ? QByteArray("partial") : body);
     if (c.step != Step::Transferring) {
-      ASSERT_EQ(::link(QFile::encodeName(staging).constData(), QFile::encodeName(second).constData()), 0);
+      ASSERT_TRUE(DownloadStore::giveSecondName(staging, second, linkMaker(GetParam())));
     }
     if (c.step >= Step::Published) {
       ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()), 0);
     }
-    if (c.step == Step::Replaced) {
+    if (c.step == Step::Replaced || c.step == Step::ReplacedKeepingSize) {
       ASSERT_TRUE(QFile::remove(path));
-      writeBytes(path, "the user's own file");
+      writeBytes(path, c.step == Step::Replaced ? usersFile : usersFileOfItsSize);
+      if (c.step == Step::ReplacedKeepingSize) setAnHourBack(path);
     }
-    const QByteArray expectedContent = c.step == Step::Replaced ? QByteArray("the user's own file")
-                                       : c.step >= Step::Published ? body
-                                       : c.oldFile ? QByteArray("old file")
-                                                   : QByteArray();
+    const QByteArray expectedContent = c.step == Step::Replaced              ? usersFile
+                                       : c.step == Step::ReplacedKeepingSize ? usersFileOfItsSize
+                                       : c.step >= Step::Published           ? body
+                                       : c.oldFile                           ? QByteArray("old file")
+                                                                             : QByteArray();
     ProfileFiles::write(DownloadStore::encode({download}), m_list);
 
     // A start whose saves fail keeps the second name: the list on disk does
@@ -888,6 +937,71 @@ TEST_F(DownloadStoreTest, EveryStepAroundThePublishLeavesAnHonestListForTheNextS
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
     QFile::remove(path);
+  }
+}
+
+// A download whose destination's folder cannot be reached at the next start
+// (a stick taken out) is interrupted meanwhile, and its second name stays
+// where it is. A later start that reaches the folder again lists it complete
+// when its file stands published there, or removes the second name that
+// stands for nothing, leaving the file at the destination alone; the list
+// says so at once, and a start after that changes nothing.
+TEST_P(DownloadStoreSecondNameTest, ADownloadWhoseFolderCannotBeReachedIsSettledOnceItCanBe) {
+  const QByteArray body = "the whole downloaded file";
+  const QByteArray usersFile = "the user's own file";
+  struct Case {
+    const char* name;
+    bool replaced;  // another file was put in the published one's place
+    State state;
+  };
+  const Case cases[] = {
+      {"its file in place", false, State::Complete},
+      {"another file put in its place", true, State::Interrupted},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString stick = m_folder.filePath(QStringLiteral("stick-%1").arg(++number));
+    const QString away = stick + QStringLiteral("-out");
+    ASSERT_TRUE(QDir().mkdir(stick));
+    DownloadEntry download = entry(State::Running);
+    download.destination = QUrl::fromLocalFile(stick + QStringLiteral("/file.bin"));
+    const QString path = download.destination.toLocalFile();
+    const QString staging = DownloadStore::stagingPath(download.destination, download.id);
+    const QString second = staging.chopped(QStringLiteral(".download").size()) + QStringLiteral(".published");
+    const QString secondAway = away + QLatin1Char('/') + QFileInfo(second).fileName();
+    writeBytes(staging, body);
+    ASSERT_TRUE(DownloadStore::giveSecondName(staging, second, linkMaker(GetParam())));
+    ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()), 0);
+    if (c.replaced) {
+      ASSERT_TRUE(QFile::remove(path));
+      writeBytes(path, usersFile);
+    }
+    ProfileFiles::write(DownloadStore::encode({download}), m_list);
+
+    ASSERT_TRUE(QDir().rename(stick, away));
+    {
+      DownloadStore store(m_network, m_list);
+      store.flush();
+      ASSERT_EQ(store.entries().size(), 1);
+      EXPECT_EQ(store.entries()[0].state, State::Interrupted);
+      EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
+    }
+    EXPECT_TRUE(QFile::exists(secondAway));
+    ASSERT_TRUE(QDir().rename(away, stick));
+
+    for (const char* start : {"the folder back", "once more"}) {
+      SCOPED_TRACE(start);
+      DownloadStore store(m_network, m_list);
+      store.flush();
+      ASSERT_EQ(store.entries().size(), 1);
+      EXPECT_EQ(store.entries()[0].state, c.state);
+      EXPECT_EQ(store.entries()[0].received, c.state == State::Complete ? body.size() : 0);
+      EXPECT_EQ(contents(path), c.replaced ? usersFile : body);
+      EXPECT_FALSE(QFile::exists(second));
+      EXPECT_FALSE(QFile::exists(staging));
+      EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
+    }
   }
 }
 

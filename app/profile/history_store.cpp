@@ -110,7 +110,7 @@ void HistoryStore::takeOver(TakenFile taken) {
   if (!m_keeper.takeOver(std::move(taken), m_entries)) return;
   // The copies of the clears made meanwhile go now, as the owner's clears
   // remove theirs: after the save, or at once when the file is never saved.
-  const QList<ClearedPeriod> cleared = std::exchange(m_clearedElsewhere, {});
+  const QList<ClearedPeriod> cleared = std::exchange(m_copiesToClearAtTakeOver, {});
   clearCopies(cleared);
   if (!cleared.isEmpty() && !savesToFile()) removeCopies();
   persist();
@@ -195,7 +195,7 @@ void HistoryStore::clear(double since) {
     m_keeper.cleared(
         [since, until](const HistoryEntry& entry) { return clearedFrom(entry, since) && entry.visitedAt <= until; },
         true);
-    m_clearedElsewhere.append({from, until});
+    m_copiesToClearAtTakeOver.append({from, until});
   }
   if (list.ownsFile()) {
     clearCopies({{from}});

@@ -312,7 +312,7 @@ private:
   std::shared_ptr<ClearedCopies> m_clearedCopies = std::make_shared<ClearedCopies>();
   // For a store that does not own its file: the clears made meanwhile, whose
   // copies go once it takes the file over.
-  QList<ClearedPeriod> m_clearedElsewhere;
+  QList<ClearedPeriod> m_copiesToClearAtTakeOver;
   // The file, its read, and what happens to the list around it.
   ListKeeper<HistoryEntry> m_keeper;
   // Last, so that it goes first and its last save still finds the store.

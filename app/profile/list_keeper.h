@@ -122,12 +122,12 @@ public:
   void cleared(const Removes& removes, bool reachesTakenFile) {
     if (m_read.pending()) m_clearedWhileReading = either(m_clearedWhileReading, removes);
     if (reachesTakenFile && !m_list.ownsFile() && !m_list.path().isEmpty()) {
-      m_clearedElsewhere = either(m_clearedElsewhere, removes);
+      m_clearsForTakenFile = either(m_clearsForTakenFile, removes);
     }
   }
 
   // True while a clear made here waits to reach the file at a take-over.
-  bool clearWaitsForFile() const { return static_cast<bool>(m_clearedElsewhere); }
+  bool clearWaitsForFile() const { return static_cast<bool>(m_clearsForTakenFile); }
 
   // Takes what the read of the start found into `entries` and shows what
   // changed. True when the list must be saved now.
@@ -169,7 +169,7 @@ public:
         taken.entries->removeIf(cleared);
       }
     }
-    if (const Removes cleared = std::exchange(m_clearedElsewhere, Removes()); cleared && taken.entries) {
+    if (const Removes cleared = std::exchange(m_clearsForTakenFile, Removes()); cleared && taken.entries) {
       taken.entries->removeIf(cleared);
     }
     Landing landing;
@@ -253,7 +253,7 @@ private:
   bool m_changedWhileReading = false;
   Removes m_clearedWhileReading;
   // What the clears made while another process owned the file removed.
-  Removes m_clearedElsewhere;
+  Removes m_clearsForTakenFile;
   std::shared_ptr<ListSaveOutcome> m_outcome = std::make_shared<ListSaveOutcome>();
   WorkerRead<Taken> m_read;
 };
