@@ -30,6 +30,7 @@
 #include "platform/temporary_folder.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
+#include "profile/given_up_work.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 #include "profile/profile_values.h"
@@ -630,6 +631,57 @@ TEST_F(DownloadStoreTest, CompletedDownloadIsMarkedAndPublished) {
   DownloadStore reopened(m_network, m_list);
   ASSERT_FALSE(reopened.entries().isEmpty());
   EXPECT_EQ(reopened.entries()[0].state, State::Complete);
+}
+
+// A store that goes (a private session's end, a quit) while a job's last
+// flush is held by a slow disk does not wait for it: the job counts as
+// given-up work until the flush returns, and then publishes nothing and
+// leaves no staging file. A quit before that records every byte that had
+// arrived.
+TEST_F(DownloadStoreTest, GoesWithoutWaitingForAFlushTheDiskHolds) {
+  for (const bool atQuit : {false, true}) {
+    SCOPED_TRACE(atQuit ? "a quit" : "a private session's end");
+    ASSERT_EQ(GivenUpWork::running(), 0);
+    const QByteArray body(100'000, 'b');
+    auto flushing = std::make_shared<ProfileTestSupport::Signal>();
+    auto disk = std::make_shared<ProfileTestSupport::Signal>();
+    auto store = std::make_unique<DownloadStore>(m_network, m_list);
+    store->finishReading();
+    store->setTransfer([flushing, disk, body](const QUrl&, const QString& staging, const std::optional<QString>&,
+                                              const std::optional<qint64>&,
+                                              const DownloadStore::ProgressFunction& progress,
+                                              std::stop_token stop) -> QUrl {
+      writeBytes(staging, body);
+      progress(body.size(), body.size());
+      // A flush hears no stop.
+      flushing->raise();
+      disk->wait();
+      if (stop.stop_requested()) throw NetworkError::cancellation();
+      return QUrl(QStringLiteral("https://example.com/file.bin"));
+    });
+    const QUrl target = destination(QStringLiteral("file.bin"));
+    const QUuid id = store->start(QUrl(QStringLiteral("https://example.com/file.bin")), target);
+    ASSERT_TRUE(flushing->wait());
+    if (atQuit) {
+      EXPECT_TRUE(store->shutdown(std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog).made());
+      const DownloadEntry* entry = find(*store, id);
+      ASSERT_TRUE(entry);
+      EXPECT_EQ(entry->state, State::Interrupted);
+      EXPECT_EQ(entry->received, body.size());
+      EXPECT_TRUE(contents(m_list).contains("\"received\":100000")) << contents(m_list).constData();
+    } else {
+      store->cancelAll();
+    }
+    store.reset();
+    EXPECT_EQ(GivenUpWork::running(), 1);
+    EXPECT_FALSE(disk->raised()) << "the store waited for the flush";
+
+    disk->raise();
+    ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+    ASSERT_TRUE(runEventsUntil([&] { return stagingFiles().isEmpty(); })) << stagingFiles().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(target.toLocalFile()));
+    QFile::remove(m_list);
+  }
 }
 
 TEST_F(DownloadStoreTest, FailedTransferPublishesNothingAndKeepsTheOldFile) {
