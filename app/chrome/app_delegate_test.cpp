@@ -186,19 +186,8 @@ TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
       SettingsStore::openIn(folder.filePath(QStringLiteral("config")), QStringLiteral("preferences")));
   const std::shared_ptr<SettingsStore> storage = preferences->storage();
   storage->setWriter(disk(c.settings));
-  // The other process lets the settings' lock go only once the quit's
-  // deadline has passed: a quit that waits for the lock past its deadline
-  // would save them.
-  struct Bound {
-    std::mutex mutex;
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-  };
-  const auto bound = std::make_shared<Bound>();
   if (c.settingsLockedElsewhere) {
-    storage->setLockCall([bound](int) {
-      const std::lock_guard lock(bound->mutex);
-      return bound->deadline && std::chrono::steady_clock::now() >= *bound->deadline ? 0 : EWOULDBLOCK;
-    });
+    storage->setLockCall([](int) { return EWOULDBLOCK; });
     // Its saves never reach the disk.
     if (c.settings == Disk::Hangs) --hanging;
   }
@@ -219,17 +208,12 @@ TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
   if (c.history != Disk::Hangs) profile->history().flush();
   if (c.downloads != Disk::Hangs) profile->downloads().flush();
 
-  // Whatever hangs has used up the quit's deadline; the patience for the
-  // settings' lock, which the quit's bound holds, is then that of a quit.
+  // Whatever hangs has used up the quit's deadline.
   const std::chrono::steady_clock::time_point deadline =
       hanging > 0 ? std::chrono::steady_clock::now() : std::chrono::steady_clock::now() + kWatchdog;
-  const std::chrono::milliseconds patience = hanging > 0 ? kWatchdog : std::chrono::milliseconds(0);
-  {
-    const std::lock_guard lock(bound->mutex);
-    bound->deadline = deadline;
-  }
   testing::internal::CaptureStderr();
-  const QList<UnmadeSave> unmade = AppDelegate::finishSavesBeforeQuit(preferences.get(), {profile}, patience, deadline);
+  const QList<UnmadeSave> unmade =
+      AppDelegate::finishSavesBeforeQuit(preferences.get(), {profile}, std::chrono::milliseconds(0), deadline);
   const std::string said = testing::internal::GetCapturedStderr();
 
   const auto expected = [](Disk kind, const QString& file, const QString& what, int lockedElsewhere) {

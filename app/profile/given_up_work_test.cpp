@@ -53,7 +53,8 @@ TEST(GivenUpWorkDeathTest, EndProcessEndsAtOnceAfterFlushingWhileAPieceRuns) {
         std::fputs("the last line", stderr);
         GivenUpWork::endProcess(3);
         std::fputs(" then main went on", stderr);
-        std::exit(0);
+        std::fflush(stderr);
+        std::_Exit(0);
       },
       testing::ExitedWithCode(3), "^the last line$");
 }
