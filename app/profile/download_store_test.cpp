@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -78,7 +79,7 @@ DownloadEntry entry(State state, const QString& name = QStringLiteral("f.bin")) 
 // Raises its signal when the thread that made it ends: after a job's worker
 // has handed the job's end to the main thread.
 struct ThreadEnd {
-  ProfileTestSupport::Signal* signal;
+  std::shared_ptr<ProfileTestSupport::Signal> signal;
   ~ThreadEnd() { signal->raise(); }
 };
 
@@ -98,8 +99,17 @@ struct FakeTransfer {
   std::atomic<int> started{0};
   ProfileTestSupport::Signal waiting;      // raised once a late answer waits for the stop
   ProfileTestSupport::Signal answeredLate;  // raised once the late answer made the staging file
-  ProfileTestSupport::Signal workerEnded;  // raised when the worker of the last transfer has ended
+  // Raised when the worker of the last transfer has ended; shared with the
+  // workers, which a store that goes no longer waits for.
+  std::shared_ptr<ProfileTestSupport::Signal> workerEnded = std::make_shared<ProfileTestSupport::Signal>();
   ProfileTestSupport::Signal reported;     // raised once a transfer has told its progress
+
+  // The stores go first and stop their jobs, without waiting for them: the
+  // transfers still inside leave before what they use goes.
+  ~FakeTransfer() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_inside == 0; });
+  }
 
   // Lets every waiting transfer, and every later one, return.
   void release() {
@@ -114,7 +124,16 @@ struct FakeTransfer {
     return [this](const QUrl&, const QString& staging, const std::optional<QString>&, const std::optional<qint64>&,
                   const DownloadStore::ProgressFunction& progress, std::stop_token stop) -> QUrl {
       ++started;
-      thread_local ThreadEnd end{&workerEnded};
+      thread_local ThreadEnd end{workerEnded};
+      const auto leaving = qScopeGuard([this] {
+        const std::lock_guard lock(m_mutex);
+        --m_inside;
+        m_changed.notify_all();
+      });
+      {
+        const std::lock_guard lock(m_mutex);
+        ++m_inside;
+      }
       if (answerAfterStop) {
         std::unique_lock lock(m_mutex);
         waiting.raise();
@@ -145,6 +164,7 @@ private:
   std::mutex m_mutex;
   std::condition_variable_any m_changed;
   bool m_released = false;
+  int m_inside = 0;  // transfers running now
 };
 
 class DownloadStoreTest : public testing::Test {
@@ -1034,7 +1054,7 @@ TEST_F(DownloadStoreTest, CancellationAfterTheLastByteStillPublishesNothing) {
   const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
   // The whole body arrives and the worker hands the job's end to the main
   // thread, which is busy here; only then is the job cancelled.
-  ASSERT_TRUE(fake.workerEnded.wait());
+  ASSERT_TRUE(fake.workerEnded->wait());
   store.cancel(id);
   ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
   EXPECT_EQ(find(store, id)->state, State::Cancelled);
@@ -1090,7 +1110,7 @@ TEST_F(DownloadStoreTest, ShutdownRecordsTheInterruptionWithItsBytesAndRemovesSt
     EXPECT_TRUE(saved.contains("\"state\":\"interrupted\"")) << saved.constData();
     EXPECT_TRUE(saved.contains("\"received\":450000")) << saved.constData();
     // The job's own end, arriving later, changes nothing.
-    ASSERT_TRUE(fake.workerEnded.wait());
+    ASSERT_TRUE(fake.workerEnded->wait());
     QCoreApplication::processEvents();
     EXPECT_EQ(store.entries()[0].state, State::Interrupted);
   }
@@ -1114,7 +1134,7 @@ TEST_F(DownloadStoreTest, AStagingFileMadeAfterTheShutdownDoesNotOutliveItsJob) 
     ASSERT_TRUE(fake.waiting.wait());
     store.shutdown();
     fake.release();
-    ASSERT_TRUE(fake.workerEnded.wait());
+    ASSERT_TRUE(fake.workerEnded->wait());
     ASSERT_TRUE(fake.answeredLate.raised());
     EXPECT_TRUE(stagingFiles().isEmpty());
     EXPECT_EQ(store.entries()[0].state, State::Interrupted);
