@@ -26,6 +26,7 @@
 #include "platform/quit_signals.h"
 #include "chrome/browser_workspace.h"
 #include "loading/document_cache.h"
+#include "model/background_work.h"
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
@@ -225,8 +226,12 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
       unmade << std::move(*settings);
     }
   }
+  // The background work ends within the same bound: a job held by the disk
+  // (a read of the history's copies for the clear question) is given up.
+  const QStringList givenUp = BackgroundWork::finishBy(deadline);
   // One line says it all: the saves that failed and why, those still
-  // running, and the sessions that never came to own their profile.
+  // running, the work given up, and the sessions that never came to own
+  // their profile.
   QStringList failed;
   QStringList late;
   for (const UnmadeSave& save : std::as_const(unmade)) {
@@ -244,6 +249,10 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
     sentences << QStringLiteral("şu dosyaların son kaydı beklenenden uzun sürdü: %1; Kivo onları beklemeden "
                                 "kapanıyor.")
                      .arg(late.join(QStringLiteral(", ")));
+  }
+  if (!givenUp.isEmpty()) {
+    sentences << QStringLiteral("şunlar beklenenden uzun sürdü: %1; Kivo onları beklemeden kapanıyor.")
+                     .arg(givenUp.join(QStringLiteral(", ")));
   }
   for (const std::shared_ptr<BrowsingProfile>& profile : profiles) {
     if (const std::optional<QString> session = profile->unsavedSession()) sentences << *session;

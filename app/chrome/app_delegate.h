@@ -85,12 +85,14 @@ public:
   // The quit's last saves, all bounded by `deadline` together: every
   // profile's (BrowsingProfile::finishSaves) and, last, the preferences'
   // (BrowserPreferences::finishSavesBeforeQuit, waiting up to `patience` for
-  // another process's lock; null `preferences` has none). A disk that hangs
+  // another process's lock; null `preferences` has none), then the end of
+  // the background work (BackgroundWork::finishBy). A disk that hangs
   // does not keep the quit from ending. Writes one line on standard error
-  // that names every file whose last save failed, with why, and every one
-  // still running at the deadline, and says for a profile that never came
-  // to own its folder that its session was not kept; returns the files not
-  // saved, in the order they were waited for.
+  // that names every file whose last save failed, with why, every one
+  // still running at the deadline and every background job given up, and
+  // says for a profile that never came to own its folder that its session
+  // was not kept; returns the files not saved, in the order they were
+  // waited for.
   static QList<UnmadeSave> finishSavesBeforeQuit(BrowserPreferences* preferences,
                                                  const QList<std::shared_ptr<BrowsingProfile>>& profiles,
                                                  std::chrono::milliseconds patience,

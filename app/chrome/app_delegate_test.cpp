@@ -154,6 +154,9 @@ struct UnmadeCase {
   Disk downloads;
   Disk settings;
   bool settingsLockedElsewhere = false;
+  // The quit's line behind "Kivo: ", empty for none; {d}, {h} and {s} stand
+  // for the download list, the history and the settings file as shown.
+  const char* line = "";
 };
 
 void PrintTo(const UnmadeCase& c, std::ostream* out) {
@@ -243,22 +246,10 @@ TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
     if (save) wanted << *save;
   }
   EXPECT_EQ(unmade, wanted);
-  QStringList failed;
-  QStringList late;
-  for (const UnmadeSave& save : std::as_const(wanted)) {
-    if (save.failure) {
-      failed << *save.failure;
-    } else {
-      late << save.file;
-    }
-  }
-  QString line;
-  if (!failed.isEmpty()) line = QStringLiteral("şu dosyaların son kaydı yapılamadı: ") + failed.join(QStringLiteral("; ")) + u'.';
-  if (!late.isEmpty()) {
-    line += (line.isEmpty() ? QStringLiteral("ş") : QStringLiteral(" Ş")) +
-            QStringLiteral("u dosyaların son kaydı beklenenden uzun sürdü: ") + late.join(QStringLiteral(", ")) +
-            QStringLiteral("; Kivo onları beklemeden kapanıyor.");
-  }
+  QString line = QString::fromUtf8(c.line);
+  line.replace(QStringLiteral("{d}"), UserFolders::shownPath(profile->downloads().file()));
+  line.replace(QStringLiteral("{h}"), UserFolders::shownPath(profile->history().file()));
+  line.replace(QStringLiteral("{s}"), UserFolders::shownPath(storage->file()));
   // The quit's one line, beside the developers' lines of the system's
   // own account.
   QStringList lines;
@@ -277,12 +268,21 @@ TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, QuitNamesUnmadeSaves,
-    testing::Values(UnmadeCase{"EverySaveMade", Disk::Writes, Disk::Writes, Disk::Writes},
-                    UnmadeCase{"ReadOnlyHistory", Disk::ReadOnly, Disk::Writes, Disk::Writes},
-                    UnmadeCase{"FullDiskForEveryFile", Disk::Full, Disk::Full, Disk::Full},
-                    UnmadeCase{"ReadOnlyHistoryAndSettingsBesideALateList", Disk::ReadOnly, Disk::Hangs, Disk::ReadOnly},
-                    UnmadeCase{"SettingsLockedElsewhereOnAHungDisk", Disk::Hangs, Disk::Writes, Disk::Hangs, true},
-                    UnmadeCase{"SettingsLockedElsewhere", Disk::Writes, Disk::Writes, Disk::Writes, true}),
+    testing::Values(
+        UnmadeCase{"EverySaveMade", Disk::Writes, Disk::Writes, Disk::Writes},
+        UnmadeCase{"ReadOnlyHistory", Disk::ReadOnly, Disk::Writes, Disk::Writes, false,
+                   "şu dosyaların son kaydı yapılamadı: klasör salt okunur ({h})."},
+        UnmadeCase{"FullDiskForEveryFile", Disk::Full, Disk::Full, Disk::Full, false,
+                   "şu dosyaların son kaydı yapılamadı: diskte yer kalmadı ({d}); diskte yer kalmadı ({h}); diskte "
+                   "yer kalmadı ({s}: Görünüm)."},
+        UnmadeCase{"ReadOnlyHistoryAndSettingsBesideALateList", Disk::ReadOnly, Disk::Hangs, Disk::ReadOnly, false,
+                   "şu dosyaların son kaydı yapılamadı: klasör salt okunur ({h}); klasör salt okunur ({s}: Görünüm). "
+                   "Şu dosyaların son kaydı beklenenden uzun sürdü: {d}; Kivo onları beklemeden kapanıyor."},
+        UnmadeCase{"SettingsLockedElsewhereOnAHungDisk", Disk::Hangs, Disk::Writes, Disk::Hangs, true,
+                   "şu dosyaların son kaydı yapılamadı: dosya başka bir süreçte kilitli ({s}: Görünüm). Şu "
+                   "dosyaların son kaydı beklenenden uzun sürdü: {h}; Kivo onları beklemeden kapanıyor."},
+        UnmadeCase{"SettingsLockedElsewhere", Disk::Writes, Disk::Writes, Disk::Writes, true,
+                   "şu dosyaların son kaydı yapılamadı: dosya başka bir süreçte kilitli ({s}: Görünüm)."}),
     [](const testing::TestParamInfo<UnmadeCase>& info) { return std::string(info.param.name); });
 
 // A Kivo that never came to own its profile says on the quit's one line,

@@ -4,13 +4,17 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/check.h"
+#include "profile/given_up_work.h"
 
 namespace {
 
@@ -23,15 +27,16 @@ class WorkerPool {
 public:
   static constexpr std::size_t kThreadLimit = 8;
 
-  void run(std::function<void()> job) {
+  void run(std::function<void()> job, QString waitingFor) {
     std::lock_guard lock(m_mutex);
     if (m_finishing) return;
-    m_jobs.push_back(std::move(job));
+    m_jobs.push_back({std::move(job), std::move(waitingFor)});
     // A waiting thread takes one job when it wakes, and counts as waiting
     // until then, so every queued job beyond the waiting threads needs a
     // thread of its own: one that was only notified is not free for it.
     if (m_jobs.size() > m_idle && m_threads.size() < kThreadLimit) {
-      m_threads.emplace_back([this] { work(); });
+      auto slot = std::make_shared<Slot>();
+      m_threads.push_back({std::jthread([this, slot] { work(*slot); }), slot});
     } else {
       m_wake.notify_one();
     }
@@ -42,15 +47,15 @@ public:
     return m_ending.get_token();
   }
 
-  void finish() {
+  QStringList finish(std::optional<std::chrono::steady_clock::time_point> deadline) {
     // A job that waited for the pool's threads would wait for its own.
     if (t_poolOfThisThread == this) {
       kivo_platform::failInvariant("BackgroundWork::finish() called from one of the pool's own jobs, which "
                                    "would wait for itself",
                                    __FILE__, __LINE__);
     }
-    std::deque<std::function<void()>> dropped;
-    std::vector<std::jthread> threads;
+    std::deque<Job> dropped;
+    std::vector<Worker> threads;
     std::stop_source ending;
     {
       std::lock_guard lock(m_mutex);
@@ -58,6 +63,7 @@ public:
       dropped.swap(m_jobs);
       threads.swap(m_threads);
       ending = m_ending;
+      for (Worker& worker : threads) worker.slot->retired = true;
     }
     // The running jobs hear the stop on this thread (a render's process is
     // killed here), and the waiting ones go with their captures, all with
@@ -65,38 +71,88 @@ public:
     ending.request_stop();
     m_wake.notify_all();
     dropped.clear();
-    threads.clear();  // joins
+    // The threads leave once their jobs have ended; a job that still runs at
+    // the deadline (one that waits for a slow disk) is given up.
+    QStringList givenUp;
+    {
+      std::unique_lock lock(m_mutex);
+      const auto left = [&] {
+        return std::all_of(threads.begin(), threads.end(), [](const Worker& worker) { return worker.slot->left; });
+      };
+      if (deadline) {
+        m_left.wait_until(lock, *deadline, left);
+      } else {
+        m_left.wait(lock, left);
+      }
+      for (Worker& worker : threads) {
+        if (worker.slot->left || !worker.slot->busy) continue;
+        worker.slot->givenUp = true;
+        GivenUpWork::began();
+        givenUp << worker.slot->waitingFor;
+        worker.thread.detach();
+      }
+    }
+    threads.clear();  // joins the others
     std::lock_guard lock(m_mutex);
     m_finishing = false;
     m_ending = std::stop_source();
+    return givenUp;
   }
 
 private:
-  void work() {
+  struct Job {
+    std::function<void()> run;
+    QString waitingFor;
+  };
+  // One thread's state, under the pool's lock.
+  struct Slot {
+    bool retired = false;  // leaves once its job, if any, has ended
+    bool busy = false;     // runs a job
+    bool left = false;     // has left the pool
+    bool givenUp = false;  // the pool's end went without it: given-up work until it leaves
+    QString waitingFor;    // what the running job waits for
+  };
+  struct Worker {
+    std::jthread thread;
+    std::shared_ptr<Slot> slot;
+  };
+
+  void work(Slot& slot) {
     t_poolOfThisThread = this;
     std::unique_lock lock(m_mutex);
     for (;;) {
       ++m_idle;
-      m_wake.wait(lock, [this] { return m_finishing || !m_jobs.empty(); });
+      m_wake.wait(lock, [&] { return slot.retired || !m_jobs.empty(); });
       --m_idle;
-      if (m_finishing) return;
+      if (slot.retired) break;
       {
-        std::function<void()> job = std::move(m_jobs.front());
+        Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        slot.busy = true;
+        slot.waitingFor = job.waitingFor;
         lock.unlock();
-        job();
+        job.run();
+        job = Job();
       }
       lock.lock();
+      slot.busy = false;
+      if (slot.retired) break;
     }
+    slot.left = true;
+    const bool givenUp = slot.givenUp;
+    m_left.notify_all();
+    lock.unlock();
+    if (givenUp) GivenUpWork::ended();
   }
 
   std::mutex m_mutex;
   std::condition_variable m_wake;
-  std::deque<std::function<void()>> m_jobs;
+  std::condition_variable m_left;
+  std::deque<Job> m_jobs;
   std::size_t m_idle = 0;
   bool m_finishing = false;
   std::stop_source m_ending;
-  std::vector<std::jthread> m_threads;
+  std::vector<Worker> m_threads;
 };
 
 // Posting and the application's destruction exclude each other, so a worker
@@ -129,15 +185,15 @@ void applicationEnding() {
   }
   // Without the lock: a job that ends meanwhile posts, and its post is
   // dropped.
-  pool().finish();
+  pool().finish(std::nullopt);
 }
 
 }  // namespace
 
-void BackgroundWork::run(std::function<void()> job) {
+void BackgroundWork::run(std::function<void()> job, QString waitingFor) {
   const QCoreApplication* application = QCoreApplication::instance();
   if (application && application->thread() == QThread::currentThread()) watchApplication();
-  pool().run(std::move(job));
+  pool().run(std::move(job), std::move(waitingFor));
 }
 
 std::stop_token BackgroundWork::ending() {
@@ -145,7 +201,15 @@ std::stop_token BackgroundWork::ending() {
 }
 
 void BackgroundWork::finish() {
-  pool().finish();
+  pool().finish(std::nullopt);
+}
+
+QStringList BackgroundWork::finishBy(std::chrono::steady_clock::time_point deadline) {
+  QStringList givenUp = pool().finish(deadline);
+  for (QString& what : givenUp) {
+    if (what.isEmpty()) what = QStringLiteral("arka plandaki bir iş");
+  }
+  return givenUp;
 }
 
 void BackgroundWork::postToMain(std::function<void()> job) {

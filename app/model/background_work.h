@@ -7,6 +7,9 @@
 // dropped, running ones are asked to end through ending() and are joined. So
 // no job measures text, posts or touches anything of the application after
 // it has gone, and none outlives the objects that the program's end destroys.
+// A quit ends the pool before that, waiting only until its deadline
+// (finishBy()): a job held by a slow disk is given up, and the process then
+// ends without waiting for it (GivenUpWork::endProcess).
 // The pool itself is never destroyed, so nothing waits for jobs while the
 // program's statics go: a program that runs jobs without an application
 // object calls finish() before it ends.
@@ -14,14 +17,19 @@
 // Limits: at most 8 worker threads; further jobs wait in order.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
 #include <functional>
 #include <stop_token>
 
 namespace BackgroundWork {
 
 // Runs `job` on a worker thread. `job` must not throw. A job given while the
-// pool is ending is dropped.
-void run(std::function<void()> job);
+// pool is ending is dropped. `waitingFor` names, for a quit's line, what the
+// job waits for (a job that reads files names the reading).
+void run(std::function<void()> job, QString waitingFor = {});
 
 // Asked to stop when the pool begins to end. A job that blocks (a fetch, a
 // render) ends early when it sees this; call it inside the job.
@@ -31,6 +39,13 @@ std::stop_token ending();
 // waits until they have. Later jobs start the pool again. Call on the main
 // thread; called from a job, it aborts (it would wait for itself).
 void finish();
+
+// For a quit: finish(), waiting for the running jobs until `deadline` only.
+// A job still running then is given up: its thread leaves the pool once the
+// job ends, counted as given-up work (GivenUpWork) until then. Returns what
+// each given-up job waits for, as run() was told ("arka plandaki bir iş"
+// when nothing was). Call on the main thread.
+QStringList finishBy(std::chrono::steady_clock::time_point deadline);
 
 // Queues `job` for the main thread's event loop; dropped when no application
 // object exists.

@@ -5,7 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <thread>
+#include <memory>
 #include <mutex>
+
+#include "profile/given_up_work.h"
 
 namespace {
 
@@ -83,6 +87,67 @@ TEST(BackgroundWorkTest, JobsGivenTogetherRunAtOnceUpToTheThreadLimit) {
       if (sawAll != c.jobs) break;
     }
   }
+}
+
+// Holds a job, as a disk that hangs would, until the test opens it; the
+// watchdog opens it too, so that a pool that waits for it fails the test
+// instead of hanging it.
+class DiskGate {
+public:
+  void pass() {
+    std::unique_lock lock(m_mutex);
+    m_entered = true;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::seconds(120), [this] { return m_open; });
+    m_passed = true;
+    m_changed.notify_all();
+  }
+  bool entered() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(120), [this] { return m_entered; });
+  }
+  void open() {
+    const std::lock_guard lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+  bool passed() {
+    const std::lock_guard lock(m_mutex);
+    return m_passed;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_entered = false;
+  bool m_open = false;
+  bool m_passed = false;
+};
+
+// A quit's end of the pool waits for no job past its deadline: a job held by
+// the disk is given up, named by what it waits for, and counts as given-up
+// work until it ends; the pool serves new jobs meanwhile.
+TEST(BackgroundWorkTest, AQuitGivesUpAJobTheDiskHoldsAtItsDeadline) {
+  BackgroundWork::finish();
+  ASSERT_EQ(GivenUpWork::running(), 0);
+  const auto gate = std::make_shared<DiskGate>();
+  BackgroundWork::run([gate] { gate->pass(); }, QStringLiteral("the copies' read"));
+  ASSERT_TRUE(gate->entered());
+  EXPECT_EQ(BackgroundWork::finishBy(std::chrono::steady_clock::now()), QStringList{QStringLiteral("the copies' read")});
+  EXPECT_FALSE(gate->passed()) << "the pool waited for the job";
+  EXPECT_EQ(GivenUpWork::running(), 1);
+
+  std::promise<void> served;
+  BackgroundWork::run([&served] { served.set_value(); });
+  served.get_future().wait();
+
+  gate->open();
+  // The given-up thread ends by itself.
+  while (GivenUpWork::running() != 0) std::this_thread::yield();
+  // A job that ends within the deadline is waited for, and nothing is given up.
+  BackgroundWork::run([] {});
+  EXPECT_EQ(BackgroundWork::finishBy(std::chrono::steady_clock::now() + std::chrono::seconds(120)), QStringList());
+  EXPECT_EQ(GivenUpWork::running(), 0);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ public:
     }
   }
 
-  // Once the whole body has arrived: digest, checks, flush and the final report.
+  // Once the whole body has arrived: digest, checks, the final report and the flush.
   QUrl finish(const std::optional<QString>& expectedSHA256, const std::optional<qint64>& expectedBytes,
               const std::stop_token& stop) {
     KIVO_CHECK(m_file.isOpen());
@@ -203,12 +203,13 @@ public:
     if ((expectedSHA256 && *expectedSHA256 != digest) || (expectedBytes && *expectedBytes != m_received)) {
       throw BridgeError(kDownloadMismatch);
     }
+    // The final report comes before the flush: a flush that a slow disk
+    // holds must not hide from a quit how much arrived.
+    report();
     // Flush to storage.
     if (const int code = m_file.sync(); code != 0) throw SystemError(code, "fsync " + m_destination.toStdString());
     // The data is on storage, so an error of closing has nothing to add.
     m_file.reset();
-    // The final report.
-    report();
     // A cancellation that came after the last byte still counts.
     if (stop.stop_requested()) throw NetworkError::cancellation();
     return m_url;
@@ -446,7 +447,7 @@ QUrl NetworkTransport::download(const QUrl& url, const QString& destination,
   DownloadSink sink(destination, progress, stop);
   try {
     exchange(*m_session, built, sink, stop);
-    // Finish, verify, flush and report.
+    // Finish, verify, report and flush.
     return sink.finish(expectedSHA256, expectedBytes, stop);
   } catch (...) {
     sink.reportReceived();

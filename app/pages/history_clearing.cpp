@@ -127,10 +127,12 @@ void ask(BrowserModel& model, int hours, const QString& title) {
   }
   const std::function<QList<HistoryStore::KeptCopy>()> reading =
       model.profile()->history().copiesLeftByReading(ProfileValues::now() - double(hours) * 3600.0);
-  BackgroundWork::run([reading, show] {
-    QList<HistoryStore::KeptCopy> copiesLeft = reading();
-    BackgroundWork::postToMain([show, copiesLeft = std::move(copiesLeft)] { show(copiesLeft); });
-  });
+  BackgroundWork::run(
+      [reading, show] {
+        QList<HistoryStore::KeptCopy> copiesLeft = reading();
+        BackgroundWork::postToMain([show, copiesLeft = std::move(copiesLeft)] { show(copiesLeft); });
+      },
+      QStringLiteral("geçmişin kenara alınan kopyalarının okunması"));
 }
 
 }  // namespace HistoryClearing

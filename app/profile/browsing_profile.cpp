@@ -89,7 +89,8 @@ void BrowsingProfile::waitForFolder(const QString& directory, const ProfileLock:
 }
 
 BrowsingProfile::~BrowsingProfile() {
-  // A try to take the folder over ends first; what it took goes with it.
+  // A try to take the folder over goes first, without waiting for the try
+  // that runs; what it took goes with it, or once that try has ended.
   // The stores go next: their workers still use the transport. The lock
   // goes last, once nothing of this profile can write any more: a save or
   // a start read that a quit stopped waiting for still runs, and may still
@@ -106,6 +107,10 @@ std::optional<QString> BrowsingProfile::takeNotice() {
 }
 
 QList<UnmadeSave> BrowsingProfile::finishSaves(BackgroundWriter::Deadline deadline) {
+  // A try to take the folder over that runs now may still make this
+  // session's lists the folder's: the quit waits for it as for a save, and
+  // the lists' saves that its take-over asks for are waited for below.
+  if (m_takeover && !m_takeover->finishBy(deadline)) m_takeoverGivenUp = true;
   QList<UnmadeSave> unmade;
   const auto note = [&unmade](const SavesEnd& end, const QString& file, const QString& what) {
     if (end.made()) return;
@@ -118,8 +123,14 @@ QList<UnmadeSave> BrowsingProfile::finishSaves(BackgroundWriter::Deadline deadli
 
 std::optional<QString> BrowsingProfile::unsavedSession() const {
   if (!m_lock || m_ownsFiles) return std::nullopt;
-  QString line = QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; ") +
-                 m_history->readOnlyReason() + QLatin1Char('.');
+  // A quit that gave up on the take-over's read says so: the folder was had
+  // by then, but not yet what its lists held.
+  const QString reason = m_takeoverGivenUp
+                             ? QStringLiteral("profil devralınırken geçmiş ve indirme listesinin okunması beklenenden "
+                                              "uzun sürdü")
+                             : m_history->readOnlyReason();
+  QString line = QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; ") + reason +
+                 QLatin1Char('.');
   if (m_history->clearWaitsForFile()) {
     line += QStringLiteral(" Bu oturumda yapılan geçmiş temizliği profilin geçmiş dosyasına uygulanmayacak.");
   }

@@ -90,8 +90,9 @@ public:
   // process owns them, or the folder cannot be locked): given once, nothing afterwards (and nothing for a
   // profile that owns its files, also once it has taken the folder over).
   std::optional<QString> takeNotice();
-  // The quit's last saves of this profile, all bounded by `deadline`: ends
-  // its downloads (DownloadStore::shutdown) and waits for its lists' saves.
+  // The quit's last saves of this profile, all bounded by `deadline`: waits
+  // for a try to take the folder over that runs (ProfileTakeover::finishBy),
+  // ends its downloads (DownloadStore::shutdown) and waits for its lists' saves.
   // Returns the files whose last save was still running at the deadline
   // (they run on without their stores, and the folder's lock stays held
   // until they have ended) or failed, with why, in the order waited for.
@@ -99,7 +100,9 @@ public:
 
   // At a quit, for a profile that keeps its lists in a folder it never came
   // to own: the line (behind "Kivo: ") that says on standard error that
-  // this session's history and downloads were not saved, and why, and that
+  // this session's history and downloads were not saved, and why (another
+  // process held the folder, or the quit gave up on the read of a take-over
+  // that had it already), and that
   // a clear of the history made here will not reach the file; nothing for
   // any other profile.
   std::optional<QString> unsavedSession() const;
@@ -110,6 +113,8 @@ private:
 
   const bool m_isPrivate;
   bool m_ownsFiles = true;
+  // A quit stopped waiting for the take-over's try.
+  bool m_takeoverGivenUp = false;
   std::optional<QString> m_notice;
   std::shared_ptr<ProfileLock> m_lock;
   std::shared_ptr<DocumentCache> m_cache;

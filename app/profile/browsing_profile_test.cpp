@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -423,6 +425,53 @@ TEST_F(ProfileNetworkTest, AQuitKeepsTheFolderLockedUntilTheStartReadsItGaveUpOn
   ASSERT_TRUE(next.finish());
   EXPECT_FALSE(QFile::exists(historyFile));
   EXPECT_EQ(QDir(directory).entryList({QStringLiteral("history.json.bad-*")}, QDir::Files).size(), 1);
+}
+
+// A quit while the take-over's try holds the folder and its read is held by
+// the disk waits for it until the deadline only, and says that the session
+// was not kept because of that read (not because another Kivo holds the
+// folder: this one does). The profile goes without waiting; the folder stays
+// locked until the try has ended.
+TEST_F(ProfileNetworkTest, AQuitGivesUpATakeOverTheDiskHoldsAndSaysSo) {
+  const QString directory = m_folder.filePath(QStringLiteral("Profile"));
+  auto first = std::make_unique<BrowsingProfile>(false, directory);
+  ProfileTestSupport::finishReading(*first);
+  const auto armed = std::make_shared<std::atomic<bool>>(false);
+  const auto entered = std::make_shared<ProfileTestSupport::Signal>();
+  const auto disk = std::make_shared<ProfileTestSupport::Signal>();
+  auto second = std::make_unique<BrowsingProfile>(
+      false, directory, nullptr, [armed, entered, disk](int descriptor) {
+        const int error = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        // The try has the folder, and the disk holds what follows.
+        if (error == 0 && armed->load()) {
+          entered->raise();
+          disk->wait();
+        }
+        return error;
+      });
+  ProfileTestSupport::finishReading(*second);
+  ASSERT_FALSE(second->ownsFiles());
+  armed->store(true);
+  first.reset();
+  ASSERT_TRUE(runEventsUntil([&] { return entered->raised(); }));
+
+  EXPECT_EQ(second->finishSaves(std::chrono::steady_clock::now()), QList<UnmadeSave>());
+  EXPECT_EQ(second->unsavedSession(),
+            QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil devralınırken geçmiş ve "
+                           "indirme listesinin okunması beklenenden uzun sürdü."));
+  second.reset();
+  EXPECT_EQ(GivenUpWork::running(), 1);
+  EXPECT_FALSE(disk->raised()) << "the profile waited for the try";
+  {
+    HolderProcess other(directory);
+    EXPECT_EQ(other.firstLine(), QStringLiteral("locked-out"));
+    ASSERT_TRUE(other.finish());
+  }
+  disk->raise();
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  HolderProcess next(directory);
+  EXPECT_EQ(next.firstLine(), QStringLiteral("owner"));
+  ASSERT_TRUE(next.finish());
 }
 
 // A profile that found its folder owned takes it over once the owner lets

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "platform/regular_file.h"
 #include "platform/user_folders.h"
 #include "profile/file_reveal.h"
+#include "profile/given_up_work.h"
 #include "profile/list_file.h"
 #include "profile/profile_values.h"
 #include "profile/quarantine.h"
@@ -292,9 +294,26 @@ QList<DownloadEntry> DownloadStore::mergeTaken(const QList<DownloadEntry>& onDis
 }
 
 DownloadStore::~DownloadStore() {
-  // A worker must not outlive the objects it reports to; each stops at its
-  // transfer's next cancellation test and is joined by its handle.
-  for (auto& [id, job] : m_tasks) job.stop.request_stop();
+  // Every job stops at its transfer's next cancellation test. One that still
+  // runs (a flush to a slow disk holds it) ends by itself, without the main
+  // thread waiting for it: it reports to nothing of the store (it holds the
+  // store weakly), removes what its transfer left, and counts as given-up
+  // work (GivenUpWork) until it has ended.
+  for (auto& [id, job] : m_tasks) {
+    job.stop.request_stop();
+    if (!job.worker.joinable()) continue;
+    bool givenUp = false;
+    {
+      const std::lock_guard lock(job.end->mutex);
+      givenUp = !job.end->ended;
+      if (givenUp) {
+        job.end->givenUp = true;
+        GivenUpWork::began();
+      }
+    }
+    // A job that has ended is only joined.
+    if (givenUp) job.worker.detach();
+  }
 }
 
 QString DownloadStore::stagingPath(const QUrl& destination, const QUuid& id) {
@@ -426,6 +445,7 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   Job& job = m_tasks[id];
   const std::stop_source stop = job.stop;
   const std::shared_ptr<std::atomic<qint64>> arrived = job.received;
+  const std::shared_ptr<JobEnd> end = job.end;
   // The list names the download, and so its staging file, before any byte
   // arrives: the job waits for the save that carries its entry, and does
   // not start when that save failed, so that no staging file is ever left
@@ -433,7 +453,17 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   const BackgroundWriter::SaveWait listed = m_writer.waitForSaves();
   const std::shared_ptr<ListSaveOutcome> saved = savesToFile() ? m_keeper.outcome() : nullptr;
   job.worker = std::jthread([store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes,
-                             arrived, listed, saved] {
+                             arrived, listed, saved, end] {
+    // The job ends here, on every way out; given up, it counts until then.
+    const auto ending = qScopeGuard([end] {
+      bool givenUp = false;
+      {
+        const std::lock_guard lock(end->mutex);
+        end->ended = true;
+        givenUp = end->givenUp;
+      }
+      if (givenUp) GivenUpWork::ended();
+    });
     // Progress reaches the entry on the main thread; nothing is saved.
     const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {
       arrived->store(received);

@@ -103,7 +103,9 @@ public:
   explicit DownloadStore(std::shared_ptr<NetworkTransport> network, const QString& file = {},
                          ProfileFiles::Access access = ProfileFiles::Access::Owner,
                          const QString& readOnlyReason = {}, StartRead start = {}, QObject* parent = nullptr);
-  // Cancels the jobs still running and waits for their workers to stop.
+  // Cancels the jobs still running without waiting for their workers: one
+  // held by the disk ends by itself, counted as given-up work (GivenUpWork)
+  // until it has, and records nothing.
   ~DownloadStore() override;
 
   // The downloads, most recently started first.
@@ -252,8 +254,16 @@ Q_SIGNALS:
   void keptAsideChanged();
 
 private:
+  // Whether a job's worker has ended, and whether the store went without
+  // waiting for it; shared with the worker.
+  struct JobEnd {
+    std::mutex mutex;
+    bool ended = false;
+    bool givenUp = false;
+  };
   struct Job {
     std::stop_source stop;
+    std::shared_ptr<JobEnd> end = std::make_shared<JobEnd>();
     // The bytes the transfer has written so far, as its worker last told;
     // read at shutdown, when the queued progress may not have arrived yet.
     std::shared_ptr<std::atomic<qint64>> received = std::make_shared<std::atomic<qint64>>(0);

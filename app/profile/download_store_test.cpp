@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "platform/temporary_folder.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
+#include "profile/given_up_work.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 #include "profile/profile_values.h"
@@ -79,7 +81,7 @@ DownloadEntry entry(State state, const QString& name = QStringLiteral("f.bin")) 
 // Raises its signal when the thread that made it ends: after a job's worker
 // has handed the job's end to the main thread.
 struct ThreadEnd {
-  ProfileTestSupport::Signal* signal;
+  std::shared_ptr<ProfileTestSupport::Signal> signal;
   ~ThreadEnd() { signal->raise(); }
 };
 
@@ -99,8 +101,17 @@ struct FakeTransfer {
   std::atomic<int> started{0};
   ProfileTestSupport::Signal waiting;      // raised once a late answer waits for the stop
   ProfileTestSupport::Signal answeredLate;  // raised once the late answer made the staging file
-  ProfileTestSupport::Signal workerEnded;  // raised when the worker of the last transfer has ended
+  // Raised when the worker of the last transfer has ended; shared with the
+  // workers, which a store that goes no longer waits for.
+  std::shared_ptr<ProfileTestSupport::Signal> workerEnded = std::make_shared<ProfileTestSupport::Signal>();
   ProfileTestSupport::Signal reported;     // raised once a transfer has told its progress
+
+  // The stores go first and stop their jobs, without waiting for them: the
+  // transfers still inside leave before what they use goes.
+  ~FakeTransfer() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_inside == 0; });
+  }
 
   // Lets every waiting transfer, and every later one, return.
   void release() {
@@ -115,7 +126,16 @@ struct FakeTransfer {
     return [this](const QUrl&, const QString& staging, const std::optional<QString>&, const std::optional<qint64>&,
                   const DownloadStore::ProgressFunction& progress, std::stop_token stop) -> QUrl {
       ++started;
-      thread_local ThreadEnd end{&workerEnded};
+      thread_local ThreadEnd end{workerEnded};
+      const auto leaving = qScopeGuard([this] {
+        const std::lock_guard lock(m_mutex);
+        --m_inside;
+        m_changed.notify_all();
+      });
+      {
+        const std::lock_guard lock(m_mutex);
+        ++m_inside;
+      }
       if (answerAfterStop) {
         std::unique_lock lock(m_mutex);
         waiting.raise();
@@ -146,6 +166,7 @@ private:
   std::mutex m_mutex;
   std::condition_variable_any m_changed;
   bool m_released = false;
+  int m_inside = 0;  // transfers running now
 };
 
 class DownloadStoreTest : public testing::Test {
@@ -666,6 +687,57 @@ TEST_F(DownloadStoreTest, CompletedDownloadIsMarkedAndPublished) {
   EXPECT_EQ(reopened.entries()[0].state, State::Complete);
 }
 
+// A store that goes (a private session's end, a quit) while a job's last
+// flush is held by a slow disk does not wait for it: the job counts as
+// given-up work until the flush returns, and then publishes nothing and
+// leaves no staging file. A quit before that records every byte that had
+// arrived.
+TEST_F(DownloadStoreTest, GoesWithoutWaitingForAFlushTheDiskHolds) {
+  for (const bool atQuit : {false, true}) {
+    SCOPED_TRACE(atQuit ? "a quit" : "a private session's end");
+    ASSERT_EQ(GivenUpWork::running(), 0);
+    const QByteArray body(100'000, 'b');
+    auto flushing = std::make_shared<ProfileTestSupport::Signal>();
+    auto disk = std::make_shared<ProfileTestSupport::Signal>();
+    auto store = std::make_unique<DownloadStore>(m_network, m_list);
+    store->finishReading();
+    store->setTransfer([flushing, disk, body](const QUrl&, const QString& staging, const std::optional<QString>&,
+                                              const std::optional<qint64>&,
+                                              const DownloadStore::ProgressFunction& progress,
+                                              std::stop_token stop) -> QUrl {
+      writeBytes(staging, body);
+      progress(body.size(), body.size());
+      // A flush hears no stop.
+      flushing->raise();
+      disk->wait();
+      if (stop.stop_requested()) throw NetworkError::cancellation();
+      return QUrl(QStringLiteral("https://example.com/file.bin"));
+    });
+    const QUrl target = destination(QStringLiteral("file.bin"));
+    const QUuid id = store->start(QUrl(QStringLiteral("https://example.com/file.bin")), target);
+    ASSERT_TRUE(flushing->wait());
+    if (atQuit) {
+      EXPECT_TRUE(store->shutdown(std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog).made());
+      const DownloadEntry* entry = find(*store, id);
+      ASSERT_TRUE(entry);
+      EXPECT_EQ(entry->state, State::Interrupted);
+      EXPECT_EQ(entry->received, body.size());
+      EXPECT_TRUE(contents(m_list).contains("\"received\":100000")) << contents(m_list).constData();
+    } else {
+      store->cancelAll();
+    }
+    store.reset();
+    EXPECT_EQ(GivenUpWork::running(), 1);
+    EXPECT_FALSE(disk->raised()) << "the store waited for the flush";
+
+    disk->raise();
+    ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+    ASSERT_TRUE(runEventsUntil([&] { return stagingFiles().isEmpty(); })) << stagingFiles().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(target.toLocalFile()));
+    QFile::remove(m_list);
+  }
+}
+
 TEST_F(DownloadStoreTest, FailedTransferPublishesNothingAndKeepsTheOldFile) {
   FakeTransfer fake;
   fake.error = kMismatch;
@@ -1096,7 +1168,7 @@ TEST_F(DownloadStoreTest, CancellationAfterTheLastByteStillPublishesNothing) {
   const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
   // The whole body arrives and the worker hands the job's end to the main
   // thread, which is busy here; only then is the job cancelled.
-  ASSERT_TRUE(fake.workerEnded.wait());
+  ASSERT_TRUE(fake.workerEnded->wait());
   store.cancel(id);
   ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
   EXPECT_EQ(find(store, id)->state, State::Cancelled);
@@ -1152,7 +1224,7 @@ TEST_F(DownloadStoreTest, ShutdownRecordsTheInterruptionWithItsBytesAndRemovesSt
     EXPECT_TRUE(saved.contains("\"state\":\"interrupted\"")) << saved.constData();
     EXPECT_TRUE(saved.contains("\"received\":450000")) << saved.constData();
     // The job's own end, arriving later, changes nothing.
-    ASSERT_TRUE(fake.workerEnded.wait());
+    ASSERT_TRUE(fake.workerEnded->wait());
     QCoreApplication::processEvents();
     EXPECT_EQ(store.entries()[0].state, State::Interrupted);
   }
@@ -1176,7 +1248,7 @@ TEST_F(DownloadStoreTest, AStagingFileMadeAfterTheShutdownDoesNotOutliveItsJob) 
     ASSERT_TRUE(fake.waiting.wait());
     store.shutdown();
     fake.release();
-    ASSERT_TRUE(fake.workerEnded.wait());
+    ASSERT_TRUE(fake.workerEnded->wait());
     ASSERT_TRUE(fake.answeredLate.raised());
     EXPECT_TRUE(stagingFiles().isEmpty());
     EXPECT_EQ(store.entries()[0].state, State::Interrupted);

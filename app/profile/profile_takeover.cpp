@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "profile/given_up_work.h"
+
 ProfileTakeover::ProfileTakeover(const QString& folder, Attempt attempt, QObject* parent)
     : QObject(parent), m_attempt(std::move(attempt)) {
   // A folder that cannot be watched leaves the timer alone to try.
@@ -15,8 +17,21 @@ ProfileTakeover::ProfileTakeover(const QString& folder, Attempt attempt, QObject
 }
 
 ProfileTakeover::~ProfileTakeover() {
-  // The try's result, posted to this object, goes with it unrun.
-  if (m_worker.joinable()) m_worker.join();
+  if (!m_try) return;
+  bool givenUp = false;
+  {
+    const std::lock_guard lock(m_try->mutex);
+    // The try's result, posted to this object, goes with it unrun; none is
+    // posted from now on.
+    m_try->letGo = true;
+    givenUp = !m_try->adopt.has_value() && m_worker.joinable();
+    if (givenUp) {
+      m_try->givenUp = true;
+      GivenUpWork::began();
+    }
+  }
+  // A try that has ended is only joined.
+  if (givenUp) m_worker.detach();
 }
 
 void ProfileTakeover::tryNow() {
@@ -28,14 +43,51 @@ void ProfileTakeover::tryNow() {
   m_trying = true;
   // The try before has posted its result and is ending.
   if (m_worker.joinable()) m_worker.join();
-  m_worker = std::jthread([this, attempt = m_attempt] {
-    const Adopt adopt = attempt();
-    // This object waits for the worker before it goes, so it is still here.
-    QMetaObject::invokeMethod(this, [this, adopt] { finished(adopt); }, Qt::QueuedConnection);
+  m_try = std::make_shared<Try>();
+  m_worker = std::jthread([this, attempt = m_attempt, state = m_try]() mutable {
+    Adopt adopt = attempt();
+    // What the try holds goes with it, before the try can count as ended.
+    attempt = nullptr;
+    bool givenUp = false;
+    {
+      const std::lock_guard lock(state->mutex);
+      state->adopt = std::move(adopt);
+      state->ended.notify_all();
+      givenUp = state->givenUp;
+      // This object is still here while it has not let the try go.
+      if (!state->letGo) {
+        QMetaObject::invokeMethod(this, [this, state] { finished(state); }, Qt::QueuedConnection);
+      }
+    }
+    if (!givenUp) return;
+    // What the try took goes before the try counts as ended.
+    state->adopt.reset();
+    GivenUpWork::ended();
   });
 }
 
-void ProfileTakeover::finished(const Adopt& adopt) {
+bool ProfileTakeover::finishBy(std::chrono::steady_clock::time_point deadline) {
+  if (!m_trying || !m_try) return true;
+  const std::shared_ptr<Try> attempt = m_try;
+  {
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->ended.wait_until(lock, deadline, [&] { return attempt->adopt.has_value(); })) return false;
+  }
+  // Nothing more is tried once the quit has waited for this one.
+  m_again = false;
+  finished(attempt);
+  return true;
+}
+
+void ProfileTakeover::finished(const std::shared_ptr<Try>& attempt) {
+  if (attempt != m_try || attempt->handled) return;
+  attempt->handled = true;
+  Adopt adopt;
+  {
+    const std::lock_guard lock(attempt->mutex);
+    adopt = std::move(*attempt->adopt);
+    attempt->adopt = Adopt();
+  }
   m_trying = false;
   if (!adopt) {
     if (std::exchange(m_again, false)) tryNow();

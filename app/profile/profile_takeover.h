@@ -8,7 +8,11 @@
 // one at a time: it takes the folder's lock and, once it holds it, reads what
 // the new owner needs, so that no file is touched on the main thread. What
 // the try hands back then runs on the main thread, and tookOver() follows;
-// nothing is tried afterwards. Lives on the main thread.
+// nothing is tried afterwards. The main thread never waits for a try, but
+// for a quit's, until the quit's deadline (finishBy()); a try that still
+// runs when the take-over goes ends by itself, counted as given-up work
+// (GivenUpWork) until it has ended, and what it took is given up then.
+// Lives on the main thread.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -17,7 +21,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 class ProfileTakeover : public QObject {
@@ -36,7 +44,8 @@ public:
 
   // Starts watching `folder` and trying with `attempt`.
   ProfileTakeover(const QString& folder, Attempt attempt, QObject* parent = nullptr);
-  // Waits for the try that runs, if any; what it took is given up.
+  // A try that runs ends by itself, without waiting for it; what it took is
+  // given up.
   ~ProfileTakeover() override;
 
   ProfileTakeover(const ProfileTakeover&) = delete;
@@ -46,13 +55,30 @@ public:
   bool tookOverAlready() const { return m_done; }
   // Tries at once (or right after the try that runs).
   void tryNow();
+  // True while a try runs.
+  bool trying() const { return m_trying; }
+  // For a quit: waits until `deadline` for the try that runs, if any, and
+  // takes the folder over now when it was had. False when the try still ran
+  // then: it ends by itself once this goes.
+  bool finishBy(std::chrono::steady_clock::time_point deadline);
 
 Q_SIGNALS:
   // Emitted once, after what the try handed back has run.
   void tookOver();
 
 private:
-  void finished(const Adopt& adopt);
+  // One try, shared by the main thread and its worker, which may outlive
+  // this object.
+  struct Try {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<Adopt> adopt;  // set once the try has ended
+    bool letGo = false;          // this object has gone: post nothing
+    bool givenUp = false;        // it went without waiting: given-up work until the try ends
+    bool handled = false;        // what it brought has been taken (main thread)
+  };
+
+  void finished(const std::shared_ptr<Try>& attempt);
 
   Attempt m_attempt;
   QFileSystemWatcher m_watch;
@@ -60,6 +86,6 @@ private:
   bool m_trying = false;
   bool m_again = false;
   bool m_done = false;
-  // Last, so that it is joined first.
+  std::shared_ptr<Try> m_try;
   std::jthread m_worker;
 };

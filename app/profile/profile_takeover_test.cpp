@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/temporary_folder.h"
+#include "profile/given_up_work.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 
@@ -64,8 +65,72 @@ TEST(ProfileTakeoverTest, WhatATryTookGoesWithTheTakeoverUnrun) {
     takeover->tryNow();
     ASSERT_TRUE(tried.wait());
   }
+  // A try that had not quite ended goes by itself.
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
   EXPECT_FALSE(adopted);
   EXPECT_EQ(watched.use_count(), 1) << "only the test holds it";
+}
+
+// A try held by a slow disk (its read of the lists) never holds the main
+// thread: the take-over goes without it, the try counts as given-up work
+// until it ends, and what it took goes then, unrun.
+TEST(ProfileTakeoverTest, GoesWithoutWaitingForATryTheDiskHolds) {
+  ASSERT_EQ(GivenUpWork::running(), 0);
+  const TemporaryFolder folder(QStringLiteral("kivo-takeover-"));
+  const auto taken = std::make_shared<int>(1);
+  const std::weak_ptr<int> watched = taken;
+  auto entered = std::make_shared<ProfileTestSupport::Signal>();
+  auto disk = std::make_shared<ProfileTestSupport::Signal>();
+  bool adopted = false;
+  auto takeover = std::make_unique<ProfileTakeover>(
+      folder.path(), [&adopted, entered, disk, held = taken]() -> ProfileTakeover::Adopt {
+        entered->raise();
+        disk->wait();
+        return [&adopted, held] { adopted = true; };
+      });
+  takeover->tryNow();
+  ASSERT_TRUE(entered->wait());
+  takeover.reset();
+  EXPECT_EQ(GivenUpWork::running(), 1);
+  EXPECT_FALSE(disk->raised()) << "the take-over waited for its try";
+
+  disk->raise();
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  EXPECT_FALSE(adopted);
+  EXPECT_EQ(watched.use_count(), 1) << "only the test holds it";
+}
+
+// A quit waits for the try that runs until its deadline: one that has the
+// folder by then is taken over at once, one that still runs is left.
+TEST(ProfileTakeoverTest, AQuitWaitsForTheTryUntilItsDeadline) {
+  const TemporaryFolder folder(QStringLiteral("kivo-takeover-"));
+  for (const bool endsInTime : {true, false}) {
+    SCOPED_TRACE(endsInTime ? "the try ends in time" : "the disk holds the try");
+    auto entered = std::make_shared<ProfileTestSupport::Signal>();
+    auto disk = std::make_shared<ProfileTestSupport::Signal>();
+    if (endsInTime) disk->raise();
+    int adopted = 0;
+    auto takeover = std::make_unique<ProfileTakeover>(folder.path(), [&adopted, entered, disk]() -> ProfileTakeover::Adopt {
+      entered->raise();
+      disk->wait();
+      return [&adopted] { ++adopted; };
+    });
+    QSignalSpy tookOver(takeover.get(), &ProfileTakeover::tookOver);
+    takeover->tryNow();
+    ASSERT_TRUE(entered->wait());
+    const auto deadline = endsInTime ? std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog
+                                     : std::chrono::steady_clock::now();
+    EXPECT_EQ(takeover->finishBy(deadline), endsInTime);
+    EXPECT_EQ(adopted, endsInTime ? 1 : 0);
+    EXPECT_EQ(takeover->tookOverAlready(), endsInTime);
+    // The posted result does not run what was taken a second time.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tookOver.count(), endsInTime ? 1 : 0);
+    takeover.reset();
+    disk->raise();
+    ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+    EXPECT_EQ(adopted, endsInTime ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 // at once when finish() or finishBy() waits for it first. A store that goes
 // while the read still runs waits for the read (it works in the profile's
 // folder under the profile's lock), unless a quit has already waited for it
-// as long as it may (finishBy()): the read then ends by itself and lands
-// nowhere, counted as given-up work (GivenUpWork) until it has ended, since
-// it may still move or write files in the folder.
+// as long as it may (finishBy()) or what it brings was dropped (drop()): the
+// read then ends by itself and lands nowhere, counted as given-up work
+// (GivenUpWork) until it has ended, since it may still move or write files
+// in the folder.
 #pragma once
 
 #include <QMetaObject>
@@ -43,8 +44,8 @@ public:
   using Deadline = std::chrono::steady_clock::time_point;
 
   WorkerRead() = default;
-  // Waits for the read that runs, unless finishBy() gave up on it; what it
-  // read lands nowhere. Call on the context's thread.
+  // Waits for the read that runs, unless finishBy() gave up on it or drop()
+  // dropped it; what it read lands nowhere. Call on the context's thread.
   ~WorkerRead() {
     if (!m_state) return;
     bool givenUp = false;
@@ -52,7 +53,7 @@ public:
       const std::lock_guard lock(m_state->mutex);
       m_state->letGo = true;
       // A read that has ended already is only joined.
-      givenUp = m_gaveUp && m_worker.joinable() && !m_state->ended;
+      givenUp = (m_gaveUp || m_dropped) && m_worker.joinable() && !m_state->ended;
       if (givenUp) {
         m_state->givenUp = true;
         GivenUpWork::began();
@@ -131,9 +132,12 @@ public:
     land(*m_state);
     return true;
   }
-  // Drops what the read brings: it never lands.
+  // Drops what the read brings: it never lands, and the reader's end does
+  // not wait for it.
   void drop() {
-    if (m_state) m_state->landed = true;
+    if (!m_state) return;
+    m_state->landed = true;
+    m_dropped = true;
   }
 
 private:
@@ -162,5 +166,6 @@ private:
 
   std::shared_ptr<State> m_state;
   bool m_gaveUp = false;
+  bool m_dropped = false;
   std::jthread m_worker;  // joined by its end unless given up
 };

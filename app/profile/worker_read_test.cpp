@@ -1,0 +1,132 @@
+#include "profile/worker_read.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "profile/given_up_work.h"
+#include "profile/profile_test_support.h"
+
+namespace {
+
+using ProfileTestSupport::kWatchdog;
+using ProfileTestSupport::runEventsUntil;
+
+// Holds a read, as a disk that hangs would, until the test opens it (or the
+// watchdog does, so that a reader that waits for it fails the test instead
+// of hanging it).
+class ReadGate {
+public:
+  int pass() {
+    std::unique_lock lock(m_mutex);
+    m_entered = true;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, kWatchdog, [this] { return m_open; });
+    return 7;
+  }
+  bool entered() {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, kWatchdog, [this] { return m_entered; });
+  }
+  void open() {
+    const std::lock_guard lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_entered = false;
+  bool m_open = false;
+};
+
+// How the store is done with the read when it goes.
+enum class Before {
+  GivenUpAtTheDeadline,      // a quit's wait ran out while the read ran
+  Dropped,                   // a take-over overtook it while it ran
+  GivenUpButLandedMeanwhile  // the wait ran out, then the read ended and landed
+};
+
+struct ReadCase {
+  const char* name;
+  Before before;
+  bool countedWhileItRuns;  // the read is given-up work until it ends
+  bool lands;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReaderGoes : public testing::TestWithParam<ReadCase> {};
+
+// The store's end waits for no read it has stopped waiting for: one that
+// still runs counts as given-up work until it ends, and one that has ended
+// counts no more.
+TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
+  const ReadCase& c = GetParam();
+  ASSERT_EQ(GivenUpWork::running(), 0);
+  QObject context;
+  const auto gate = std::make_shared<ReadGate>();
+  const auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::optional<int> landed;
+  auto reader = std::make_unique<WorkerRead<int>>();
+  reader->start(
+      &context,
+      [gate, ended] {
+        const int read = gate->pass();
+        ended->store(true);
+        return read;
+      },
+      [&landed](int read) { landed = read; });
+  ASSERT_TRUE(gate->entered());
+
+  if (c.before == Before::Dropped) {
+    reader->drop();
+  } else {
+    EXPECT_FALSE(reader->finishBy(std::chrono::steady_clock::now()));
+  }
+  if (c.before == Before::GivenUpButLandedMeanwhile) {
+    gate->open();
+    ASSERT_TRUE(runEventsUntil([&] { return !reader->pending(); }));
+  }
+  reader.reset();
+  EXPECT_EQ(GivenUpWork::running(), c.countedWhileItRuns ? 1 : 0);
+  if (c.countedWhileItRuns) {
+    EXPECT_FALSE(ended->load()) << "the reader waited for the read";
+  }
+
+  gate->open();
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  ASSERT_TRUE(runEventsUntil([&] { return ended->load(); }));
+  EXPECT_EQ(landed, c.lands ? std::optional<int>(7) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReaderGoes,
+    testing::Values(ReadCase{"GivenUpAtTheDeadline", Before::GivenUpAtTheDeadline, true, false},
+                    ReadCase{"Dropped", Before::Dropped, true, false},
+                    ReadCase{"GivenUpButLandedMeanwhile", Before::GivenUpButLandedMeanwhile, false, true}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A read waited for within the deadline lands at once, and nothing is given
+// up.
+TEST(WorkerReadTest, AReadThatEndsByTheDeadlineLandsAtOnce) {
+  QObject context;
+  std::optional<int> landed;
+  WorkerRead<int> reader;
+  reader.start(&context, [] { return 3; }, [&landed](int read) { landed = read; });
+  EXPECT_TRUE(reader.finishBy(std::chrono::steady_clock::now() + kWatchdog));
+  EXPECT_EQ(landed, 3);
+  EXPECT_FALSE(reader.pending());
+}
+
+}  // namespace
