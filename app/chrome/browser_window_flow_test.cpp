@@ -619,7 +619,7 @@ TEST_P(ModalChildKeyboard, TheWindowHandsTheKeyboardToItsChildAndEscapeClosesIt)
     case TakeBack::AClickOnThePage: {
       // Where neither the sheet nor the panel covers it.
       QWidget* page = view()->pageArea();
-      WindowKeyboard::click(window(), page->mapTo(&browserWindow, QPoint(24, page->height() - 24)));
+      ASSERT_TRUE(WindowKeyboard::click(window(), page->mapTo(&browserWindow, QPoint(24, page->height() - 24))));
       // Offscreen, a click on a window under a modal one never reaches it.
       if (onX11 && noManager) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !activated.isEmpty(); }, kLoadLimitMs)) << "the click took it";
@@ -712,7 +712,7 @@ TEST_P(OpenPanelKeyboard, AClickOnTheWindowTakesTheKeyboardAndThePanelStays) {
   EXPECT_TRUE(menus()->commandItem(BrowserCommand::NewTab)->isEnabled()) << "the window is not held";
 
   QWidget* page = view()->pageArea();
-  WindowKeyboard::click(window(), page->mapTo(&browserWindow, QPoint(24, page->height() - 24)));
+  ASSERT_TRUE(WindowKeyboard::click(window(), page->mapTo(&browserWindow, QPoint(24, page->height() - 24))));
   // Offscreen nothing activates a clicked window: do what a window system would.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) browserWindow.activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
@@ -785,7 +785,7 @@ TEST_F(WindowKeyboardTest, AClickOnTheWindowBehindBringsItToTheFrontOnPlainX) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return above(secondWindow, window()); }, kLoadLimitMs));
   // Left of the second window, which lies 28 points right of the first.
   ASSERT_GT(second->browserWindow().geometry().left(), first.geometry().left() + 16);
-  WindowKeyboard::click(window(), QPoint(16, first.height() / 2));
+  ASSERT_TRUE(WindowKeyboard::click(window(), QPoint(16, first.height() / 2)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
       << "the click gave it the keyboard";
   EXPECT_TRUE(QTest::qWaitFor([&] { return above(window(), secondWindow); }, kLoadLimitMs)) << "it is on top";

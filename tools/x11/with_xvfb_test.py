@@ -7,7 +7,9 @@ openbox and remove its configuration folder as well.
 For each of SIGTERM, SIGINT and SIGHUP, the command itself sends the signal
 to with-xvfb, once it runs on the server, and then waits to be ended. A sound
 with-xvfb ends the command and its Xvfb, leaves no temporary folder, and ends
-by the signal; its server listens without a socket file in /tmp/.X11-unix. Exits 0 when it does for every signal, 1 otherwise.
+by the signal; its server listens only on its abstract socket, and so makes
+no /tmp/.X11-unix folder where none was (nor a socket file in one that was
+there already). Exits 0 when it does for every signal, 1 otherwise.
 
 usage: with_xvfb_test.py [WITH-XVFB]
 """
@@ -23,11 +25,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The command: notes its own id and those of its parent's children named
 # sys.argv[3] (the Xvfb beside it, or openbox), in a note that appears whole,
-# and beside it whether its server has a socket file in /tmp; signals its
-# parent with sys.argv[2] unless that is 0; and waits to be ended.
+# and beside it whether /tmp/.X11-unix exists while its server runs and
+# whether its server has a socket file there; signals its parent with
+# sys.argv[2] unless that is 0; and waits to be ended.
 COMMAND = r"""
 import os, signal, sys
 noted, number, sibling = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+if os.path.isdir("/tmp/.X11-unix"):
+    open(noted + ".socket-folder", "w").close()
 if os.path.exists("/tmp/.X11-unix/X" + os.environ["DISPLAY"].lstrip(":")):
     open(noted + ".socket-file", "w").close()
 parent = os.getppid()
@@ -65,10 +70,11 @@ def running(pid):
     return True
 
 
-def judge(returncode, number, noted, sibling, folders):
+def judge(returncode, number, noted, sibling, folders, socket_folder_before):
     """The problems left by a run killed by signal `number`: its end, the
-    command and its `sibling` (noted in `noted`) still running, and what is
-    left in its temporary folder."""
+    command and its `sibling` (noted in `noted`) still running, what is left
+    in its temporary folder, and a /tmp/.X11-unix folder that its server made
+    (none was there before, `socket_folder_before`) or a socket file there."""
     problems = []
     if returncode != -number:
         problems.append(f"ended with {returncode}, not by the signal")
@@ -78,6 +84,8 @@ def judge(returncode, number, noted, sibling, folders):
     except OSError:
         return problems + ["the command never ran"]
     command, siblings = pids[0], pids[1:]
+    if not socket_folder_before and os.path.exists(noted + ".socket-folder"):
+        problems.append("the server made /tmp/.X11-unix")
     if os.path.exists(noted + ".socket-file"):
         problems.append("the server made a socket file in /tmp/.X11-unix")
     if len(siblings) != 1:
@@ -99,9 +107,10 @@ def check(with_xvfb, number):
         os.mkdir(folders)
         noted = os.path.join(scratch, "noted")
         environment = dict(os.environ, TMPDIR=folders)
+        socket_folder_before = os.path.isdir("/tmp/.X11-unix")
         run = subprocess.run(["dash", with_xvfb, sys.executable, "-c", COMMAND, noted, str(int(number)), "Xvfb"],
                              env=environment, stdin=subprocess.DEVNULL, check=False, preexec_fn=default_signals)
-        return judge(run.returncode, number, noted, "Xvfb", folders)
+        return judge(run.returncode, number, noted, "Xvfb", folders, socket_folder_before)
 
 
 def check_openbox(with_xvfb, number):
@@ -113,6 +122,7 @@ def check_openbox(with_xvfb, number):
         os.mkdir(folders)
         noted = os.path.join(scratch, "noted")
         environment = dict(os.environ, TMPDIR=folders)
+        socket_folder_before = os.path.isdir("/tmp/.X11-unix")
         run = subprocess.Popen(["dash", with_xvfb, "dash", with_openbox, sys.executable, "-c", COMMAND, noted, "0",
                                 "openbox"],
                                env=environment, stdin=subprocess.DEVNULL, preexec_fn=default_signals)
@@ -127,7 +137,7 @@ def check_openbox(with_xvfb, number):
             run.wait()
             return ["the command never ran"]
         run.send_signal(number)
-        return judge(run.wait(), number, noted, "openbox", folders)
+        return judge(run.wait(), number, noted, "openbox", folders, socket_folder_before)
 
 
 def main():
@@ -146,7 +156,7 @@ def main():
     if failures:
         return 1
     print("with-xvfb and with-openbox: end their command, server and window manager, and leave no folder, "
-          "when killed; the server makes no socket file in /tmp")
+          "when killed; the server makes no /tmp/.X11-unix")
     return 0
 
 

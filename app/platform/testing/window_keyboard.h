@@ -1,14 +1,15 @@
-// Where the keyboard is, as the window system sees it, keys typed there as a
-// person types them, and a click as the window system delivers it. On X11
-// all go through the X server: the window with its input focus, key events
-// it delivers to that window, so that a key typed while the focus sits on
-// the root window reaches nothing, as on a real desktop, and button events
-// it delivers to the clicked window, which the application's X platform
-// answers as it answers a person's click (a window that does not have the
-// keyboard asks for it). Elsewhere (offscreen) the application's focus
-// window and its own event injection stand for them. Test code only; a test
-// binary that includes this on X11 links the X client library
-// (KIVO_HAVE_XCB). Main thread.
+// Where the keyboard is, as the window system and the application both see
+// it, keys typed there as a person types them, and a click as a person
+// clicks. On X11 all go through the X server: the window with its input
+// focus, key events it delivers to that window, so that a key typed while
+// the focus sits on the root window reaches nothing, as on a real desktop,
+// and a click made with the server's test extension (XTEST), which moves the
+// pointer and presses its button as the mouse does, so that the server
+// delivers it to the window under the pointer with the server's own time,
+// and a window manager sees it as it sees a person's. Elsewhere (offscreen)
+// the application's focus window and its own event injection stand for
+// them. Test code only; a test binary that includes this on X11 links the X
+// client library (KIVO_HAVE_XCB). Main thread.
 #pragma once
 
 #include <QGuiApplication>
@@ -16,7 +17,9 @@
 #include <QWindow>
 
 #ifdef KIVO_HAVE_XCB
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,6 +51,52 @@ inline xcb_keycode_t keyCode(xcb_connection_t* connection, uint32_t keysym) {
   return 0;
 }
 
+// Asks the server's test extension (XTEST) for an input event of `kind`
+// (a motion, a button press or release) as the pointer device makes it: the
+// pointer moves to (x, y) on `root`, or button `detail` goes down or up
+// where the pointer is. False when the server has no such extension.
+inline bool fakeInput(xcb_connection_t* connection, uint8_t kind, uint8_t detail, xcb_window_t root, int16_t x,
+                      int16_t y) {
+  static xcb_extension_t extension = {"XTEST", 0};
+  const xcb_query_extension_reply_t* present = xcb_get_extension_data(connection, &extension);
+  if (!present || !present->present) return false;
+  // The extension's FakeInput request (minor opcode 2), 36 bytes; xcb
+  // writes the major opcode and the length.
+  struct {
+    uint8_t majorOpcode;
+    uint8_t minorOpcode;
+    uint16_t length;
+    uint8_t type;
+    uint8_t detail;
+    uint8_t pad0[2];
+    uint32_t time;
+    uint32_t root;
+    uint8_t pad1[8];
+    int16_t rootX;
+    int16_t rootY;
+    uint8_t pad2[7];
+    uint8_t deviceId;
+  } request{};
+  static_assert(sizeof(request) == 36);
+  request.type = kind;
+  request.detail = detail;
+  request.time = XCB_CURRENT_TIME;  // at once
+  request.root = root;
+  request.rootX = x;
+  request.rootY = y;
+  xcb_protocol_request_t protocol{};
+  protocol.count = 1;
+  protocol.ext = &extension;
+  protocol.opcode = 2;
+  protocol.isvoid = 1;
+  // xcb_send_request uses the two parts before the request's own.
+  iovec parts[3]{};
+  parts[2].iov_base = &request;
+  parts[2].iov_len = sizeof(request);
+  xcb_send_request(connection, 0, parts + 2, &protocol);
+  return true;
+}
+
 // The X keysym of the keys the tests type: letters, Escape, Return.
 inline uint32_t keysym(Qt::Key key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'a' + static_cast<uint32_t>(key - Qt::Key_A);
@@ -58,16 +107,21 @@ inline uint32_t keysym(Qt::Key key) {
 #endif
 
 // The top-level window of this application with the keyboard; null when
-// none has it (it is on the root window, or with another client).
+// none has it (it is on the root window, or with another client). On X11
+// the window with the server's input focus once the application has learned
+// that it has it, as it learns it before a person's next key or click: the
+// server moves the focus at once, and the application hears of it a little
+// later. A step that does not go through the server (a window closed by a
+// call, a click that the application sorts by the window it thinks has the
+// keyboard) waits for that, or it acts on what the application does not
+// know yet.
 inline QWindow* focusWindow() {
 #ifdef KIVO_HAVE_XCB
   if (xcb_connection_t* connection = X11Server::connection()) {
     const xcb_window_t focused = X11Server::inputFocus(connection);
     if (focused == XCB_NONE) return nullptr;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-      if (window->handle() && window->winId() == focused) return window;
-    }
-    return nullptr;
+    QWindow* known = QGuiApplication::focusWindow();
+    return known && known->handle() && known->winId() == focused ? known : nullptr;
   }
 #endif
   return QGuiApplication::focusWindow();
@@ -108,32 +162,26 @@ inline bool type(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
   return true;
 }
 
-// Clicks the left button at `at` (in `window`'s coordinates) in `window`.
-inline void click(QWindow* window, QPoint at) {
+// Clicks the left button at `at` (in `window`'s coordinates) on the screen:
+// on X11 whatever lies there takes the click, as from a person's mouse, so
+// the point must show `window`. False when the click could not be made (a
+// server without the test extension).
+inline bool click(QWindow* window, QPoint at) {
 #ifdef KIVO_HAVE_XCB
   if (xcb_connection_t* connection = X11Server::connection()) {
     const QPoint global = window->mapToGlobal(at);
-    for (const uint8_t kind : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
-      xcb_button_press_event_t event{};
-      event.response_type = kind;
-      event.detail = 1;
-      event.time = XCB_CURRENT_TIME;
-      event.root = X11Server::rootWindow(connection);
-      event.event = static_cast<xcb_window_t>(window->winId());
-      event.child = XCB_NONE;
-      event.root_x = static_cast<int16_t>(global.x());
-      event.root_y = static_cast<int16_t>(global.y());
-      event.event_x = static_cast<int16_t>(at.x());
-      event.event_y = static_cast<int16_t>(at.y());
-      event.state = kind == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
-      event.same_screen = 1;
-      xcb_send_event(connection, 0, event.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    }
+    const xcb_window_t root = X11Server::rootWindow(connection);
+    const auto x = static_cast<int16_t>(global.x());
+    const auto y = static_cast<int16_t>(global.y());
+    const bool made = fakeInput(connection, XCB_MOTION_NOTIFY, 0, root, x, y) &&
+                      fakeInput(connection, XCB_BUTTON_PRESS, 1, root, x, y) &&
+                      fakeInput(connection, XCB_BUTTON_RELEASE, 1, root, x, y);
     xcb_flush(connection);
-    return;
+    return made;
   }
 #endif
   QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  return true;
 }
 
 }  // namespace WindowKeyboard
