@@ -4,13 +4,14 @@
 
 #include "kit/modal_children.h"
 #include "kit/window_front.h"
+#include "panels/file_panel_dialog.h"
 #include "panels/file_panel_folder.h"
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_texts.h"
 
 QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, QWidget* window) {
   // Owned by the window but modal for none (a shown dialog is modeless).
-  auto* dialog = new QFileDialog(window, QStringLiteral("Kivo motoruyla yerel HTML aç"));
+  auto* dialog = new FilePanelDialog(window, QStringLiteral("Kivo motoruyla yerel HTML aç"));
   if (window) ModalChildren::carryApplicationActions(*window, *dialog);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
