@@ -11,7 +11,6 @@
 #include "kit/kivo_panel.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
-#include "kit/window_focus.h"
 #include "kit/window_front.h"
 
 namespace {
@@ -81,8 +80,6 @@ void KivoPopup::show() {
   if (m_panel) return;
   QWidget* parent = m_anchor->window();
   if (!parent || !m_anchor->isVisible()) return;
-  // The keyboard comes back to the window as the panel hides.
-  WindowFocus::follow();
   // Remember the window and its focus.
   m_parent = parent;
   m_previousResponder = parent->focusWidget();
@@ -142,10 +139,10 @@ void KivoPopup::close(bool notify, bool restoreFocus) {
   panel->setDismiss({});
   panel->hide();
   panel->deleteLater();
-  // Give the focus back when the panel had it: the widget that had it
-  // before; the keyboard comes back to the window as the panel hides
-  // (WindowFocus), unless it went elsewhere.
+  // Give the focus back when the panel had it.
   if (wasActive && restoreFocus && QGuiApplication::applicationState() == Qt::ApplicationActive && m_parent) {
+    m_parent->activateWindow();
+    QApplication::setActiveWindow(m_parent);
     if (m_previousResponder) m_previousResponder->setFocus(Qt::PopupFocusReason);
     else m_parent->setFocus(Qt::PopupFocusReason);
   }

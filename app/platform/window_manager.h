@@ -34,7 +34,7 @@ bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> f
 // library. Where none runs, nothing moves the keyboard between windows or
 // restacks them: a window that goes away while it has the keyboard leaves
 // it to the root window, and a window that takes it stays where it lies in
-// the stack (WindowFocus does both there).
+// the stack (the kit's WindowFocus does both there).
 std::optional<bool> runs();
 
 // Whether a window manager that carries out full screen runs on the X screen
