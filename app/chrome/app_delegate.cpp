@@ -197,8 +197,9 @@ void AppDelegate::quitOnSessionSignals() {
 
 namespace {
 
-// `sentence` as it stands after another one: its first letter a capital.
-QString afterAnother(const QString& sentence) {
+// `sentence` with its first letter a capital, in Turkish ("i" becomes
+// "İ"), as it stands after another sentence.
+QString withTurkishCapital(const QString& sentence) {
   if (sentence.isEmpty()) return sentence;
   const QChar first = sentence.at(0);
   const QString capital = first == u'i' ? QStringLiteral("İ") : QString(first.toUpper());
@@ -259,7 +260,7 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
   }
   if (!sentences.isEmpty()) {
     QString line = sentences.takeFirst();
-    for (const QString& sentence : std::as_const(sentences)) line += QLatin1Char(' ') + afterAnother(sentence);
+    for (const QString& sentence : std::as_const(sentences)) line += QLatin1Char(' ') + withTurkishCapital(sentence);
     ErrorLine::write(line);
   }
   return unmade;

@@ -415,7 +415,7 @@ TEST_P(WindowControlsContrast, ActiveControlsStandOutFromTheTabRowAndInactiveOne
   panel.show();
   panel.activateWindow();
   QApplication::setActiveWindow(&panel);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == panel.windowHandle(); }, 5000));
   EXPECT_TRUE(controls->windowActive());
   for (const auto& [disc, ground] : discs()) EXPECT_GE(Palette::contrast(disc, ground), 3.0);
   panel.hide();
@@ -427,7 +427,7 @@ TEST_P(WindowControlsContrast, ActiveControlsStandOutFromTheTabRowAndInactiveOne
   other.show();
   other.activateWindow();
   QApplication::setActiveWindow(&other);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, 5000));
   EXPECT_FALSE(controls->windowActive());
   for (const auto& [disc, ground] : discs()) {
     // Grey over the row's own faint tint.

@@ -15,6 +15,7 @@
 #include "chrome/tab_drag_preview.h"
 #include "kit/mark.h"
 #include "kit/palette.h"
+#include "kit/window_focus.h"
 #include "kit/window_front.h"
 #include "kit/kit_style.h"
 #include "kit/preferences_theme.h"
@@ -217,8 +218,11 @@ QList<std::shared_ptr<BrowsingProfile>> BrowserWorkspace::profiles() const {
 
 QList<BrowserWindowController*> BrowserWorkspace::windowsFrontToBack() const {
   QList<BrowserWindowController*> order;
-  for (const QPointer<BrowserWindowController>& controller : m_order) {
-    if (controller && m_controllers.contains(controller.data())) order.append(controller.data());
+  // The application's one order of its windows by recency.
+  for (const QWindow* window : WindowFocus::inFront()) {
+    for (BrowserWindowController* controller : m_controllers) {
+      if (controller->browserWindow().windowHandle() == window && !order.contains(controller)) order.append(controller);
+    }
   }
   for (BrowserWindowController* controller : m_controllers) {
     if (!order.contains(controller)) order.append(controller);
@@ -275,8 +279,7 @@ BrowserWindowController* BrowserWorkspace::newWindow(std::shared_ptr<BrowserMode
 
 void BrowserWorkspace::becameMain(BrowserWindowController* controller) {
   m_lastActive = controller;
-  m_order.removeAll(QPointer<BrowserWindowController>(controller));
-  m_order.prepend(controller);
+  WindowFocus::putInFront(controller->browserWindow().windowHandle());
   Q_EMIT windowsChanged();
 }
 
@@ -286,7 +289,6 @@ void BrowserWorkspace::closed(BrowserWindowController* controller) {
   BrowserModel& model = controller->model();
   model.closeWindow();
   m_controllers.removeAll(controller);
-  m_order.removeAll(QPointer<BrowserWindowController>(controller));
 
   const std::shared_ptr<BrowsingProfile> profile = model.profile();
   bool stillUsed = false;
@@ -295,7 +297,7 @@ void BrowserWorkspace::closed(BrowserWindowController* controller) {
   }
   if (!stillUsed && profile) profile->endPrivateSession();
 
-  if (m_lastActive == controller) m_lastActive = m_order.isEmpty() ? nullptr : m_order.first().data();
+  if (m_lastActive == controller) m_lastActive = m_controllers.isEmpty() ? nullptr : windowsFrontToBack().first();
   if (!m_lastActive && !m_controllers.isEmpty()) m_lastActive = m_controllers.last();
   // The window is inside its own close handling: it goes once that is over.
   controller->deleteLater();

@@ -1,8 +1,10 @@
 // The application's set of browser windows. The workspace holds the
 // preferences every window shares, the normal profile with its document cache
 // and one controller per open window; it opens normal and private windows,
-// places and cascades them, keeps its own notion of the active window and of
-// the windows' front-to-back order (never the windowing system's), moves a
+// places and cascades them, keeps its own notion of the active window, reads
+// the windows' front-to-back order from the application's one list of its
+// windows by recency (WindowFocus::inFront, which it updates as a window
+// activates or is brought to the front; never the windowing system's), moves a
 // tab into a window of its own, and cleans up when a window closes, ending a
 // private session with the last window that uses it.
 //
@@ -211,7 +213,6 @@ private:
   std::shared_ptr<BrowsingProfile> m_profile;
   std::vector<std::weak_ptr<BrowsingProfile>> m_privateProfiles;
   QList<BrowserWindowController*> m_controllers;
-  QList<QPointer<BrowserWindowController>> m_order;  // front to back
   QPointer<BrowserWindowController> m_lastActive;
   ScreenArea m_screenArea;
   QPointer<TabDragPreview> m_preview;

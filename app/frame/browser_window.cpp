@@ -19,7 +19,7 @@
 #include "kit/palette.h"
 #include "kit/pointer_hover.h"
 #include "platform/window_compositing.h"
-#include "platform/window_focus.h"
+#include "kit/window_focus.h"
 #include "platform/window_manager.h"
 
 namespace {
@@ -94,7 +94,7 @@ BrowserWindow::BrowserWindow(QWidget* parent)
   // a window under a sheet or a file panel passes it on to that, which
   // carries the application's own commands meanwhile.
   WindowFocus::follow();
-  ModalChildren::carryApplicationActions();
+  ModalChildren::carryToEveryModalChild();
 }
 
 BrowserWindow::~BrowserWindow() {
@@ -239,16 +239,10 @@ void BrowserWindow::performClose() {
 }
 
 void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) {
-  QFileDialog* panel = OpenPanel::begin(std::move(chosen), this,
-                                        privateSession ? FilePanelState::Session::Private
-                                                       : FilePanelState::Session::Normal);
   // The keyboard comes back to this window when the panel closes, whichever
-  // way: where no window manager hands it on (plain X), it would be left to
-  // the root window.
-  connect(panel, &QDialog::finished, this,
-          [this, panel = QPointer<QFileDialog>(panel)] {
-            WindowFocus::handBack(panel ? panel->windowHandle() : nullptr, windowHandle());
-          });
+  // way (WindowFocus).
+  OpenPanel::begin(std::move(chosen), this,
+                   privateSession ? FilePanelState::Session::Private : FilePanelState::Session::Normal);
 }
 
 void BrowserWindow::toggleFullScreen() {

@@ -124,7 +124,8 @@ public:
   void performClose() override;
   QWidget* dialogParent() override { return this; }
   void toggleFullScreen() override;
-  // The open panel, modal for this window; the keyboard comes back when it
+  // The open panel: free-standing, modal for no window, kept above this
+  // window, which it belongs to; the keyboard comes back here when it
   // closes.
   void chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) override;
 

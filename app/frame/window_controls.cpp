@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QWindow>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,15 +134,21 @@ WindowControls::WindowControls(QWidget* parent)
     x += WindowControlButton::kDiameter + kGap;
   }
   setFixedSize(sizeHint());
+  // Wherever the keyboard goes, from this window or to it: the window that
+  // had it last is not told when a panel or a sheet of its own had it.
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+    for (QWidget* button : {m_close, m_minimize, m_zoom}) button->update();
+  });
 }
 
 bool WindowControls::windowActive() const {
-  // The active window, or the window that owns it: a panel or popup the
-  // window opened takes the activation without ending the window's turn.
-  const QWidget* own = window();
-  for (const QWidget* active = QApplication::activeWindow(); active;
-       active = active->parentWidget() ? active->parentWidget()->window() : nullptr) {
-    if (active == own) return true;
+  // The window with the keyboard, or the window that owns it: a panel or
+  // popup the window opened takes the keyboard without ending the window's
+  // turn.
+  const QWindow* own = window()->windowHandle();
+  if (!own) return false;
+  for (const QWindow* focused = QGuiApplication::focusWindow(); focused; focused = focused->transientParent()) {
+    if (focused == own) return true;
   }
   return false;
 }
@@ -203,16 +210,6 @@ void WindowControls::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     for (QWidget* button : {m_close, m_minimize, m_zoom}) button->update();
   }
-}
-
-bool WindowControls::event(QEvent* event) {
-  // The window system's activation of the window, not any notion of a main
-  // window kept elsewhere, decides whether the discs are coloured. The
-  // window's activation change reaches its children as these two.
-  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
-    for (QWidget* button : {m_close, m_minimize, m_zoom}) button->update();
-  }
-  return QWidget::event(event);
 }
 
 void WindowControls::setHovered(bool hovered) {

@@ -16,8 +16,8 @@
 #include "kit/kivo_panel.h"
 #include "kit/modal_children.h"
 #include "kit/palette.h"
+#include "kit/window_focus.h"
 #include "kit/window_front.h"
-#include "platform/window_focus.h"
 
 namespace {
 
@@ -108,9 +108,8 @@ void complete(const std::shared_ptr<Completion>& record, bool confirmed) {
   KivoPanel* panel = record->panel;
   panel->hide();
   panel->deleteLater();
-  // Give the window its focus back: the keyboard, where nobody else hands
-  // it back, and the widget that had it.
-  WindowFocus::handBack(panel->windowHandle(), record->window->windowHandle());
+  // Give the window the widget that had its focus; the keyboard comes back
+  // to the window as the sheet hides (WindowFocus).
   if (record->responder) record->responder->setFocus(Qt::OtherFocusReason);
   else record->window->setFocus(Qt::OtherFocusReason);
   // Run the action on confirmation only.
@@ -267,6 +266,8 @@ KivoPanel* show(QWidget* window, std::shared_ptr<KitTheme> theme, const QString&
   if (!window) return nullptr;
   window = window->window();
   if (ModalChildren::of(window)) return nullptr;
+  // The keyboard comes back to the window as the sheet hides.
+  WindowFocus::follow();
   // The panel.
   auto* panel = new KivoPanel(KivoPanel::Role::Sheet, window, theme);
   panel->setCornerRadius(kCardRadius);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "kit/modal_children.h"
 #include "kit/palette.h"
 #include "platform/window_compositing.h"
 
@@ -68,7 +67,7 @@ KivoPanel::KivoPanel(Role role, QWidget* parentWindow, std::shared_ptr<KitTheme>
     // A sheet takes the keyboard from its window, whose shortcuts fire only
     // while it is the active window: the window's own commands stay silent
     // behind the sheet, and the application's are carried to it.
-    ModalChildren::carryApplicationActions();
+    ModalChildren::carryToEveryModalChild();
   }
   // The panel takes the keyboard and a click, but it is no stop of Tab:
   // Tab moves between the controls of its card only.

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "kit/kit_theme.h"
+#include "kit/modal_children.h"
 #include "kit/translucent_window.h"
 
 class KivoPanel : public TranslucentWindow {
@@ -37,7 +38,7 @@ public:
 
   // The property that marks a window's action as the application's own,
   // not the window's: a sheet on the window keeps its shortcut working.
-  static constexpr const char* kApplicationWide = "kivoApplicationWide";
+  static constexpr const char* kApplicationWide = ModalChildren::kApplicationWide;
 
   // The shadow's room around the card, and how far the light falls from
   // above: the shadow sits kShadowOffset lower than the card.

@@ -12,6 +12,7 @@
 #include "kit/motion.h"
 #include "kit/palette.h"
 #include "kit/window_front.h"
+#include "platform/window_manager.h"
 
 namespace {
 
@@ -139,10 +140,14 @@ void KivoPopup::close(bool notify, bool restoreFocus) {
   panel->setDismiss({});
   panel->hide();
   panel->deleteLater();
-  // Give the focus back when the panel had it.
+  // Give the focus back when the panel had it: the window, where nobody
+  // else gives it back (a window manager gives the keyboard back to the
+  // window a closing panel belongs to), and the widget that had it.
   if (wasActive && restoreFocus && QGuiApplication::applicationState() == Qt::ApplicationActive && m_parent) {
-    m_parent->activateWindow();
-    QApplication::setActiveWindow(m_parent);
+    if (!WindowManager::movesKeyboardAndStacks()) {
+      m_parent->activateWindow();
+      QApplication::setActiveWindow(m_parent);
+    }
     if (m_previousResponder) m_previousResponder->setFocus(Qt::PopupFocusReason);
     else m_parent->setFocus(Qt::PopupFocusReason);
   }

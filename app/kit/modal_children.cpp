@@ -6,9 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "kit/kivo_panel.h"
+#include "kit/window_focus.h"
 #include "kit/window_front.h"
-#include "platform/window_focus.h"
 
 namespace {
 
@@ -46,11 +45,11 @@ QWidget* of(const QWidget* window) {
 
 void carryApplicationActions(const QWidget& window, QWidget& to) {
   for (QAction* action : window.actions()) {
-    if (action->property(KivoPanel::kApplicationWide).toBool() && !to.actions().contains(action)) to.addAction(action);
+    if (action->property(kApplicationWide).toBool() && !to.actions().contains(action)) to.addAction(action);
   }
 }
 
-void carryApplicationActions() {
+void carryToEveryModalChild() {
   // Started once; it goes with the application.
   static QPointer<ActionCarrier> started;
   if (qApp && !started) started = new ActionCarrier(qApp);

@@ -9,20 +9,26 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "kit/window_focus.h"
+
 namespace KitWindows {
 
-// The top-level widget that `window` shows, or null.
+// The top-level widget that `window` shows, or null: looked up by the
+// window system's id, which Qt records for every widget it makes a window
+// for (a window not yet made has none and shows no widget).
 inline QWidget* widgetOf(const QWindow* window) {
-  if (!window) return nullptr;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->windowHandle() == window) return widget;
-  }
-  return nullptr;
+  if (!window || !window->handle()) return nullptr;
+  QWidget* widget = QWidget::find(window->winId());
+  return widget && widget->windowHandle() == window ? widget : nullptr;
 }
 
+// Raises `window` and asks for the keyboard for it; it is in front from
+// now on, for the application (WindowFocus::inFront), before the window
+// system answers.
 inline void bringToFront(QWidget& window) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();
   window.activateWindow();
+  WindowFocus::putInFront(window.windowHandle());
 }
 
 }  // namespace KitWindows

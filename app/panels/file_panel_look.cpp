@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QSplitter>
@@ -209,7 +211,63 @@ private:
   bool m_shownBefore = false;
 };
 
+// The title of a question where no window manager draws one: the
+// question's title in the panel font, bold, across its top, over a line.
+class QuestionTitle final : public QLabel {
+public:
+  explicit QuestionTitle(QMessageBox& question) : QLabel(question.windowTitle(), &question) {
+    setObjectName(QStringLiteral("filePanelQuestionTitle"));
+    QFont bold = KitStyle::filePanelFont();
+    bold.setBold(true);
+    setFont(bold);
+    setAlignment(Qt::AlignCenter);
+    setContentsMargins(12, 0, 12, 1);
+    setFixedHeight(fontMetrics().height() + 14);
+    question.installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) setFixedWidth(static_cast<QWidget*>(watched)->width());
+    return false;
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(Palette::edge());
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+  }
+};
+
 }  // namespace
+
+void frameQuestion(QMessageBox& question) {
+  if (!hasOwnEdge(QGuiApplication::platformName(), WindowManager::runs())) return;
+  auto* title = new QuestionTitle(question);
+  title->move(0, 0);
+  // The question's own content starts under the title.
+  QMargins margins = question.contentsMargins();
+  margins.setTop(margins.top() + title->height());
+  question.setContentsMargins(margins);
+  auto* edge = new Edge(&question);
+  edge->show();
+  // The edge lies over the whole question, above everything else in it.
+  class Follow final : public QObject {
+  public:
+    Follow(QWidget& question, QWidget& edge) : QObject(&edge), m_edge(edge) { question.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        m_edge.setGeometry(static_cast<QWidget*>(watched)->rect());
+        m_edge.raise();
+      }
+      return false;
+    }
+
+  private:
+    QWidget& m_edge;
+  };
+  new Follow(question, *edge);
+}
 
 void apply(QFileDialog& dialog) {
   // Once Qt has built and sized the dialog with the application's default

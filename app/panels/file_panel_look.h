@@ -5,7 +5,9 @@
 // with the name taking the rest and sharing what a wider panel gains with the
 // type, and an edge of their own where no window
 // manager frames them (plain X), so that they stand apart from the window
-// under them. Main thread.
+// under them; the questions a panel asks (FilePanelDialog) there carry an
+// edge and their title, which no window manager draws for them. Main
+// thread.
 #pragma once
 
 #include <QString>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class QFileDialog;
+class QMessageBox;
 
 namespace FilePanelLook {
 
@@ -21,6 +24,11 @@ namespace FilePanelLook {
 // columns are sized and the edge is decided each time it is shown, and the
 // columns follow the list's width as the panel is resized.
 void apply(QFileDialog& dialog);
+
+// Gives a question a panel asks, before it is shown, an edge and its title
+// above its text where no window manager frames it (plain X), so that it
+// stands apart from the panel under it and says what it belongs to.
+void frameQuestion(QMessageBox& question);
 
 // Whether a panel draws an edge of its own on the platform
 // `platformName`: on X11 where no window manager runs (`managerRuns`), since

@@ -1,5 +1,7 @@
 #include "panels/file_panel_state.h"
 
+#include "panels/file_panel_dialog.h"
+
 #include <QAction>
 #include <QDataStream>
 #include <QFileDialog>
@@ -104,10 +106,10 @@ FilePanelState::Shown shownBy(QFileDialog& dialog) {
 // The panel: Qt's dialog that gives what it showed to the memory (a normal
 // window's) or puts Qt's process-wide last folder back (a private window's)
 // once it has closed or, unclosed, goes.
-class Panel final : public QFileDialog {
+class Panel final : public FilePanelDialog {
 public:
   Panel(QWidget* parent, const QString& title, FilePanelState::Session session)
-      : QFileDialog(parent, title), m_session(session) {
+      : FilePanelDialog(parent, title), m_session(session) {
     if (m_session == FilePanelState::Session::Private) {
       // Read before anything of the panel's own moves it: made without a
       // folder, the dialog starts in the last folder and leaves it as it is.

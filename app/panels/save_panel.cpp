@@ -9,7 +9,6 @@
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_state.h"
 #include "panels/file_panel_texts.h"
-#include "platform/window_focus.h"
 
 void FileDialogSavePanel::begin(const Request& request, QWidget* window, Completion done) {
   // Qt's own dialog, so that the message line can be added to it.
@@ -25,11 +24,7 @@ void FileDialogSavePanel::begin(const Request& request, QWidget* window, Complet
   FilePanelTexts::showMessage(*dialog, request.message);
   // The completion runs once, whether the dialog is accepted or dismissed.
   auto pending = std::make_shared<Completion>(std::move(done));
-  const QPointer<QWidget> owner(window);
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending, owner](int result) {
-    // The keyboard goes back to the window, which no window manager does on
-    // plain X.
-    WindowFocus::handBack(dialog->windowHandle(), owner ? owner->windowHandle() : nullptr);
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, pending](int result) {
     if (!*pending) return;
     const Completion completion = std::move(*pending);
     *pending = nullptr;

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -80,22 +79,15 @@ TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
   ASSERT_TRUE(runEventsUntil([&] { return list->model()->rowCount(list->rootIndex()) == 1; }, std::chrono::minutes(2)));
   EXPECT_EQ(list->model()->index(0, 1, list->rootIndex()).data().toString(), QStringLiteral("3 bayt"));
 
-  // Saving under the name of a file that exists asks first, in a box of its
-  // own with its own loop; the box is read and answered from inside it.
-  QString question;
-  QStringList answers;
-  QTimer::singleShot(0, dialog, [&] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(widget);
-      if (!box || !box->isVisible()) continue;
-      question = box->text();
-      answers = buttonTexts(box->buttons());
-      box->button(QMessageBox::Yes)->click();
-    }
-  });
+  // Saving under the name of a file that exists asks first, in a box of the
+  // panel's own; nothing is chosen until it is answered.
   buttons->button(QDialogButtonBox::Save)->click();
-  EXPECT_EQ(question, QStringLiteral("file.bin zaten var.\nDeğiştirmek istiyor musunuz?"));
-  EXPECT_EQ(answers, (QStringList{QStringLiteral("&Evet"), QStringLiteral("&Hayır")}));
+  QPointer<QMessageBox> box = dialog->findChild<QMessageBox*>();
+  ASSERT_TRUE(box && box->isVisible());
+  EXPECT_FALSE(chosen.has_value());
+  EXPECT_EQ(box->text(), QStringLiteral("file.bin zaten var.\nDeğiştirmek istiyor musunuz?"));
+  EXPECT_EQ(buttonTexts(box->buttons()), (QStringList{QStringLiteral("&Evet"), QStringLiteral("&Hayır")}));
+  box->button(QMessageBox::Yes)->click();
   ASSERT_TRUE(chosen.has_value());
   ASSERT_TRUE(chosen->has_value());
   EXPECT_EQ(**chosen, QUrl::fromLocalFile(folder.filePath(QStringLiteral("file.bin"))));

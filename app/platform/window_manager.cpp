@@ -1,6 +1,9 @@
 #include "platform/window_manager.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <vector>
@@ -18,16 +21,95 @@ bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> f
   return true;
 }
 
+#ifdef KIVO_HAVE_XCB
+namespace {
+
+// The answer of runs() on X11, asked of the server once and again only
+// after the server reports a change that may alter it: the root's or the
+// check window's _NET_SUPPORTING_WM_CHECK changed, or the check window
+// went. The server reports a root's property changes to the application
+// (Qt asks for them); the check window's are asked for here.
+class ManagerWatch final : public QAbstractNativeEventFilter {
+public:
+  std::optional<bool> answer(xcb_connection_t* connection) {
+    if (connection != m_connection) {
+      m_connection = connection;
+      m_known.reset();
+    }
+    if (!m_known) m_known = ask(connection);
+    return m_known;
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (!m_known || eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+      case XCB_PROPERTY_NOTIFY: {
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        // Before any client made the atom, any of the root's.
+        const bool named = m_check == XCB_ATOM_NONE ? change->window == m_root
+                                                    : change->atom == m_check &&
+                                                          (change->window == m_root || change->window == m_checkWindow);
+        if (named) m_known.reset();
+        break;
+      }
+      case XCB_DESTROY_NOTIFY:
+        if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == m_checkWindow) m_known.reset();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+private:
+  bool ask(xcb_connection_t* connection) {
+    m_root = X11Server::rootWindow(connection);
+    m_check = X11Server::existingAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+    m_checkWindow = XCB_NONE;
+    // Without the atom no client named a check window yet: a manager that
+    // starts makes it and sets it on the root, which the server reports.
+    if (m_root == XCB_NONE || m_check == XCB_ATOM_NONE) return false;
+    const std::vector<uint32_t> named = X11Server::propertyValues(connection, m_root, m_check, XCB_ATOM_WINDOW, 1);
+    if (named.empty() || named.front() == XCB_NONE) return false;
+    m_checkWindow = named.front();
+    // Its changes and its end are reported from now on.
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, m_checkWindow, XCB_CW_EVENT_MASK, &mask);
+    return X11Server::propertyValues(connection, m_checkWindow, m_check, XCB_ATOM_WINDOW, 1) == named;
+  }
+
+  xcb_connection_t* m_connection = nullptr;
+  std::optional<bool> m_known;
+  xcb_window_t m_root = XCB_NONE;
+  xcb_atom_t m_check = XCB_ATOM_NONE;
+  xcb_window_t m_checkWindow = XCB_NONE;
+};
+
+// The application's watch, installed the first time; it goes with the
+// application.
+ManagerWatch* watch() {
+  static QPointer<QObject> owner;
+  static ManagerWatch* made = nullptr;
+  if (!owner) {
+    if (!qGuiApp) return nullptr;
+    owner = new QObject(qGuiApp);
+    made = new ManagerWatch;
+    qGuiApp->installNativeEventFilter(made);
+    QObject::connect(owner, &QObject::destroyed, [filter = made] { delete filter; });
+  }
+  return made;
+}
+
+}  // namespace
+#endif
+
 std::optional<bool> runs() {
 #ifdef KIVO_HAVE_XCB
   xcb_connection_t* connection = X11Server::connection();
-  if (!connection) return std::nullopt;
-  const xcb_window_t root = X11Server::rootWindow(connection);
-  const xcb_atom_t check = X11Server::existingAtom(connection, "_NET_SUPPORTING_WM_CHECK");
-  if (root == XCB_NONE || check == XCB_ATOM_NONE) return false;
-  const std::vector<uint32_t> named = X11Server::propertyValues(connection, root, check, XCB_ATOM_WINDOW, 1);
-  if (named.empty() || named.front() == XCB_NONE) return false;
-  return X11Server::propertyValues(connection, named.front(), check, XCB_ATOM_WINDOW, 1) == named;
+  ManagerWatch* watching = connection ? watch() : nullptr;
+  if (!watching) return std::nullopt;
+  return watching->answer(connection);
 #else
   return std::nullopt;
 #endif
@@ -53,6 +135,10 @@ bool carriesOutFullScreen() {
   const QString platform = QGuiApplication::platformName();
   return carriesOutFullScreenRule(platform,
                                   platform == QLatin1String("xcb") ? x11FullScreenManager() : std::nullopt);
+}
+
+bool movesKeyboardAndStacks() {
+  return QGuiApplication::platformName() == QLatin1String("xcb") && runs().value_or(true);
 }
 
 }  // namespace WindowManager

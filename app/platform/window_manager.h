@@ -12,7 +12,9 @@
 // _NET_SUPPORTED; it carries out full screen when _NET_WM_STATE_FULLSCREEN is
 // among them. Every other platform (offscreen, Wayland) carries the state out
 // itself, and so counts X11 where the build has no X11 client library to ask
-// with. Asked of the X server each time. Main thread (it reads the
+// with. Whether a manager runs is asked of the X server once, and again
+// after the server reports a change to what the answer rests on; whether it
+// carries out full screen each time. Main thread (it reads the
 // application's platform).
 #pragma once
 
@@ -32,7 +34,7 @@ bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> f
 // library. Where none runs, nothing moves the keyboard between windows or
 // restacks them: a window that goes away while it has the keyboard leaves
 // it to the root window, and a window that takes it stays where it lies in
-// the stack (WindowFocus does both there).
+// the stack (the kit's WindowFocus does both there).
 std::optional<bool> runs();
 
 // Whether a window manager that carries out full screen runs on the X screen
@@ -42,5 +44,11 @@ std::optional<bool> x11FullScreenManager();
 
 // The answer for this application now.
 bool carriesOutFullScreen();
+
+// Whether the window system moves the keyboard between the application's
+// windows and restacks them by itself: on X11 while a window manager runs
+// (or where that cannot be asked). Offscreen and on plain X nobody does, and
+// the application does it itself (see WindowFocus in the kit).
+bool movesKeyboardAndStacks();
 
 }  // namespace WindowManager

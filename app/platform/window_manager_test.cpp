@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
+
+#include "platform/event_wait.h"
 
 #ifdef KIVO_HAVE_XCB
 #include <xcb/xcb.h>
@@ -94,6 +97,11 @@ protected:
 };
 
 TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
+  // The answer follows what the server reports, a loop turn or more after
+  // the change.
+  const auto runsSoon = [](bool runs) {
+    return runEventsUntil([&] { return WindowManager::runs() == runs; }, std::chrono::minutes(2));
+  };
   const xcb_atom_t fullScreen = atom("_NET_WM_STATE_FULLSCREEN");
   const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
   setSupported({above, fullScreen});
@@ -103,8 +111,8 @@ TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
 
   announce();
   xcb_flush(connection);
+  EXPECT_TRUE(runsSoon(true));
   EXPECT_EQ(WindowManager::x11FullScreenManager(), true);
-  EXPECT_EQ(WindowManager::runs(), true);
   EXPECT_TRUE(WindowManager::carriesOutFullScreen());
 
   setSupported({above});
@@ -115,16 +123,18 @@ TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
   setSupported({above, fullScreen});
   setWindowProperty(checkWindow, root);
   xcb_flush(connection);
-  EXPECT_EQ(WindowManager::x11FullScreenManager(), false) << "a check window that does not name itself";
-  EXPECT_EQ(WindowManager::runs(), false);
+  EXPECT_TRUE(runsSoon(false)) << "a check window that does not name itself";
+  EXPECT_EQ(WindowManager::x11FullScreenManager(), false);
 
-  // A manager that went away and left its properties behind.
+  // A manager comes back, then goes away and leaves its properties behind.
   setWindowProperty(checkWindow, checkWindow);
+  xcb_flush(connection);
+  EXPECT_TRUE(runsSoon(true));
   xcb_destroy_window(connection, checkWindow);
   checkWindow = XCB_NONE;
   xcb_flush(connection);
+  EXPECT_TRUE(runsSoon(false));
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false);
-  EXPECT_EQ(WindowManager::runs(), false);
   EXPECT_FALSE(WindowManager::carriesOutFullScreen());
 }
 #endif

@@ -1,0 +1,338 @@
+// The keyboard of a whole window: it lands where a person types, in a new
+// tab, back from the open panel and from a second window, through full
+// screen and the hidden menu bar, and a click leaves no ring behind.
+#include "chrome/window_flow_test_support.h"
+
+#include <QScrollArea>
+
+namespace {
+
+TEST_F(WindowKeyboardTest, ANewTabTakesTheTypedAddress) {
+  const std::vector<std::pair<const char*, std::function<void(WindowKeyboardTest&)>>> ways = {
+      {"Ctrl+T", [](WindowKeyboardTest& t) { QTest::keyClick(t.window(), Qt::Key_T, Qt::ControlModifier); }},
+      {"the new-tab button", [](WindowKeyboardTest& t) { t.view()->chrome()->newTabButton()->click(); }},
+      {"the menu item",
+       [](WindowKeyboardTest& t) {
+         // "Dosya", then its third item.
+         QTest::keyClick(t.window(), Qt::Key_F10);
+         QTest::keyClick(t.window(), Qt::Key_Right);
+         QTest::keyClick(t.window(), Qt::Key_Down);
+         QTest::keyClick(t.window(), Qt::Key_Down);
+         QTest::keyClick(t.window(), Qt::Key_Down);
+         QTest::keyClick(t.window(), Qt::Key_Return);
+       }},
+  };
+  ASSERT_TRUE(activate());
+  const QString page = folder.filePath(QStringLiteral("page.html"));
+  for (const auto& [name, openTab] : ways) {
+    SCOPED_TRACE(name);
+    const qsizetype tabs = model().tabs().size();
+    openTab(*this);
+    ASSERT_EQ(model().tabs().size(), tabs + 1);
+    ASSERT_TRUE(searchFieldFocused());
+    for (const QChar character : page) QTest::keyClick(window(), character.toLatin1());
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_TRUE(showsTitle(QStringLiteral("Flow")));
+    EXPECT_EQ(model().tabs().size(), tabs + 1) << "Return opened no other tab";
+    expectNoChromeButtonFocused();
+  }
+}
+
+// Ctrl+O gives the open panel the keyboard, Escape typed there closes it,
+// and the keyboard is back in the window, whose shortcuts answer again; also
+// on plain X, where no window manager moves the keyboard.
+TEST_F(WindowKeyboardTest, TheOpenPanelTakesTheKeyboardAndEscapeGivesItBack) {
+  ASSERT_TRUE(activate());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs));
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_O, Qt::ControlModifier));
+  QPointer<QFileDialog> panel;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        panel = shownFilePanel();
+        return panel && WindowKeyboard::focusWindow() == panel->windowHandle();
+      },
+      kLoadLimitMs))
+      << "the panel " << (panel ? "shows without the keyboard" : "did not open");
+
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Escape));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->isVisible(); }, kLoadLimitMs)) << "Escape closed it";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      << "the keyboard is back in the window";
+  const qsizetype tabs = model().tabs().size();
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs));
+}
+
+// A second window, normal or private, closes while it has the keyboard: the
+// first window takes it and answers its shortcuts.
+TEST_F(WindowKeyboardTest, ClosingASecondWindowGivesTheKeyboardToTheFirst) {
+  ASSERT_TRUE(activate());
+  for (const bool privateWindow : {false, true}) {
+    SCOPED_TRACE(privateWindow ? "private" : "normal");
+    BrowserWindowController* second = workspace->newWindow(nullptr, std::nullopt, privateWindow);
+    QWindow* secondWindow = second->browserWindow().windowHandle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == secondWindow; }, kLoadLimitMs));
+    second->browserWindow().close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+        << "the first window has the keyboard";
+    const qsizetype tabs = model().tabs().size();
+    ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs));
+  }
+}
+
+// F11 fills the screen and gives the frame back, on plain X too, where the
+// window does what no window manager does there; the chrome follows.
+TEST_F(WindowKeyboardTest, F11FillsTheScreenAndF11AgainRestoresTheFrame) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  const QRect screen = browserWindow.screen()->geometry();
+  const std::optional<QRect> shrunk = shrinkToMinimum(browserWindow);
+  ASSERT_TRUE(shrunk) << "the window shows its minimum size, smaller than the screen";
+  const QRect before = *shrunk;
+  QTest::keyClick(window(), Qt::Key_F11);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == screen; },
+      kLoadLimitMs))
+      << testing::PrintToString(shownFrame(browserWindow));
+  EXPECT_TRUE(browserWindow.isFullScreen());
+  EXPECT_NE(browserWindow.fullScreenChrome(), nullptr);
+
+  ASSERT_TRUE(activate());
+  QTest::keyClick(window(), Qt::Key_F11);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !browserWindow.chromeState().isFullScreen() && shownFrame(browserWindow) == before; },
+      kLoadLimitMs))
+      << testing::PrintToString(shownFrame(browserWindow));
+  EXPECT_FALSE(browserWindow.isFullScreen());
+  EXPECT_EQ(browserWindow.geometry(), before);
+}
+
+#ifdef KIVO_HAVE_XCB
+// Without a window manager nobody else raises a window: of two windows, the
+// one behind comes to the front when a click activates it, and takes the
+// keys typed next.
+TEST_F(WindowKeyboardTest, AClickOnTheWindowBehindBringsItToTheFrontOnPlainX) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  BrowserWindow& first = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  BrowserWindowController* second = workspace->newWindow();
+  QWindow* secondWindow = second->browserWindow().windowHandle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == secondWindow; }, kLoadLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return above(secondWindow, window()); }, kLoadLimitMs));
+  // Left of the second window, which lies 28 points right of the first.
+  ASSERT_GT(second->browserWindow().geometry().left(), first.geometry().left() + 16);
+  ASSERT_TRUE(WindowKeyboard::click(window(), QPoint(16, first.height() / 2)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs))
+      << "the click gave it the keyboard";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return above(window(), secondWindow); }, kLoadLimitMs)) << "it is on top";
+  const qsizetype tabs = model().tabs().size();
+  const qsizetype secondTabs = second->model().tabs().size();
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_T, Qt::ControlModifier));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model().tabs().size() == tabs + 1; }, kLoadLimitMs));
+  EXPECT_EQ(second->model().tabs().size(), secondTabs);
+}
+#endif
+
+// A click leaves no keyboard ring: not on the button it pressed (the
+// settings footer's button, which opens the developer tools, and the
+// Console's "Temizle"), nor on the control that takes the focus when the
+// click shows another pane (the tree had it, "Temizle" takes it).
+TEST_F(WindowKeyboardTest, AClickLeavesNoFocusRingOnTheButtonItPressed) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  model().navigate(QStringLiteral("kivo://settings"));
+  SettingsView* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settings = qobject_cast<SettingsView*>(view()->page());
+        if (!settings) settings = view()->page() ? view()->page()->findChild<SettingsView*>() : nullptr;
+        return settings && settings->developerToolsButton() && settings->developerToolsButton()->isVisible();
+      },
+      kLoadLimitMs));
+  const auto click = [&](KivoButton* button) {
+    QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapTo(&browserWindow, button->rect().center()));
+  };
+  PageButton* footer = settings->developerToolsButton();
+  ASSERT_TRUE(browserWindow.rect().contains(footer->mapTo(&browserWindow, footer->rect().center())));
+  click(footer);
+  ConsolePane* console = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().devToolsVisible(); }, kLoadLimitMs));
+  EXPECT_FALSE(footer->focusRing()->isVisible()) << "the footer's button";
+  model().setInspectorTab(InspectorTab::Console);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        console = browserWindow.findChild<ConsolePane*>();
+        return console && console->isVisible();
+      },
+      kLoadLimitMs));
+  click(console->clearButton());
+  // What the click set going (the console's new list) has run.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle";
+
+  // A page's tree takes the focus with a click; a click on the Console's
+  // tab then shows that pane, whose first control takes the focus.
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  model().setInspectorTab(InspectorTab::Elements);
+  ElementsTree* tree = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        tree = browserWindow.findChild<ElementsTree*>();
+        return tree && tree->isVisible() && tree->rowCount() > 1;
+      },
+      kLoadLimitMs));
+  QTest::mouseClick(window(), Qt::LeftButton, {},
+                    tree->viewport()->mapTo(&browserWindow, tree->labelRect(1).center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }, kLoadLimitMs));
+  QWidget* consoleTab = nullptr;
+  for (KivoButton* button : browserWindow.findChildren<KivoButton*>()) {
+    if (button->text() == QStringLiteral("Console") && button->isVisible()) consoleTab = button;
+  }
+  ASSERT_NE(consoleTab, nullptr);
+  QTest::mouseClick(window(), Qt::LeftButton, {}, consoleTab->mapTo(&browserWindow, consoleTab->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return console->isVisible(); }, kLoadLimitMs));
+  EXPECT_TRUE(console->clearButton()->hasFocus()) << "the focus went on with the pane";
+  EXPECT_FALSE(console->clearButton()->focusRing()->isVisible()) << "Temizle after the pane's tab";
+}
+
+// The settings page scrolled to one end, Ctrl+L and Tab (or Shift+Tab) from
+// the address field until the keyboard is in the page: the control it lands
+// on, at the other end, is in sight with its ring, and Space acts on what
+// the user sees.
+TEST_F(WindowKeyboardTest, TabFromTheAddressFieldLandsInSightOnAScrolledPage) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  model().preferences()->setAppearance(BrowserAppearance::Dark);
+  model().navigate(QStringLiteral("kivo://settings"));
+  SettingsView* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settings = view()->page() ? view()->page()->findChild<SettingsView*>() : nullptr;
+        if (!settings) settings = qobject_cast<SettingsView*>(view()->page());
+        return settings && settings->isVisible();
+      },
+      kLoadLimitMs));
+  auto* area = settings->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, kLoadLimitMs));
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Shift+Tab from the top" : "Tab from the end");
+    // A click on the page beside the column, then End or Home.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, settings->mapTo(&browserWindow, QPoint(8, settings->height() / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->hasFocus(); }, kLoadLimitMs));
+    QTest::keyClick(window(), back ? Qt::Key_Home : Qt::Key_End);
+    ASSERT_EQ(bar->value(), back ? 0 : bar->maximum());
+    QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }, kLoadLimitMs));
+    for (int step = 0; step < 40 && !settings->isAncestorOf(QApplication::focusWidget()); ++step)
+      QTest::keyClick(window(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    auto* landed = qobject_cast<KivoButton*>(QApplication::focusWidget());
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(landed, back ? static_cast<KivoButton*>(settings->developerToolsButton())
+                           : static_cast<KivoButton*>(settings->appearanceCards().first()));
+    QCoreApplication::processEvents();
+    const QRect place(landed->mapTo(area->viewport(), QPoint(0, 0)), landed->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(place))
+        << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
+    EXPECT_TRUE(landed->focusRing()->isVisible());
+    if (!back) {
+      QTest::keyClick(window(), Qt::Key_Space);
+      EXPECT_EQ(model().preferences()->appearance(), BrowserAppearance::System);
+    }
+  }
+}
+
+TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {
+  ASSERT_TRUE(activate());
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  canvas()->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLoadLimitMs));
+  QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(window(), Qt::Key_Return);
+  ASSERT_TRUE(showsTitle(QStringLiteral("Other")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == canvas(); }, kLoadLimitMs));
+  expectNoChromeButtonFocused();
+}
+
+TEST_F(WindowKeyboardTest, ClosingTheFocusedTabGivesTheKeyboardToTheNextTabsPage) {
+  ASSERT_TRUE(activate());
+  // A home tab, then a document tab whose canvas has the keyboard.
+  QTest::keyClick(window(), Qt::Key_T, Qt::ControlModifier);
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  canvas()->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLoadLimitMs));
+  QTest::keyClick(window(), Qt::Key_W, Qt::ControlModifier);
+  ASSERT_EQ(model().tabs().size(), 1);
+  EXPECT_TRUE(searchFieldFocused());
+  expectNoChromeButtonFocused();
+}
+
+TEST_F(WindowKeyboardTest, AltShowsTheMenuBarAndAboutOpensFromIt) {
+  ASSERT_TRUE(activate());
+  ASSERT_NE(menus(), nullptr);
+  QMenuBar* bar = menus()->menuBar();
+  ASSERT_FALSE(bar->isVisible());
+  QTest::keyPress(window(), Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyRelease(window(), Qt::Key_Alt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->hasFocus(); }, kLoadLimitMs));
+  QTest::keyClick(window(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, kLoadLimitMs));
+  EXPECT_TRUE(searchFieldFocused()) << "the keyboard is back in the page";
+
+  QTest::keyPress(window(), Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyRelease(window(), Qt::Key_Alt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->hasFocus(); }, kLoadLimitMs));
+  // Return opens "Kivo" on its first item, "Kivo Hakkında"; Return chooses it.
+  QTest::keyClick(window(), Qt::Key_Return);
+  QMenu* kivo = menus()->menus().first();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kivo->isVisible(); }, kLoadLimitMs));
+  QTest::keyClick(kivo->windowHandle(), Qt::Key_Return);
+  QPointer<KivoPanel> sheet;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return (sheet = KivoPanel::attachedSheet(&controller->browserWindow())) != nullptr; }, kLoadLimitMs));
+  ASSERT_TRUE(sheet);
+  auto* card = qobject_cast<KivoDialogCard*>(sheet->content());
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->message(), ApplicationMenus::kAboutMessage);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, kLoadLimitMs));
+  card->confirmButton()->click();
+}
+
+TEST_F(WindowKeyboardTest, APressOnTheChromeUnderTheShownMenuBarDoesWhatTheControlSays) {
+  ASSERT_TRUE(activate());
+  ASSERT_NE(menus(), nullptr);
+  QMenuBar* bar = menus()->menuBar();
+  BrowserChromeView* chrome = view()->chrome();
+
+  // "+" opens one tab, whose search field takes the keyboard.
+  const qsizetype tabs = model().tabs().size();
+  ASSERT_NO_FATAL_FAILURE(pressWithTheMenuBarShown(chrome->newTabButton()));
+  EXPECT_EQ(model().tabs().size(), tabs + 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, kLoadLimitMs));
+  EXPECT_EQ(model().tabs().size(), tabs + 1);
+  EXPECT_TRUE(searchFieldFocused()) << "the new tab's search field has the keyboard";
+
+  // The tabs menu opens where it opens without the bar: under its button,
+  // which the bar's leaving has moved up.
+  PageButton* tabsButton = chrome->tabsMenuButton();
+  KivoPopup* popup = chrome->menuPopup(BrowserMenu::Tabs);
+  QTest::mouseClick(window(), Qt::LeftButton, {},
+                    tabsButton->mapTo(&controller->browserWindow(), tabsButton->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isOpen(); }, kLoadLimitMs));
+  const QRect withoutBar = popup->panel()->cardGeometry();
+  model().setOpenMenu(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isOpen(); }, kLoadLimitMs));
+  ASSERT_TRUE(activate());
+  ASSERT_NO_FATAL_FAILURE(pressWithTheMenuBarShown(tabsButton));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isOpen(); }, kLoadLimitMs));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(popup->panel()->cardGeometry(), withoutBar);
+  model().setOpenMenu(std::nullopt);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->isOpen(); }, kLoadLimitMs));
+}
+
+
+}  // namespace

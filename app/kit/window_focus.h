@@ -1,0 +1,69 @@
+// Where the keyboard goes among the application's windows, and which of
+// them lies in front, where the window system leaves that to the
+// application. The platform says what the window system does
+// (WindowManager::movesKeyboardAndStacks, the X server's focus); what the
+// application does about it is decided here.
+//
+// A window held by a modal window (a sheet, the save panel, a question a
+// panel asks) gives the keyboard to that window whenever it would take it
+// itself: a click on the window, its activation by the application or the
+// window system, another window closing. The follower sees each of these as
+// the window taking the keyboard and passes it on, under a window manager
+// too.
+//
+// Without a window manager (plain X) nobody else moves the keyboard or
+// restacks windows: a window that goes while it has the keyboard leaves it
+// to the root window, and a window that takes it stays where it lies in the
+// stack. There the follower brings the window that takes the keyboard to the
+// front, its owner beneath it and the windows it owns above, as a window
+// manager would; and whenever a window hides and leaves the keyboard
+// nowhere, it decides in one place where the keyboard goes: to the window
+// the hidden one belonged to, else to the shown window that had it most
+// recently. Under a window manager that is the manager's own work.
+//
+// The application keeps one list of its windows by recency (inFront()):
+// the keyboard's way from window to window as the follower sees it, and the
+// windows the application brings to the front itself, at once, before the
+// window system answers. The workspace's front-to-back order of its
+// windows is this list. Main thread.
+#pragma once
+
+#include <QList>
+
+class QWindow;
+
+namespace WindowFocus {
+
+// The shown modal window that holds `window`'s input: of the shown
+// window-modal windows with `window` among their owners (transient
+// parents, the owners' owners) and the application-modal ones, the one
+// shown last; null when none is shown.
+QWindow* modalChild(const QWindow* window);
+
+// The window that takes the keyboard when `window` would: its modal child,
+// else `window`.
+QWindow* keyboardWindow(QWindow* window);
+
+// Asks the window system to give keyboardWindow(window) the keyboard.
+void requestKeyboardFor(QWindow* window);
+
+// Where no window manager restacks windows (X11 without one): raises the
+// top owner of `window` and then the shown windows it owns, each after its
+// owner. Nothing elsewhere.
+void raiseWithOwnedWindows(QWindow* window);
+
+// The application's windows that had the keyboard or were brought to the
+// front, the most recent first; hidden ones included.
+QList<QWindow*> inFront();
+
+// Puts `window` at the front of inFront(): the application brings it to the
+// front and asks for the keyboard for it.
+void putInFront(QWindow* window);
+
+// Starts the application's follower (once; later calls do nothing): from
+// now on a window that takes the keyboard passes it to its modal child, is
+// brought to the front where no window manager does it, and the keyboard a
+// hidden window leaves nowhere is handed on.
+void follow();
+
+}  // namespace WindowFocus
