@@ -349,13 +349,32 @@ TEST_P(PanelQuestion, HoldsOnlyItsPanelAndItsWindow) {
   }
 #endif
 
-  // Back on the question: Escape there goes back to the panel.
-  ASSERT_TRUE(WindowKeyboard::click(question->windowHandle(), QPoint(question->width() / 2, 4)));
+  // Back to the question, which the new window covers: a click on the first
+  // window where the second leaves it bare brings it to the front and gives
+  // its question the keyboard; a click on the question then keeps it there,
+  // and Escape there goes back to the panel.
+  if (onX11) {
+    ASSERT_GT(second->browserWindow().geometry().left(), browserWindow.geometry().left() + 16);
+  }
+  ASSERT_TRUE(WindowKeyboard::click(window(), QPoint(8, browserWindow.height() / 2)));
   // Offscreen nothing activates a clicked window: do what a window system would.
+  if (!onX11) browserWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return question && WindowKeyboard::focusWindow() == question->windowHandle(); },
+                              kLoadLimitMs))
+      << "the click on its window gave the question the keyboard";
+#ifdef KIVO_HAVE_XCB
+  if (plainX) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return question && above(question->windowHandle(), second->browserWindow().windowHandle()); },
+        kLoadLimitMs))
+        << "the question came to the front with its window";
+  }
+#endif
+  ASSERT_TRUE(WindowKeyboard::click(question->windowHandle(), QPoint(question->width() / 2, 4)));
   if (!onX11) question->activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return question && WindowKeyboard::focusWindow() == question->windowHandle(); },
                               kLoadLimitMs))
-      << "the click gave the question the keyboard";
+      << "the click kept the keyboard in the question";
   ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Escape));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !question || !question->isVisible(); }, kLoadLimitMs));
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel && WindowKeyboard::focusWindow() == panel->windowHandle(); },
