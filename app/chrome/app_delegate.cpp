@@ -111,7 +111,7 @@ void AppDelegate::quitApplication() {
   }
   // The quit's one bound for every save begins now, the window's wait for
   // the preferences' lock included.
-  m_quitDeadline = BackgroundWriter::quitDeadline();
+  m_quitDeadline = m_clock() + BackgroundWriter::kQuitPatience;
   const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences();
   const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
   if (!storage || !storage->waitsForLock()) {
@@ -369,7 +369,8 @@ void AppDelegate::shutDownProfiles() {
   // preferences' lock in the window first. A profile that never came to own
   // its folder (another Kivo kept it) saved nothing of its session: the
   // quit's line says so.
-  const BackgroundWriter::Deadline deadline = m_quitDeadline.value_or(BackgroundWriter::quitDeadline());
+  const BackgroundWriter::Deadline deadline = m_quitDeadline.value_or(m_clock() + BackgroundWriter::kQuitPatience);
+  m_endingDeadline = deadline;
   finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(), deadline);
   // What the file panels showed last, within the same bound.
   m_workspace->filePanelMemory().finishBy(deadline);

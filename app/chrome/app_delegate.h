@@ -93,6 +93,14 @@ public:
   // says for a profile that never came to own its folder that its session
   // was not kept; returns the files not saved, in the order they were
   // waited for.
+  // The clock the quit counts its bound by: the steady clock unless a test
+  // sets its own.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void setQuitClock(Clock clock) { m_clock = std::move(clock); }
+  // The deadline the quit's ending held every save to, once it has run:
+  // the quit's start plus BackgroundWriter::kQuitPatience.
+  std::optional<BackgroundWriter::Deadline> endingDeadline() const { return m_endingDeadline; }
+
   static QList<UnmadeSave> finishSavesBeforeQuit(BrowserPreferences* preferences,
                                                  const QList<std::shared_ptr<BrowsingProfile>>& profiles,
                                                  std::chrono::milliseconds patience,
@@ -132,6 +140,8 @@ private:
   // The end of the quit's wait for every save, from the moment the quit
   // began; nothing while no quit is under way.
   std::optional<BackgroundWriter::Deadline> m_quitDeadline;
+  std::optional<BackgroundWriter::Deadline> m_endingDeadline;
+  Clock m_clock = [] { return std::chrono::steady_clock::now(); };
   bool m_quitWithoutWaiting = false;
   QPointer<KivoPanel> m_quitNotice;
   bool m_quitNoticeShown = false;

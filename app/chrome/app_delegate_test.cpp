@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -381,6 +382,44 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
   EXPECT_TRUE(panel && panel->isVisible());
   if (panel) panel->reject();
   held = FileLock();
+}
+
+// The quit's one bound is counted from the moment the quit begins: a quit
+// that first waits in the window for the preferences' lock holds its ending
+// to that same deadline, not to one counted afresh once the wait is over.
+TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLock) {
+  const TemporaryFolder home(QStringLiteral("kivo-quit-bound-"));
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  StartPlan plan;
+  plan.fileLessProfile = true;
+  AppDelegate delegate{plan};
+  delegate.workspace().newWindow();
+  const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point now = began;
+  delegate.setQuitClock([&now] { return now; });
+  // Another holder of the preferences' lock, and a choice that waits for it.
+  const std::shared_ptr<SettingsStore> storage = delegate.workspace().preferences()->storage();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(storage->lockFile()).absolutePath()));
+  FileLock held = FileLock::take(storage->lockFile());
+  ASSERT_TRUE(held.held());
+  delegate.workspace().preferences()->setAppearance(BrowserAppearance::Dark);
+  ASSERT_TRUE(runEventsUntil([&] { return storage->waitsForLock(); }, kWatchdog));
+
+  bool waited = false;
+  QTimer::singleShot(0, &delegate, [&] {
+    delegate.quitApplication();
+    // The quit waits in the window; its wait takes the whole patience
+    // before the lock goes and the quit goes on to its ending.
+    waited = storage->waitsForLock();
+    now += AppDelegate::kSettingsPatience;
+    held = FileLock();
+  });
+  QTimer::singleShot(kWatchdog, &delegate, [] { QCoreApplication::exit(1); });
+  ASSERT_EQ(QCoreApplication::exec(), 0) << "the quit went on once the lock went";
+  EXPECT_TRUE(waited) << "the quit waited for the lock first";
+  ASSERT_TRUE(delegate.endingDeadline().has_value()) << "the quit's ending ran";
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*delegate.endingDeadline() - began).count(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(BackgroundWriter::kQuitPatience).count());
 }
 
 // How the session runs up to the quit.
