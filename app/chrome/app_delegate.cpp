@@ -33,6 +33,7 @@
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
 #include "profile/download_store.h"
+#include "profile/given_up_work.h"
 
 namespace {
 
@@ -228,7 +229,11 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
   }
   // The background work ends within the same bound: a job held by the disk
   // (a read of the history's copies for the clear question) is given up.
-  const QStringList givenUp = BackgroundWork::finishBy(deadline);
+  // So does the work that a closed window left running (a private
+  // window's download whose last flush runs): the quit waits for it within
+  // the same bound, and names what still runs then.
+  QStringList givenUp = GivenUpWork::finishBy(deadline);
+  givenUp << BackgroundWork::finishBy(deadline);
   // One line says it all: the saves that failed and why, those still
   // running, the work given up, and the sessions that never came to own
   // their profile.

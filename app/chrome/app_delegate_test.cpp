@@ -323,6 +323,21 @@ TEST(QuitSavesTest, ASecondKivoSaysOnTheSameLineThatItsSessionAndItsClearAreNotK
   EXPECT_EQ(lines, QStringList{QString::fromStdString(line)});
 }
 
+// Work a closed window left running (a private window's download whose
+// last flush a slow disk holds) is waited for within the quit's bound, and
+// named on the quit's one line when it still runs at the deadline.
+TEST(QuitSavesTest, NamesTheWorkAClosedWindowLeftRunningAtTheDeadline) {
+  ASSERT_EQ(GivenUpWork::running(), 0);
+  const QString flush = QStringLiteral("a.bin indirmesinin diske yazılması");
+  GivenUpWork::began(flush);
+  testing::internal::CaptureStderr();
+  AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now());
+  const std::string said = testing::internal::GetCapturedStderr();
+  GivenUpWork::ended(flush);
+  EXPECT_EQ(said, "Kivo: şunlar beklenenden uzun sürdü: a.bin indirmesinin diske yazılması; Kivo onları beklemeden "
+                  "kapanıyor.\n");
+}
+
 // A quit closes a file panel open on a window as cancelled: the download
 // that waits for its answer learns that no destination was chosen.
 TEST(QuitTest, ClosesAnOpenFilePanelAsCancelled) {
