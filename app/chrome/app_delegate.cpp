@@ -211,7 +211,8 @@ QString afterAnother(const QString& sentence) {
 QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* preferences,
                                                      const QList<std::shared_ptr<BrowsingProfile>>& profiles,
                                                      std::chrono::milliseconds patience,
-                                                     BackgroundWriter::Deadline deadline) {
+                                                     BackgroundWriter::Deadline deadline,
+                                                     FilePanelMemory* panels) {
   // A preferences' save that failed before starts again now, beside the
   // lists' last saves; the preferences are waited for last, so that the
   // lists' saves that only the quit asks for get the most of the wait.
@@ -246,6 +247,8 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
       late << save.file;
     }
   }
+  // What the file panels showed last, within the same bound.
+  if (panels && !panels->finishBy(deadline)) late << panels->file();
   QStringList sentences;
   if (!failed.isEmpty()) {
     sentences << QStringLiteral("şu dosyaların son kaydı yapılamadı: %1.").arg(failed.join(QStringLiteral("; ")));
@@ -376,7 +379,6 @@ void AppDelegate::shutDownProfiles() {
   // quit's line says so.
   const BackgroundWriter::Deadline deadline = m_quitDeadline.value_or(m_clock() + BackgroundWriter::kQuitPatience);
   m_endingDeadline = deadline;
-  finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(), deadline);
-  // What the file panels showed last, within the same bound.
-  m_workspace->filePanelMemory().finishBy(deadline);
+  finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(), deadline,
+                        &m_workspace->filePanelMemory());
 }

@@ -27,6 +27,7 @@
 class BrowserPreferences;
 class BrowserWindowController;
 class BrowsingProfile;
+class FilePanelMemory;
 class KivoPanel;
 class SettingsStore;
 class BrowserWorkspace;
@@ -86,7 +87,8 @@ public:
   // profile's (BrowsingProfile::finishSaves) and, last, the preferences'
   // (BrowserPreferences::finishSavesBeforeQuit, waiting up to `patience` for
   // another process's lock; null `preferences` has none), then the end of
-  // the background work (BackgroundWork::finishBy). A disk that hangs
+  // the background work (BackgroundWork::finishBy) and the writes of what
+  // the file panels showed (`panels`, when given). A disk that hangs
   // does not keep the quit from ending. Writes one line on standard error
   // that names every file whose last save failed, with why, every one
   // still running at the deadline and every background job given up, and
@@ -104,7 +106,8 @@ public:
   static QList<UnmadeSave> finishSavesBeforeQuit(BrowserPreferences* preferences,
                                                  const QList<std::shared_ptr<BrowsingProfile>>& profiles,
                                                  std::chrono::milliseconds patience,
-                                                 BackgroundWriter::Deadline deadline);
+                                                 BackgroundWriter::Deadline deadline,
+                                                 FilePanelMemory* panels = nullptr);
 
 Q_SIGNALS:
   // The quit that waited for the preferences' lock was cancelled: the user

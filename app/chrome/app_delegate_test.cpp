@@ -41,6 +41,7 @@
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
 #include "profile/profile_lock.h"
+#include "panels/file_panel_state.h"
 #include "panels/save_panel.h"
 
 void PrintTo(const UnmadeSave& save, std::ostream* out) {
@@ -336,6 +337,34 @@ TEST(QuitSavesTest, NamesTheWorkAClosedWindowLeftRunningAtTheDeadline) {
   GivenUpWork::ended(flush);
   EXPECT_EQ(said, "Kivo: şunlar beklenenden uzun sürdü: a.bin indirmesinin diske yazılması; Kivo onları beklemeden "
                   "kapanıyor.\n");
+}
+
+// A write of what the file panels showed that the disk holds past the
+// deadline (Qt's own file on a slow disk) is named on the quit's one line
+// with the lists' late saves.
+TEST(QuitSavesTest, NamesTheFilePanelsLateWrite) {
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-panels-"));
+  const QString file = folder.filePath(QStringLiteral("QtProject.conf"));
+  auto gate = std::make_shared<SaveGate>();
+  {
+    FilePanelMemory memory(file);
+    memory.finishWork();
+    memory.setBeforeDisk([gate] { gate->pass(); });
+    FilePanelState::Shown shown;
+    shown.lastVisited = QUrl::fromLocalFile(folder.path());
+    memory.keep(shown);
+    ASSERT_TRUE(gate->entered(1));
+    testing::internal::CaptureStderr();
+    AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now(),
+                                       &memory);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") + file +
+                     QStringLiteral("; Kivo onları beklemeden kapanıyor.\n"))
+                        .toStdString());
+    gate->open();
+  }
+  // The write given up ends by itself.
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }, kWatchdog));
 }
 
 // A quit closes a file panel open on a window as cancelled: the download
