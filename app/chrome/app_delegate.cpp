@@ -228,6 +228,12 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
       unmade << std::move(*settings);
     }
   }
+  // What the file panels showed last, within the same bound.
+  if (panels && !panels->finishBy(deadline)) {
+    UnmadeSave panelsLate;
+    panelsLate.file = UserFolders::shownPath(panels->file());
+    unmade << std::move(panelsLate);
+  }
   // The background work ends within the same bound: a job held by the disk
   // (a read of the history's copies for the clear question) is given up.
   // So does the work that a closed window left running (a private
@@ -247,8 +253,6 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
       late << save.file;
     }
   }
-  // What the file panels showed last, within the same bound.
-  if (panels && !panels->finishBy(deadline)) late << panels->file();
   QStringList sentences;
   if (!failed.isEmpty()) {
     sentences << QStringLiteral("şu dosyaların son kaydı yapılamadı: %1.").arg(failed.join(QStringLiteral("; ")));

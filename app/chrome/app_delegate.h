@@ -83,18 +83,6 @@ public:
   // process at once. Call once the first window can quit.
   void quitOnSessionSignals();
 
-  // The quit's last saves, all bounded by `deadline` together: every
-  // profile's (BrowsingProfile::finishSaves) and, last, the preferences'
-  // (BrowserPreferences::finishSavesBeforeQuit, waiting up to `patience` for
-  // another process's lock; null `preferences` has none), then the end of
-  // the background work (BackgroundWork::finishBy) and the writes of what
-  // the file panels showed (`panels`, when given). A disk that hangs
-  // does not keep the quit from ending. Writes one line on standard error
-  // that names every file whose last save failed, with why, every one
-  // still running at the deadline and every background job given up, and
-  // says for a profile that never came to own its folder that its session
-  // was not kept; returns the files not saved, in the order they were
-  // waited for.
   // The clock the quit counts its bound by: the steady clock unless a test
   // sets its own.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -103,6 +91,19 @@ public:
   // the quit's start plus BackgroundWriter::kQuitPatience.
   std::optional<BackgroundWriter::Deadline> endingDeadline() const { return m_endingDeadline; }
 
+  // The quit's last saves, all bounded by `deadline` together: every
+  // profile's (BrowsingProfile::finishSaves) and, last, the preferences'
+  // (BrowserPreferences::finishSavesBeforeQuit, waiting up to `patience` for
+  // another process's lock; null `preferences` has none), the writes of
+  // what the file panels showed (`panels`, when given), then the end of the
+  // work closed windows left running (GivenUpWork::finishBy) and of the
+  // background work (BackgroundWork::finishBy). A disk that hangs
+  // does not keep the quit from ending. Writes one line on standard error
+  // that names every file whose last save failed, with why, every one
+  // still running at the deadline and every background job given up, and
+  // says for a profile that never came to own its folder that its session
+  // was not kept; returns the files not saved, in the order they were
+  // waited for.
   static QList<UnmadeSave> finishSavesBeforeQuit(BrowserPreferences* preferences,
                                                  const QList<std::shared_ptr<BrowsingProfile>>& profiles,
                                                  std::chrono::milliseconds patience,

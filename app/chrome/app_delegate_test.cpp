@@ -358,7 +358,7 @@ TEST(QuitSavesTest, NamesTheFilePanelsLateWrite) {
     AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now(),
                                        &memory);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") + file +
+    EXPECT_EQ(said, (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") + UserFolders::shownPath(file) +
                      QStringLiteral("; Kivo onları beklemeden kapanıyor.\n"))
                         .toStdString());
     gate->open();
