@@ -33,6 +33,7 @@
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
 #include "profile/download_store.h"
+#include "profile/given_up_work.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void AppDelegate::quitApplication() {
   }
   // The quit's one bound for every save begins now, the window's wait for
   // the preferences' lock included.
-  m_quitDeadline = BackgroundWriter::quitDeadline();
+  m_quitDeadline = m_clock() + BackgroundWriter::kQuitPatience;
   const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences();
   const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
   if (!storage || !storage->waitsForLock()) {
@@ -211,7 +212,8 @@ QString withTurkishCapital(const QString& sentence) {
 QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* preferences,
                                                      const QList<std::shared_ptr<BrowsingProfile>>& profiles,
                                                      std::chrono::milliseconds patience,
-                                                     BackgroundWriter::Deadline deadline) {
+                                                     BackgroundWriter::Deadline deadline,
+                                                     FilePanelMemory* panels) {
   // A preferences' save that failed before starts again now, beside the
   // lists' last saves; the preferences are waited for last, so that the
   // lists' saves that only the quit asks for get the most of the wait.
@@ -227,9 +229,19 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
       unmade << std::move(*settings);
     }
   }
+  // What the file panels showed last, within the same bound.
+  if (panels && !panels->finishBy(deadline)) {
+    UnmadeSave panelsLate;
+    panelsLate.file = UserFolders::shownPath(panels->file());
+    unmade << std::move(panelsLate);
+  }
   // The background work ends within the same bound: a job held by the disk
   // (a read of the history's copies for the clear question) is given up.
-  const QStringList givenUp = BackgroundWork::finishBy(deadline);
+  // So does the work that a closed window left running (a private
+  // window's download whose last flush runs): the quit waits for it within
+  // the same bound, and names what still runs then.
+  QStringList givenUp = GivenUpWork::finishBy(deadline);
+  givenUp << BackgroundWork::finishBy(deadline);
   // One line says it all: the saves that failed and why, those still
   // running, the work given up, and the sessions that never came to own
   // their profile.
@@ -370,8 +382,8 @@ void AppDelegate::shutDownProfiles() {
   // preferences' lock in the window first. A profile that never came to own
   // its folder (another Kivo kept it) saved nothing of its session: the
   // quit's line says so.
-  const BackgroundWriter::Deadline deadline = m_quitDeadline.value_or(BackgroundWriter::quitDeadline());
-  finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(), deadline);
-  // What the file panels showed last, within the same bound.
-  m_workspace->filePanelMemory().finishBy(deadline);
+  const BackgroundWriter::Deadline deadline = m_quitDeadline.value_or(m_clock() + BackgroundWriter::kQuitPatience);
+  m_endingDeadline = deadline;
+  finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(), deadline,
+                        &m_workspace->filePanelMemory());
 }

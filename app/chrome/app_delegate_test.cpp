@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,6 +41,7 @@
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
 #include "profile/profile_lock.h"
+#include "panels/file_panel_state.h"
 #include "panels/save_panel.h"
 
 void PrintTo(const UnmadeSave& save, std::ostream* out) {
@@ -322,6 +324,49 @@ TEST(QuitSavesTest, ASecondKivoSaysOnTheSameLineThatItsSessionAndItsClearAreNotK
   EXPECT_EQ(lines, QStringList{QString::fromStdString(line)});
 }
 
+// Work a closed window left running (a private window's download whose
+// last flush a slow disk holds) is waited for within the quit's bound, and
+// named on the quit's one line when it still runs at the deadline.
+TEST(QuitSavesTest, NamesTheWorkAClosedWindowLeftRunningAtTheDeadline) {
+  ASSERT_EQ(GivenUpWork::running(), 0);
+  const QString flush = QStringLiteral("a.bin indirmesinin diske yazılması");
+  GivenUpWork::began(flush);
+  testing::internal::CaptureStderr();
+  AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now());
+  const std::string said = testing::internal::GetCapturedStderr();
+  GivenUpWork::ended(flush);
+  EXPECT_EQ(said, "Kivo: şunlar beklenenden uzun sürdü: a.bin indirmesinin diske yazılması; Kivo onları beklemeden "
+                  "kapanıyor.\n");
+}
+
+// A write of what the file panels showed that the disk holds past the
+// deadline (Qt's own file on a slow disk) is named on the quit's one line
+// with the lists' late saves.
+TEST(QuitSavesTest, NamesTheFilePanelsLateWrite) {
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-panels-"));
+  const QString file = folder.filePath(QStringLiteral("QtProject.conf"));
+  auto gate = std::make_shared<SaveGate>();
+  {
+    FilePanelMemory memory(file);
+    memory.finishWork();
+    memory.setBeforeDisk([gate] { gate->pass(); });
+    FilePanelState::Shown shown;
+    shown.lastVisited = QUrl::fromLocalFile(folder.path());
+    memory.keep(shown);
+    ASSERT_TRUE(gate->entered(1));
+    testing::internal::CaptureStderr();
+    AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now(),
+                                       &memory);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") + UserFolders::shownPath(file) +
+                     QStringLiteral("; Kivo onları beklemeden kapanıyor.\n"))
+                        .toStdString());
+    gate->open();
+  }
+  // The write given up ends by itself.
+  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }, kWatchdog));
+}
+
 // A quit closes a file panel open on a window as cancelled: the download
 // that waits for its answer learns that no destination was chosen.
 TEST(QuitTest, ClosesAnOpenFilePanelAsCancelled) {
@@ -381,6 +426,44 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
   EXPECT_TRUE(panel && panel->isVisible());
   if (panel) panel->reject();
   held = FileLock();
+}
+
+// The quit's one bound is counted from the moment the quit begins: a quit
+// that first waits in the window for the preferences' lock holds its ending
+// to that same deadline, not to one counted afresh once the wait is over.
+TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLock) {
+  const TemporaryFolder home(QStringLiteral("kivo-quit-bound-"));
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  StartPlan plan;
+  plan.fileLessProfile = true;
+  AppDelegate delegate{plan};
+  delegate.workspace().newWindow();
+  const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point now = began;
+  delegate.setQuitClock([&now] { return now; });
+  // Another holder of the preferences' lock, and a choice that waits for it.
+  const std::shared_ptr<SettingsStore> storage = delegate.workspace().preferences()->storage();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(storage->lockFile()).absolutePath()));
+  FileLock held = FileLock::take(storage->lockFile());
+  ASSERT_TRUE(held.held());
+  delegate.workspace().preferences()->setAppearance(BrowserAppearance::Dark);
+  ASSERT_TRUE(runEventsUntil([&] { return storage->waitsForLock(); }, kWatchdog));
+
+  bool waited = false;
+  QTimer::singleShot(0, &delegate, [&] {
+    delegate.quitApplication();
+    // The quit waits in the window; its wait takes the whole patience
+    // before the lock goes and the quit goes on to its ending.
+    waited = storage->waitsForLock();
+    now += AppDelegate::kSettingsPatience;
+    held = FileLock();
+  });
+  QTimer::singleShot(kWatchdog, &delegate, [] { QCoreApplication::exit(1); });
+  ASSERT_EQ(QCoreApplication::exec(), 0) << "the quit went on once the lock went";
+  EXPECT_TRUE(waited) << "the quit waited for the lock first";
+  ASSERT_TRUE(delegate.endingDeadline().has_value()) << "the quit's ending ran";
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*delegate.endingDeadline() - began).count(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(BackgroundWriter::kQuitPatience).count());
 }
 
 // How the session runs up to the quit.

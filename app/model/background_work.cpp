@@ -87,7 +87,7 @@ public:
       for (Worker& worker : threads) {
         if (worker.slot->left || !worker.slot->busy) continue;
         worker.slot->givenUp = true;
-        GivenUpWork::began();
+        GivenUpWork::began(worker.slot->waitingFor);
         givenUp << worker.slot->waitingFor;
         worker.thread.detach();
       }
@@ -140,9 +140,10 @@ private:
     }
     slot.left = true;
     const bool givenUp = slot.givenUp;
+    const QString waitingFor = slot.waitingFor;
     m_left.notify_all();
     lock.unlock();
-    if (givenUp) GivenUpWork::ended();
+    if (givenUp) GivenUpWork::ended(waitingFor);
   }
 
   std::mutex m_mutex;

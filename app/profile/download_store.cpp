@@ -308,7 +308,7 @@ DownloadStore::~DownloadStore() {
       givenUp = !job.end->ended;
       if (givenUp) {
         job.end->givenUp = true;
-        GivenUpWork::began();
+        GivenUpWork::began(job.end->waitingFor);
       }
     }
     // A job that has ended is only joined.
@@ -446,6 +446,8 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   const std::stop_source stop = job.stop;
   const std::shared_ptr<std::atomic<qint64>> arrived = job.received;
   const std::shared_ptr<JobEnd> end = job.end;
+  end->waitingFor = QStringLiteral("%1 indirmesinin diske yazılması")
+                        .arg(QFileInfo(destination.toLocalFile()).fileName());
   // The list names the download, and so its staging file, before any byte
   // arrives: the job waits for the save that carries its entry, and does
   // not start when that save failed, so that no staging file is ever left
@@ -462,7 +464,7 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
         end->ended = true;
         givenUp = end->givenUp;
       }
-      if (givenUp) GivenUpWork::ended();
+      if (givenUp) GivenUpWork::ended(end->waitingFor);
     });
     // Progress reaches the entry on the main thread; nothing is saved.
     const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {

@@ -260,6 +260,8 @@ private:
     std::mutex mutex;
     bool ended = false;
     bool givenUp = false;
+    // What the job waits for once given up, as a quit names it.
+    QString waitingFor;
   };
   struct Job {
     std::stop_source stop;

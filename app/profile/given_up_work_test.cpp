@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -28,6 +30,30 @@ TEST(GivenUpWorkTest, KeepsWhatItHoldsUntilTheLastPieceHasEnded) {
   GivenUpWork::ended();
   EXPECT_TRUE(watched.expired());
   EXPECT_EQ(GivenUpWork::running(), 0);
+}
+
+// A quit waits for the pieces given up before it until they end, and at
+// its deadline names what those still running wait for, in order.
+TEST(GivenUpWorkTest, FinishByWaitsForThePiecesAndNamesThoseStillRunningAtTheDeadline) {
+  ASSERT_EQ(GivenUpWork::running(), 0);
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_EQ(GivenUpWork::finishBy(now), QStringList()) << "nothing runs";
+
+  GivenUpWork::began(QStringLiteral("a.bin indirmesinin diske yazılması"));
+  GivenUpWork::began();
+  GivenUpWork::began(QStringLiteral("b.bin indirmesinin diske yazılması"));
+  EXPECT_EQ(GivenUpWork::finishBy(now), (QStringList{QStringLiteral("a.bin indirmesinin diske yazılması"),
+                                                     QStringLiteral("arka plandaki bir iş"),
+                                                     QStringLiteral("b.bin indirmesinin diske yazılması")}));
+  GivenUpWork::ended(QStringLiteral("a.bin indirmesinin diske yazılması"));
+  GivenUpWork::ended();
+  EXPECT_EQ(GivenUpWork::finishBy(now), QStringList{QStringLiteral("b.bin indirmesinin diske yazılması")});
+
+  // The last piece ends on its own thread while the quit waits for it.
+  std::thread piece([] { GivenUpWork::ended(QStringLiteral("b.bin indirmesinin diske yazılması")); });
+  EXPECT_EQ(GivenUpWork::finishBy(now + std::chrono::minutes(2)), QStringList());
+  EXPECT_EQ(GivenUpWork::running(), 0);
+  piece.join();
 }
 
 // With nothing given up, the end of main goes on as usual.

@@ -163,7 +163,7 @@ public:
     if (m_list.ownsFile() || m_list.path().isEmpty() || taken.list.path() != m_list.path()) return false;
     // A read of the start that has not landed is overtaken by this one.
     if (m_read.pending()) {
-      m_read.drop();
+      m_read.drop(QStringLiteral("%1 dosyasının okunması").arg(m_list.path()));
       m_changedWhileReading = false;
       if (const Removes cleared = std::exchange(m_clearedWhileReading, Removes()); cleared && taken.entries) {
         taken.entries->removeIf(cleared);

@@ -14,6 +14,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <condition_variable>
@@ -54,9 +55,10 @@ public:
       m_state->letGo = true;
       // A read that has ended already is only joined.
       givenUp = (m_gaveUp || m_dropped) && m_worker.joinable() && !m_state->ended;
-      if (givenUp) {
+      // A dropped read counts since its drop.
+      if (givenUp && !m_state->givenUp) {
         m_state->givenUp = true;
-        GivenUpWork::began();
+        GivenUpWork::began(m_state->waitingFor);
       }
     }
     m_state->landed = true;
@@ -74,19 +76,21 @@ public:
     m_worker = std::jthread([state = m_state, context, read = std::move(read)] {
       Result result = read();
       bool givenUp = false;
+      QString waitingFor;
       {
         const std::lock_guard lock(state->mutex);
         state->result = std::move(result);
         state->ended = true;
         state->changed.notify_all();
         givenUp = state->givenUp;
+        waitingFor = state->waitingFor;
         // A queued call is dropped if the context goes first; none is queued
         // once this has gone without waiting, as the context may be going now.
         if (!state->letGo) {
           QMetaObject::invokeMethod(context, [state] { WorkerRead::land(*state); }, Qt::QueuedConnection);
         }
       }
-      if (givenUp) GivenUpWork::ended();
+      if (givenUp) GivenUpWork::ended(waitingFor);
     });
   }
 
@@ -133,11 +137,18 @@ public:
     return true;
   }
   // Drops what the read brings: it never lands, and the reader's end does
-  // not wait for it.
-  void drop() {
+  // not wait for it. A read that still runs counts as given-up work from
+  // now on, waiting for `waitingFor`: a quit waits for it within its bound
+  // and names it when it still runs then.
+  void drop(const QString& waitingFor = QString()) {
     if (!m_state) return;
     m_state->landed = true;
     m_dropped = true;
+    const std::lock_guard lock(m_state->mutex);
+    if (m_state->ended || m_state->givenUp) return;
+    m_state->givenUp = true;
+    m_state->waitingFor = waitingFor;
+    GivenUpWork::began(waitingFor);
   }
 
 private:
@@ -146,7 +157,8 @@ private:
     std::condition_variable changed;
     std::optional<Result> result;
     bool letGo = false;  // the reader has gone: queue nothing
-    bool givenUp = false;  // it went without waiting: given-up work until the read ends
+    bool givenUp = false;  // given-up work until the read ends (dropped, or gone without waiting)
+    QString waitingFor;    // what it waits for, given up
     bool ended = false;    // the read has ended (what it read may have landed since)
     bool landed = false;  // the context's thread alone touches it
     Land land;

@@ -90,7 +90,10 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
   ASSERT_TRUE(gate->entered());
 
   if (c.before == Before::Dropped) {
-    reader->drop();
+    reader->drop(QStringLiteral("a.json dosyasının okunması"));
+    // A quit that comes now waits for the read, and names it.
+    EXPECT_EQ(GivenUpWork::finishBy(std::chrono::steady_clock::now()),
+              QStringList{QStringLiteral("a.json dosyasının okunması")});
   } else {
     EXPECT_FALSE(reader->finishBy(std::chrono::steady_clock::now()));
   }
