@@ -17,9 +17,7 @@
 #include <cerrno>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,6 +32,7 @@
 #include "platform/file_failure_text.h"
 #include "platform/quit_signals.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/disk_gate.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
@@ -58,35 +57,6 @@ QByteArray contents(const QString& path) {
   return file.readAll();
 }
 
-// Holds every save that reaches it, as a disk that hangs would, until the
-// test opens it. Shared with the saves, which may outlive their stores.
-class SaveGate {
-public:
-  void pass() {
-    std::unique_lock lock(m_mutex);
-    ++m_entered;
-    m_changed.notify_all();
-    m_changed.wait(lock, [this] { return m_open; });
-  }
-  // Waits until `count` saves have reached the gate; false when the watchdog
-  // ended the wait.
-  bool entered(int count) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, kWatchdog, [&] { return m_entered >= count; });
-  }
-  void open() {
-    const std::lock_guard lock(m_mutex);
-    m_open = true;
-    m_changed.notify_all();
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_entered = 0;
-  bool m_open = false;
-};
-
 // A quit whose preferences' save and history save are both held by the disk
 // ends at its one deadline for every store, and names both on one line of
 // standard error. The profile's lock stays held while those saves can still
@@ -95,7 +65,7 @@ private:
 TEST(QuitSavesTest, EndAtTheOneDeadlineNamingEveryLateSaveAndKeepTheProfileLocked) {
   const TemporaryFolder folder(QStringLiteral("kivo-quit-saves-"));
   const QString directory = folder.filePath(QStringLiteral("Profile"));
-  const auto gate = std::make_shared<SaveGate>();
+  const auto gate = std::make_shared<DiskGate>();
   const auto slowDisk = [gate](const QByteArray& bytes, const QString& path) {
     gate->pass();
     ProfileFiles::write(bytes, path);
@@ -170,7 +140,7 @@ class QuitNamesUnmadeSaves : public testing::TestWithParam<UnmadeCase> {};
 TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
   const UnmadeCase& c = GetParam();
   const TemporaryFolder folder(QStringLiteral("kivo-quit-unmade-"));
-  const auto gate = std::make_shared<SaveGate>();
+  const auto gate = std::make_shared<DiskGate>();
   int hanging = 0;
   const auto disk = [gate, &hanging](Disk kind) -> ListFile::Writer {
     switch (kind) {
@@ -345,7 +315,7 @@ TEST(QuitSavesTest, NamesTheWorkAClosedWindowLeftRunningAtTheDeadline) {
 TEST(QuitSavesTest, NamesTheFilePanelsLateWrite) {
   const TemporaryFolder folder(QStringLiteral("kivo-quit-panels-"));
   const QString file = folder.filePath(QStringLiteral("QtProject.conf"));
-  auto gate = std::make_shared<SaveGate>();
+  auto gate = std::make_shared<DiskGate>();
   {
     FilePanelMemory memory(file);
     memory.finishWork();

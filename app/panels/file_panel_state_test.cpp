@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "panels/panels_test_support.h"
 #include "panels/save_panel.h"
 #include "platform/regular_file.h"
+#include "platform/testing/disk_gate.h"
 #include "platform/temporary_folder.h"
 
 namespace {
@@ -43,39 +42,6 @@ ino_t inode(const QString& path) {
 QString qtsOwnFile() {
   return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
 }
-
-// Holds the memory's worker before it touches the disk until the test
-// opens it, and says on which thread it waited. Shared with the worker.
-class Gate {
-public:
-  void pass() {
-    std::unique_lock lock(m_mutex);
-    m_thread = std::this_thread::get_id();
-    m_entered = true;
-    m_changed.notify_all();
-    m_changed.wait(lock, [this] { return m_open; });
-  }
-  bool entered() {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::minutes(2), [this] { return m_entered; });
-  }
-  std::thread::id thread() {
-    const std::lock_guard lock(m_mutex);
-    return m_thread;
-  }
-  void open() {
-    const std::lock_guard lock(m_mutex);
-    m_open = true;
-    m_changed.notify_all();
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::thread::id m_thread;
-  bool m_entered = false;
-  bool m_open = false;
-};
 
 // Types `text` into the panel's name field and presses Return, as the user
 // does: a folder typed there is entered, a name is chosen.
@@ -176,7 +142,7 @@ TEST(FilePanelMemoryTest, KeepsANormalPanelsFoldersAndViewInQtsFileFromAWorker) 
   FilePanelMemory memory(file);
   memory.finishWork();
   EXPECT_FALSE(memory.shown().has_value()) << "the file keeps no panel yet";
-  const auto gate = std::make_shared<Gate>();
+  const auto gate = std::make_shared<DiskGate>();
   memory.setBeforeDisk([gate] { gate->pass(); });
   // Opened before the memory goes, whatever the test found.
   const std::shared_ptr<void> opens(nullptr, [gate](void*) { gate->open(); });

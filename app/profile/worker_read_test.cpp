@@ -6,47 +6,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "profile/given_up_work.h"
+#include "platform/testing/disk_gate.h"
 #include "profile/profile_test_support.h"
 
 namespace {
 
 using ProfileTestSupport::kWatchdog;
 using ProfileTestSupport::runEventsUntil;
-
-// Holds a read, as a disk that hangs would, until the test opens it (or the
-// watchdog does, so that a reader that waits for it fails the test instead
-// of hanging it).
-class ReadGate {
-public:
-  int pass() {
-    std::unique_lock lock(m_mutex);
-    m_entered = true;
-    m_changed.notify_all();
-    m_changed.wait_for(lock, kWatchdog, [this] { return m_open; });
-    return 7;
-  }
-  bool entered() {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, kWatchdog, [this] { return m_entered; });
-  }
-  void open() {
-    const std::lock_guard lock(m_mutex);
-    m_open = true;
-    m_changed.notify_all();
-  }
-
-private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  bool m_entered = false;
-  bool m_open = false;
-};
 
 // How the store is done with the read when it goes.
 enum class Before {
@@ -75,16 +45,16 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
   const ReadCase& c = GetParam();
   ASSERT_EQ(GivenUpWork::running(), 0);
   QObject context;
-  const auto gate = std::make_shared<ReadGate>();
+  const auto gate = std::make_shared<DiskGate>();
   const auto ended = std::make_shared<std::atomic<bool>>(false);
   std::optional<int> landed;
   auto reader = std::make_unique<WorkerRead<int>>();
   reader->start(
       &context,
       [gate, ended] {
-        const int read = gate->pass();
+        gate->pass();
         ended->store(true);
-        return read;
+        return 7;
       },
       [&landed](int read) { landed = read; });
   ASSERT_TRUE(gate->entered());
