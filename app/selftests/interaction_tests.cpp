@@ -241,11 +241,15 @@ void doubleClickTitleStrip(BrowserWindow& window) {
 
 // Waits (bounded) until the window system has made the window that
 // `window()` names the active one: keys typed into a popup, a list or a
-// sheet go to the active window, and shortcuts fire only there.
+// sheet go to the active window, and shortcuts fire only there. The
+// application marks a popup it shows as active at once; the keys go where
+// the window system has put the keyboard, which it learns a little later,
+// so the wait is for that.
 SuiteTask keyboardReaches(const std::function<QWidget*()>& window) {
   const std::function<bool()> active = [&window] {
     QWidget* target = window();
-    return target && target->isActiveWindow();
+    const QWindow* handle = target ? target->window()->windowHandle() : nullptr;
+    return handle && target->isActiveWindow() && QGuiApplication::focusWindow() == handle;
   };
   co_await SuiteWait::until(active);
 }
