@@ -87,7 +87,9 @@ protected:
     // Decided once the hiding and what it set going are over; the window
     // it belonged to asked now, while it can still say.
     QTimer::singleShot(0, this, [this, gone = QPointer<QWindow>(window), owner = QPointer<QWindow>(window->transientParent()),
-                                 shows = m_shows] { handBack(gone, owner, shows); });
+                                 shows = m_shows, hadKeyboard = QGuiApplication::focusWindow() == window] {
+      handBack(gone, owner, shows, hadKeyboard);
+    });
     return false;
   }
 
@@ -105,17 +107,26 @@ private:
     }
   }
 
-  // After `gone` has hidden, when `shows` windows had been shown: where no
-  // window manager hands the keyboard on, and unless `gone` is shown again,
-  // the keyboard is somewhere or a window shown since takes it (its
-  // activation may still be on its way), `owner` takes it when it can, else
-  // the shown window that had it most recently.
-  void handBack(const QPointer<QWindow>& gone, QWindow* owner, quint64 shows) const {
-    if (!applicationMovesKeyboard() || (gone && gone->isVisible()) || keyboardIsSomewhere(gone)) return;
+  // After `gone` has hidden, when `shows` windows had been shown, unless
+  // `gone` is shown again or a window shown since takes the keyboard (its
+  // activation may still be on its way): where no window manager hands the
+  // keyboard on and it is nowhere, `owner` takes it when it can, else the
+  // shown window that had it most recently. A window manager hands it on by
+  // its own order of windows, which may pass over the window a closing one
+  // belonged to (a panel's question closed after another window had the
+  // keyboard leaves it there): when `gone` had the keyboard, `owner` takes
+  // it back.
+  void handBack(const QPointer<QWindow>& gone, QWindow* owner, quint64 shows, bool hadKeyboard) const {
+    if (gone && gone->isVisible()) return;
     const bool shownSince = std::any_of(m_shown.begin(), m_shown.end(), [&](const Shown& known) {
       return known.serial > shows && canTakeKeyboard(known.window);
     });
     if (shownSince) return;
+    if (!applicationMovesKeyboard()) {
+      if (hadKeyboard && canTakeKeyboard(owner)) WindowFocus::requestKeyboardFor(owner);
+      return;
+    }
+    if (keyboardIsSomewhere(gone)) return;
     QWindow* target = canTakeKeyboard(owner) ? owner : nullptr;
     if (!target) {
       const QList<QWindow*> windows = WindowFocus::inFront();

@@ -19,7 +19,10 @@
 // manager would; and whenever a window hides and leaves the keyboard
 // nowhere, it decides in one place where the keyboard goes: to the window
 // the hidden one belonged to, else to the shown window that had it most
-// recently. Under a window manager that is the manager's own work.
+// recently. Under a window manager that is the manager's own work, but for
+// a window that goes with the keyboard while it belongs to another: the
+// manager hands the keyboard on by its own order, and the window it belonged
+// to takes it back (a panel after its question).
 //
 // The application keeps one list of its windows by recency (inFront()):
 // the keyboard's way from window to window as the follower sees it, and the

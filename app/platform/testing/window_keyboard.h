@@ -17,6 +17,8 @@
 #include <QWindow>
 
 #ifdef KIVO_HAVE_XCB
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <sys/uio.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -162,10 +164,54 @@ inline bool type(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
   return true;
 }
 
+#ifdef KIVO_HAVE_XCB
+// Notes a button's release reaching any window of the application from the
+// X server, also one that a modal window blocks (which the application then
+// drops). The application has handled whatever the server sent before it.
+// The application hears of buttons through the input extension (XI2) where
+// the server has it, else through the core protocol.
+class ReleaseSeen final : public QAbstractNativeEventFilter {
+public:
+  explicit ReleaseSeen(xcb_connection_t* connection) {
+    static constexpr char kInput[] = "XInputExtension";
+    std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> input(
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof kInput - 1, kInput), nullptr),
+        &std::free);
+    if (input && input->present) m_inputOpcode = input->major_opcode;
+  }
+
+  bool seen = false;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_BUTTON_RELEASE) seen = true;
+    if (kind == XCB_GE_GENERIC) {
+      const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
+      // The input extension's button release (XI_ButtonRelease).
+      constexpr uint16_t kInputButtonRelease = 5;
+      if (m_inputOpcode >= 0 && generic->extension == m_inputOpcode && generic->event_type == kInputButtonRelease) {
+        seen = true;
+      }
+    }
+    return false;
+  }
+
+private:
+  int m_inputOpcode = -1;
+};
+#endif
+
 // Clicks the left button at `at` (in `window`'s coordinates) on the screen:
 // on X11 whatever lies there takes the click, as from a person's mouse, so
-// the point must show `window`. False when the click could not be made (a
-// server without the test extension).
+// the point must show one of the application's windows, and it returns once
+// the application has had the click, as a person's next key comes after the
+// click has landed. A window manager acts on the press before the window
+// has it (it may move the keyboard for it, and the application may move it
+// on), so where the keyboard is is read after that. False when the click
+// could not be made (a server without the test extension) or never reached
+// the application.
 inline bool click(QWindow* window, QPoint at) {
 #ifdef KIVO_HAVE_XCB
   if (xcb_connection_t* connection = X11Server::connection()) {
@@ -173,11 +219,16 @@ inline bool click(QWindow* window, QPoint at) {
     const xcb_window_t root = X11Server::rootWindow(connection);
     const auto x = static_cast<int16_t>(global.x());
     const auto y = static_cast<int16_t>(global.y());
+    ReleaseSeen release(connection);
+    QCoreApplication::instance()->installNativeEventFilter(&release);
     const bool made = fakeInput(connection, XCB_MOTION_NOTIFY, 0, root, x, y) &&
                       fakeInput(connection, XCB_BUTTON_PRESS, 1, root, x, y) &&
                       fakeInput(connection, XCB_BUTTON_RELEASE, 1, root, x, y);
     xcb_flush(connection);
-    return made;
+    // Bounded only against a hang.
+    const bool landed = made && QTest::qWaitFor([&release] { return release.seen; }, 120'000);
+    QCoreApplication::instance()->removeNativeEventFilter(&release);
+    return landed;
   }
 #endif
   QTest::mouseClick(window, Qt::LeftButton, {}, at);
