@@ -114,6 +114,8 @@ TEST_F(WindowKeyboardTest, F11FillsTheScreenAndF11AgainRestoresTheFrame) {
 // keys typed next.
 TEST_F(WindowKeyboardTest, AClickOnTheWindowBehindBringsItToTheFrontOnPlainX) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+  // A window manager stacks the frames it puts around windows itself.
+  if (WindowManager::runs().value_or(true)) GTEST_SKIP() << "needs an X server without a window manager";
   BrowserWindow& first = controller->browserWindow();
   ASSERT_TRUE(activate());
   BrowserWindowController* second = workspace->newWindow();
