@@ -27,7 +27,7 @@
 #include "platform/qt_translations.h"
 #include "platform/quit_signals.h"
 #include "platform/user_folders.h"
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
 #include "selftests/home_feature_tests.h"
@@ -233,5 +233,5 @@ int main(int argc, char** argv) {
   // What the quit gave up on (a save or a read on a disk that hangs) may
   // still run once the delegate and its profiles are gone: the process then
   // ends without the destructors of statics such work may still use.
-  return GivenUpWork::endProcess(runNormalStart(application, plan));
+  return OwnedWork::endProcess(runNormalStart(application, plan));
 }

@@ -7,13 +7,33 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
 #include "platform/display_platform.h"
+#include "platform/owned_work.h"
 #include "support/kivo_version.h"
 #include "support/test_listener.h"
 #include "support/throwaway_home.h"
+
+namespace {
+
+// No work a test let go runs on into the next test (or past the folders the
+// test made): the end of each test waits for it. Work that a fault keeps
+// running fails the test once the watchdog ends the wait, naming it.
+class LetGoWorkCheck : public testing::EmptyTestEventListener {
+public:
+  static constexpr std::chrono::minutes kWatchdog{2};
+
+  void OnTestEnd(const testing::TestInfo&) override {
+    if (OwnedWork::allEndedBy(std::chrono::steady_clock::now() + kWatchdog)) return;
+    const QStringList names = OwnedWork::giveUpAfter(std::chrono::steady_clock::now());
+    ADD_FAILURE() << "work the test let go still runs: " << names.join(QStringLiteral(", ")).toStdString();
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before anything can read the home folder or write into it; it outlives
@@ -40,5 +60,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(KIVO_VERSION));
   testing::InitGoogleTest(&argc, argv);
   kivo_testing::installSkippedRunMarker();
+  testing::UnitTest::GetInstance()->listeners().Append(new LetGoWorkCheck);
   return RUN_ALL_TESTS();
 }

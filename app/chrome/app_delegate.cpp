@@ -33,7 +33,7 @@
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
 #include "profile/download_store.h"
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 
 namespace {
 
@@ -217,6 +217,10 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
   // A preferences' save that failed before starts again now, beside the
   // lists' last saves; the preferences are waited for last, so that the
   // lists' saves that only the quit asks for get the most of the wait.
+  // The background jobs (fetches, renders, a read of the history's copies
+  // for the clear question) are asked to end and let go at once, so that
+  // they end while the saves run.
+  BackgroundWork::letGo();
   const std::shared_ptr<SettingsStore> storage = preferences ? preferences->storage() : nullptr;
   if (storage && std::chrono::steady_clock::now() < deadline) storage->trySaveBeforeQuit();
   QList<UnmadeSave> unmade;
@@ -235,13 +239,13 @@ QList<UnmadeSave> AppDelegate::finishSavesBeforeQuit(BrowserPreferences* prefere
     panelsLate.file = UserFolders::shownPath(panels->file());
     unmade << std::move(panelsLate);
   }
-  // The background work ends within the same bound: a job held by the disk
-  // (a read of the history's copies for the clear question) is given up.
-  // So does the work that a closed window left running (a private
-  // window's download whose last flush runs): the quit waits for it within
-  // the same bound, and names what still runs then.
-  QStringList givenUp = GivenUpWork::finishBy(deadline);
-  givenUp << BackgroundWork::finishBy(deadline);
+  // Everything that left the main thread and that no owner waits for any
+  // more ends within the same bound, in one wait: the background jobs, the
+  // downloads the shutdowns let go, and the work a closed window left
+  // running (a private window's download whose last flush runs). What a
+  // slow disk still holds then is named, and the staging files of the
+  // downloads given up go at once.
+  const QStringList givenUp = OwnedWork::giveUpAfter(deadline);
   // One line says it all: the saves that failed and why, those still
   // running, the work given up, and the sessions that never came to own
   // their profile.
@@ -383,7 +387,6 @@ void AppDelegate::shutDownProfiles() {
   // its folder (another Kivo kept it) saved nothing of its session: the
   // quit's line says so.
   const BackgroundWriter::Deadline deadline = m_quitDeadline.value_or(m_clock() + BackgroundWriter::kQuitPatience);
-  m_endingDeadline = deadline;
   finishSavesBeforeQuit(m_workspace->preferences().get(), m_workspace->profiles(), settingsPatienceLeft(), deadline,
                         &m_workspace->filePanelMemory());
 }

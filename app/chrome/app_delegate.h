@@ -87,17 +87,15 @@ public:
   // sets its own.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   void setQuitClock(Clock clock) { m_clock = std::move(clock); }
-  // The deadline the quit's ending held every save to, once it has run:
-  // the quit's start plus BackgroundWriter::kQuitPatience.
-  std::optional<BackgroundWriter::Deadline> endingDeadline() const { return m_endingDeadline; }
 
   // The quit's last saves, all bounded by `deadline` together: every
   // profile's (BrowsingProfile::finishSaves) and, last, the preferences'
   // (BrowserPreferences::finishSavesBeforeQuit, waiting up to `patience` for
   // another process's lock; null `preferences` has none), the writes of
   // what the file panels showed (`panels`, when given), then the end of the
-  // work closed windows left running (GivenUpWork::finishBy) and of the
-  // background work (BackgroundWork::finishBy). A disk that hangs
+  // work that left the main thread and that no owner waits for any more: the
+  // background work is let go (BackgroundWork::letGo) and all of it waited
+  // for at once (OwnedWork::giveUpAfter). A disk that hangs
   // does not keep the quit from ending. Writes one line on standard error
   // that names every file whose last save failed, with why, every one
   // still running at the deadline and every background job given up, and
@@ -144,7 +142,6 @@ private:
   // The end of the quit's wait for every save, from the moment the quit
   // began; nothing while no quit is under way.
   std::optional<BackgroundWriter::Deadline> m_quitDeadline;
-  std::optional<BackgroundWriter::Deadline> m_endingDeadline;
   Clock m_clock = [] { return std::chrono::steady_clock::now(); };
   bool m_quitWithoutWaiting = false;
   QPointer<KivoPanel> m_quitNotice;

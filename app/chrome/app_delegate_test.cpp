@@ -30,16 +30,17 @@
 #include "platform/event_wait.h"
 #include "platform/file_lock.h"
 #include "platform/file_failure_text.h"
+#include "platform/owned_work.h"
 #include "platform/quit_signals.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/disk_gate.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
-#include "profile/given_up_work.h"
 #include "profile/list_file.h"
 #include "profile/profile_files.h"
 #include "profile/profile_lock.h"
+#include "network/network_error.h"
 #include "panels/file_panel_state.h"
 #include "panels/save_panel.h"
 
@@ -235,7 +236,7 @@ TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
   profile.reset();
   preferences.reset();
   gate->open();
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }, kWatchdog));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }, kWatchdog));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,17 +297,42 @@ TEST(QuitSavesTest, ASecondKivoSaysOnTheSameLineThatItsSessionAndItsClearAreNotK
 
 // Work a closed window left running (a private window's download whose
 // last flush a slow disk holds) is waited for within the quit's bound, and
-// named on the quit's one line when it still runs at the deadline.
+// named on the quit's one line when it still runs at the deadline; its
+// staging file is gone without waiting for the flush.
 TEST(QuitSavesTest, NamesTheWorkAClosedWindowLeftRunningAtTheDeadline) {
-  ASSERT_EQ(GivenUpWork::running(), 0);
-  const QString flush = QStringLiteral("a.bin indirmesinin diske yazılması");
-  GivenUpWork::began(flush);
+  ASSERT_EQ(OwnedWork::stillRunning(), 0);
+  const TemporaryFolder folder(QStringLiteral("kivo-quit-private-download-"));
+  auto gate = std::make_shared<DiskGate>();
+  {
+    BrowsingProfile profile(true);
+    profile.downloads().finishReading();
+    profile.downloads().setTransfer([gate](const QUrl&, const QString& file, const std::optional<QString>&,
+                                           const std::optional<qint64>&, const DownloadStore::ProgressFunction&,
+                                           std::stop_token) -> QUrl {
+      QFile made(file);
+      if (made.open(QIODevice::WriteOnly)) made.write("bytes");
+      made.close();
+      // The last flush, which hears no stop.
+      gate->pass();
+      throw NetworkError::cancellation();
+    });
+    profile.downloads().start(QUrl(QStringLiteral("https://example.com/a.bin")),
+                              QUrl::fromLocalFile(folder.filePath(QStringLiteral("a.bin"))));
+    ASSERT_TRUE(gate->entered());
+    // The private window closes.
+  }
+  ASSERT_EQ(OwnedWork::stillRunning(), 1);
   testing::internal::CaptureStderr();
   AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now());
   const std::string said = testing::internal::GetCapturedStderr();
-  GivenUpWork::ended(flush);
-  EXPECT_EQ(said, "Kivo: şunlar beklenenden uzun sürdü: a.bin indirmesinin diske yazılması; Kivo onları beklemeden "
-                  "kapanıyor.\n");
+  EXPECT_TRUE(said.starts_with("Kivo: şunlar beklenenden uzun sürdü: a.bin indirmesinin diske yazılması")) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+  const auto left = [&] { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); };
+  EXPECT_TRUE(runEventsUntil([&] { return left().isEmpty(); }, kWatchdog))
+      << "the staging file stays while the flush holds it: " << left().join(u' ').toStdString();
+  gate->open();
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }, kWatchdog));
+  EXPECT_TRUE(left().isEmpty());
 }
 
 // A write of what the file panels showed that the disk holds past the
@@ -334,7 +360,7 @@ TEST(QuitSavesTest, NamesTheFilePanelsLateWrite) {
     gate->open();
   }
   // The write given up ends by itself.
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }, kWatchdog));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }, kWatchdog));
 }
 
 // A quit closes a file panel open on a window as cancelled: the download
@@ -401,6 +427,10 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
 // The quit's one bound is counted from the moment the quit begins: a quit
 // that first waits in the window for the preferences' lock holds its ending
 // to that same deadline, not to one counted afresh once the wait is over.
+// The quit's clock puts its start one bound in the past, and the window's
+// wait an hour long: an ending held to the start's deadline gives up at once
+// on a write the disk holds and names it, where one counted afresh would
+// still be waiting when the disk lets the write through.
 TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLock) {
   const TemporaryFolder home(QStringLiteral("kivo-quit-bound-"));
   const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
@@ -408,9 +438,17 @@ TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLoc
   plan.fileLessProfile = true;
   AppDelegate delegate{plan};
   delegate.workspace().newWindow();
-  const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point now = began;
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now() - BackgroundWriter::kQuitPatience;
   delegate.setQuitClock([&now] { return now; });
+  // A write the disk holds: what the file panels showed.
+  auto gate = std::make_shared<DiskGate>();
+  FilePanelMemory& memory = delegate.workspace().filePanelMemory();
+  memory.finishWork();
+  memory.setBeforeDisk([gate] { gate->pass(); });
+  FilePanelState::Shown shown;
+  shown.lastVisited = QUrl::fromLocalFile(home.path());
+  memory.keep(shown);
+  ASSERT_TRUE(gate->entered(1));
   // Another holder of the preferences' lock, and a choice that waits for it.
   const std::shared_ptr<SettingsStore> storage = delegate.workspace().preferences()->storage();
   ASSERT_TRUE(QDir().mkpath(QFileInfo(storage->lockFile()).absolutePath()));
@@ -422,18 +460,29 @@ TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLoc
   bool waited = false;
   QTimer::singleShot(0, &delegate, [&] {
     delegate.quitApplication();
-    // The quit waits in the window; its wait takes the whole patience
-    // before the lock goes and the quit goes on to its ending.
+    // The quit waits in the window; by the quit's clock its wait takes an
+    // hour before the lock goes and the quit goes on to its ending.
     waited = storage->waitsForLock();
-    now += AppDelegate::kSettingsPatience;
+    now += std::chrono::hours(1);
     held = FileLock();
   });
   QTimer::singleShot(kWatchdog, &delegate, [] { QCoreApplication::exit(1); });
-  ASSERT_EQ(QCoreApplication::exec(), 0) << "the quit went on once the lock went";
+  testing::internal::CaptureStderr();
+  const int status = QCoreApplication::exec();
+  const std::string said = testing::internal::GetCapturedStderr();
+  gate->open();
+  ASSERT_EQ(status, 0) << "the quit went on once the lock went";
   EXPECT_TRUE(waited) << "the quit waited for the lock first";
-  ASSERT_TRUE(delegate.endingDeadline().has_value()) << "the quit's ending ran";
-  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*delegate.endingDeadline() - began).count(),
-            std::chrono::duration_cast<std::chrono::milliseconds>(BackgroundWriter::kQuitPatience).count());
+  const std::string late = (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") +
+                            UserFolders::shownPath(memory.file()) +
+                            QStringLiteral("; Kivo onları beklemeden kapanıyor."))
+                               .toStdString();
+  // Qt's own warnings may stand beside the quit's one line.
+  QStringList lines;
+  for (const QString& written : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
+    if (written.startsWith(QStringLiteral("Kivo: "))) lines << written;
+  }
+  EXPECT_EQ(lines, QStringList{QString::fromStdString(late)}) << said;
 }
 
 // How the session runs up to the quit.

@@ -10,11 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/check.h"
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ public:
     // thread of its own: one that was only notified is not free for it.
     if (m_jobs.size() > m_idle && m_threads.size() < kThreadLimit) {
       auto slot = std::make_shared<Slot>();
-      m_threads.push_back({std::jthread([this, slot] { work(*slot); }), slot});
+      m_threads.push_back({OwnedWork(QString(), [this, slot](std::stop_token) { work(*slot); }), slot});
     } else {
       m_wake.notify_one();
     }
@@ -47,7 +46,10 @@ public:
     return m_ending.get_token();
   }
 
-  QStringList finish(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  // Ends the pool: drops the waiting jobs and asks the running ones to end;
+  // then waits for them, or, for a quit (`letGo`), lets them go, each named
+  // by what its job waits for, for the quit's one wait.
+  void finish(bool letGo) {
     // A job that waited for the pool's threads would wait for its own.
     if (t_poolOfThisThread == this) {
       kivo_platform::failInvariant("BackgroundWork::finish() called from one of the pool's own jobs, which "
@@ -63,7 +65,10 @@ public:
       dropped.swap(m_jobs);
       threads.swap(m_threads);
       ending = m_ending;
-      for (Worker& worker : threads) worker.slot->retired = true;
+      for (Worker& worker : threads) {
+        worker.slot->retired = true;
+        if (letGo && worker.slot->busy) worker.thread.setName(worker.slot->waitingFor);
+      }
     }
     // The running jobs hear the stop on this thread (a render's process is
     // killed here), and the waiting ones go with their captures, all with
@@ -71,32 +76,18 @@ public:
     ending.request_stop();
     m_wake.notify_all();
     dropped.clear();
-    // The threads leave once their jobs have ended; a job that still runs at
-    // the deadline (one that waits for a slow disk) is given up.
-    QStringList givenUp;
-    {
-      std::unique_lock lock(m_mutex);
-      const auto left = [&] {
-        return std::all_of(threads.begin(), threads.end(), [](const Worker& worker) { return worker.slot->left; });
-      };
-      if (deadline) {
-        m_left.wait_until(lock, *deadline, left);
+    // The threads leave once their jobs have ended.
+    for (Worker& worker : threads) {
+      if (letGo) {
+        worker.thread.letGo();
       } else {
-        m_left.wait(lock, left);
-      }
-      for (Worker& worker : threads) {
-        if (worker.slot->left || !worker.slot->busy) continue;
-        worker.slot->givenUp = true;
-        GivenUpWork::began(worker.slot->waitingFor);
-        givenUp << worker.slot->waitingFor;
-        worker.thread.detach();
+        worker.thread.wait();
       }
     }
-    threads.clear();  // joins the others
+    threads.clear();
     std::lock_guard lock(m_mutex);
     m_finishing = false;
     m_ending = std::stop_source();
-    return givenUp;
   }
 
 private:
@@ -108,12 +99,10 @@ private:
   struct Slot {
     bool retired = false;  // leaves once its job, if any, has ended
     bool busy = false;     // runs a job
-    bool left = false;     // has left the pool
-    bool givenUp = false;  // the pool's end went without it: given-up work until it leaves
     QString waitingFor;    // what the running job waits for
   };
   struct Worker {
-    std::jthread thread;
+    OwnedWork thread;
     std::shared_ptr<Slot> slot;
   };
 
@@ -138,17 +127,10 @@ private:
       slot.busy = false;
       if (slot.retired) break;
     }
-    slot.left = true;
-    const bool givenUp = slot.givenUp;
-    const QString waitingFor = slot.waitingFor;
-    m_left.notify_all();
-    lock.unlock();
-    if (givenUp) GivenUpWork::ended(waitingFor);
   }
 
   std::mutex m_mutex;
   std::condition_variable m_wake;
-  std::condition_variable m_left;
   std::deque<Job> m_jobs;
   std::size_t m_idle = 0;
   bool m_finishing = false;
@@ -186,7 +168,7 @@ void applicationEnding() {
   }
   // Without the lock: a job that ends meanwhile posts, and its post is
   // dropped.
-  pool().finish(std::nullopt);
+  pool().finish(false);
 }
 
 }  // namespace
@@ -202,15 +184,11 @@ std::stop_token BackgroundWork::ending() {
 }
 
 void BackgroundWork::finish() {
-  pool().finish(std::nullopt);
+  pool().finish(false);
 }
 
-QStringList BackgroundWork::finishBy(std::chrono::steady_clock::time_point deadline) {
-  QStringList givenUp = pool().finish(deadline);
-  for (QString& what : givenUp) {
-    if (what.isEmpty()) what = QStringLiteral("arka plandaki bir iş");
-  }
-  return givenUp;
+void BackgroundWork::letGo() {
+  pool().finish(true);
 }
 
 void BackgroundWork::postToMain(std::function<void()> job) {

@@ -7,9 +7,10 @@
 // dropped, running ones are asked to end through ending() and are joined. So
 // no job measures text, posts or touches anything of the application after
 // it has gone, and none outlives the objects that the program's end destroys.
-// A quit ends the pool before that, waiting only until its deadline
-// (finishBy()): a job held by a slow disk is given up, and the process then
-// ends without waiting for it (GivenUpWork::endProcess).
+// A quit ends the pool before that without waiting (letGo()): its running
+// jobs are let go (OwnedWork), and the quit's one wait for all such work
+// gives up on a job a slow disk holds; the process then ends without
+// waiting for it (OwnedWork::endProcess).
 // The pool itself is never destroyed, so nothing waits for jobs while the
 // program's statics go: a program that runs jobs without an application
 // object calls finish() before it ends.
@@ -18,9 +19,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-#include <chrono>
 #include <functional>
 #include <stop_token>
 
@@ -40,12 +39,11 @@ std::stop_token ending();
 // thread; called from a job, it aborts (it would wait for itself).
 void finish();
 
-// For a quit: finish(), waiting for the running jobs until `deadline` only.
-// A job still running then is given up: its thread leaves the pool once the
-// job ends, counted as given-up work (GivenUpWork) until then. Returns what
-// each given-up job waits for, as run() was told ("arka plandaki bir iş"
-// when nothing was). Call on the main thread.
-QStringList finishBy(std::chrono::steady_clock::time_point deadline);
+// For a quit: finish(), without waiting: the running jobs are let go, each
+// named by what run() was told it waits for, and the quit waits for them
+// with the rest of its work (OwnedWork::giveUpAfter). Call on the main
+// thread.
+void letGo();
 
 // Queues `job` for the main thread's event loop; dropped when no application
 // object exists.

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 
 namespace {
 
@@ -124,18 +124,20 @@ private:
   bool m_passed = false;
 };
 
-// A quit's end of the pool waits for no job past its deadline: a job held by
-// the disk is given up, named by what it waits for, and counts as given-up
-// work until it ends; the pool serves new jobs meanwhile.
+// A quit's end of the pool waits for no job: its jobs are let go, and the
+// quit's one wait gives up on a job the disk holds at its deadline, named by
+// what it waits for; it counts until it ends, and the pool serves new jobs
+// meanwhile.
 TEST(BackgroundWorkTest, AQuitGivesUpAJobTheDiskHoldsAtItsDeadline) {
   BackgroundWork::finish();
-  ASSERT_EQ(GivenUpWork::running(), 0);
+  ASSERT_EQ(OwnedWork::stillRunning(), 0);
   const auto gate = std::make_shared<DiskGate>();
   BackgroundWork::run([gate] { gate->pass(); }, QStringLiteral("the copies' read"));
   ASSERT_TRUE(gate->entered());
-  EXPECT_EQ(BackgroundWork::finishBy(std::chrono::steady_clock::now()), QStringList{QStringLiteral("the copies' read")});
+  BackgroundWork::letGo();
+  EXPECT_EQ(OwnedWork::giveUpAfter(std::chrono::steady_clock::now()), QStringList{QStringLiteral("the copies' read")});
   EXPECT_FALSE(gate->passed()) << "the pool waited for the job";
-  EXPECT_EQ(GivenUpWork::running(), 1);
+  EXPECT_EQ(OwnedWork::stillRunning(), 1);
 
   std::promise<void> served;
   BackgroundWork::run([&served] { served.set_value(); });
@@ -143,11 +145,12 @@ TEST(BackgroundWorkTest, AQuitGivesUpAJobTheDiskHoldsAtItsDeadline) {
 
   gate->open();
   // The given-up thread ends by itself.
-  while (GivenUpWork::running() != 0) std::this_thread::yield();
+  while (OwnedWork::stillRunning() != 0) std::this_thread::yield();
   // A job that ends within the deadline is waited for, and nothing is given up.
   BackgroundWork::run([] {});
-  EXPECT_EQ(BackgroundWork::finishBy(std::chrono::steady_clock::now() + std::chrono::seconds(120)), QStringList());
-  EXPECT_EQ(GivenUpWork::running(), 0);
+  BackgroundWork::letGo();
+  EXPECT_EQ(OwnedWork::giveUpAfter(std::chrono::steady_clock::now() + std::chrono::seconds(120)), QStringList());
+  EXPECT_EQ(OwnedWork::stillRunning(), 0);
 }
 
 }  // namespace

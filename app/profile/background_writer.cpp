@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "profile/given_up_work.h"
 
 BackgroundWriter::BackgroundWriter(QObject* context, Report report)
     : m_shared(std::make_shared<Shared>()) {
@@ -17,8 +16,6 @@ BackgroundWriter::~BackgroundWriter() {
     if (m_gaveUp && !m_shared->idle()) {
       // The quit has waited as long as it may: the worker finishes what it
       // holds by itself and never reports to the context, which goes next.
-      // It counts as given-up work until it ends.
-      GivenUpWork::began();
       m_shared->letGo = letGo = true;
     } else {
       m_shared->changed.wait(lock, [this] { return m_shared->idle(); });
@@ -27,12 +24,12 @@ BackgroundWriter::~BackgroundWriter() {
   m_shared->delivery->open = false;
   if (letGo) {
     m_shared->changed.notify_all();
-    m_worker.detach();
+    m_worker.letGo();
     return;
   }
   // The worker now waits for work; the stop request ends it, and the
-  // jthread joins it.
-  m_worker.request_stop();
+  // owner's end waits for that.
+  m_worker.requestStop();
 }
 
 void BackgroundWriter::save(Save save) {
@@ -40,8 +37,8 @@ void BackgroundWriter::save(Save save) {
     std::lock_guard lock(m_shared->mutex);
     m_shared->waiting = std::move(save);
     ++m_shared->asked;
-    if (!m_worker.joinable()) {
-      m_worker = std::jthread([shared = m_shared](std::stop_token stop) { run(shared, stop); });
+    if (!m_worker.owns()) {
+      m_worker = OwnedWork(QString(), [shared = m_shared](std::stop_token stop) { run(shared, stop); });
     }
   }
   m_shared->changed.notify_all();
@@ -89,12 +86,8 @@ void BackgroundWriter::run(const std::shared_ptr<Shared>& shared, std::stop_toke
     // A stop is asked for only once nothing waits; a writer that has gone
     // without waiting leaves the worker to end once nothing waits.
     if (!shared->changed.wait(lock, stop, [&] { return shared->waiting.has_value() || shared->letGo; })) return;
-    if (!shared->waiting) {
-      // Only a writer gone without waiting ends its worker here.
-      lock.unlock();
-      GivenUpWork::ended();
-      return;
-    }
+    // Only a writer gone without waiting ends its worker here.
+    if (!shared->waiting) return;
     Save save = std::move(*shared->waiting);
     shared->waiting.reset();
     // The save waiting carries every one asked for before it.

@@ -9,7 +9,7 @@
 // Destroying the writer waits for the running and the waiting save, unless a
 // quit has already waited for them as long as it may (finishBy()): the saves
 // then run on by themselves for as long as the process lasts, and report
-// nothing, counted as given-up work (GivenUpWork) until they have ended.
+// nothing, let go (OwnedWork) and counted until they have ended.
 #pragma once
 
 #include <QObject>
@@ -22,7 +22,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
+
+#include "platform/owned_work.h"
 
 class BackgroundWriter {
 public:
@@ -87,8 +89,7 @@ private:
     std::condition_variable_any changed;
     std::optional<Save> waiting;
     bool running = false;
-    bool letGo = false;  // the writer has gone without waiting: report nothing,
-                         // and count as given-up work until the end
+    bool letGo = false;  // the writer has gone without waiting: report nothing
     std::uint64_t made = 0;   // saves made so far
     std::uint64_t asked = 0;  // saves asked for so far
     std::uint64_t done = 0;   // the saves asked for up to this one are made
@@ -103,5 +104,5 @@ private:
 
   std::shared_ptr<Shared> m_shared;
   bool m_gaveUp = false;  // finishBy() ran out of time
-  std::jthread m_worker;  // started by the first save
+  OwnedWork m_worker;  // started by the first save
 };

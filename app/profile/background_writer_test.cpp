@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 #include "profile/profile_test_support.h"
 
 namespace {
@@ -137,10 +137,10 @@ TEST_F(BackgroundWriterTest, AWriterGivenUpOnGoesWithoutWaitingAndItsSavesRunOn)
 // whose saves ended before it went leaves nothing running.
 TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
   // Saves an earlier case gave up on end by themselves.
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
   auto unheld = std::make_shared<int>(1);
   const std::weak_ptr<int> unheldSeen = unheld;
-  GivenUpWork::keepUntilEnded(std::move(unheld));
+  OwnedWork::keepUntilEnded(std::move(unheld));
   EXPECT_TRUE(unheldSeen.expired());
 
   {
@@ -154,7 +154,7 @@ TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
   }
   auto afterEnded = std::make_shared<int>(2);
   const std::weak_ptr<int> afterEndedSeen = afterEnded;
-  GivenUpWork::keepUntilEnded(std::move(afterEnded));
+  OwnedWork::keepUntilEnded(std::move(afterEnded));
   ASSERT_TRUE(runEventsUntil([&] { return afterEndedSeen.expired(); }));
 
   writer->save(log.save(1));
@@ -164,7 +164,7 @@ TEST_F(BackgroundWriterTest, WhatOutlivesTheGivenUpSavesIsKeptUntilTheyEnd) {
   writer.reset();
   auto held = std::make_shared<int>(3);
   const std::weak_ptr<int> heldSeen = held;
-  GivenUpWork::keepUntilEnded(std::move(held));
+  OwnedWork::keepUntilEnded(std::move(held));
   EXPECT_FALSE(heldSeen.expired()) << "kept while the given-up saves run";
   log.open();
   ASSERT_TRUE(runEventsUntil([&] { return heldSeen.expired(); }));

@@ -6,7 +6,7 @@
 
 #include "base/display_text.h"
 #include "platform/user_folders.h"
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 
 BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
                                  const ProfileLock::LockCall& lock, const StartRead& reads)
@@ -99,7 +99,7 @@ BrowsingProfile::~BrowsingProfile() {
   m_takeover.reset();
   m_downloads.reset();
   m_history.reset();
-  if (m_lock) GivenUpWork::keepUntilEnded(std::exchange(m_lock, nullptr));
+  if (m_lock) OwnedWork::keepUntilEnded(std::exchange(m_lock, nullptr));
 }
 
 std::optional<QString> BrowsingProfile::takeNotice() {
@@ -149,9 +149,9 @@ void BrowsingProfile::endPrivateSession() {
   m_downloads->cancelAll();
   m_history->clear(ProfileValues::kDistantPast);
   // Empty the cache, then close the transport, without waiting.
-  if (m_closing.joinable()) m_closing.join();
+  m_closing.wait();
   m_closed->store(false);
-  m_closing = std::jthread([cache = m_cache, network = m_network, closed = m_closed] {
+  m_closing = OwnedWork(QString(), [cache = m_cache, network = m_network, closed = m_closed](std::stop_token) {
     cache->clear();
     network->close();
     closed->store(true);

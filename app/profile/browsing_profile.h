@@ -49,7 +49,7 @@ public:
                            const StartRead& reads = StartRead::worker());
   // Waits for a private session's closing work, if it still runs; releases
   // the folder's lock after the stores are gone, or once the saves and the
-  // reads that a quit stopped waiting for have ended (GivenUpWork).
+  // reads that a quit stopped waiting for have ended (OwnedWork).
   ~BrowsingProfile();
 
   BrowsingProfile(const BrowsingProfile&) = delete;
@@ -123,5 +123,5 @@ private:
   std::unique_ptr<DownloadStore> m_downloads;
   std::unique_ptr<ProfileTakeover> m_takeover;
   std::shared_ptr<std::atomic<bool>> m_closed;
-  std::jthread m_closing;
+  OwnedWork m_closing;
 };

@@ -26,7 +26,7 @@
 #include "platform/testing/scoped_variable.h"
 #include "platform/umask_scope.h"
 #include "platform/user_folders.h"
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 #include "profile/quarantine.h"
@@ -419,7 +419,7 @@ TEST_F(ProfileNetworkTest, AQuitKeepsTheFolderLockedUntilTheStartReadsItGaveUpOn
     ASSERT_TRUE(other.finish());
   }
   disk->raise();
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
   HolderProcess next(directory);
   EXPECT_EQ(next.firstLine(), QStringLiteral("owner"));
   ASSERT_TRUE(next.finish());
@@ -460,7 +460,7 @@ TEST_F(ProfileNetworkTest, AQuitGivesUpATakeOverTheDiskHoldsAndSaysSo) {
             QStringLiteral("bu oturumun geçmişi ve indirmeleri kaydedilmeden kapanıyor; profil devralınırken geçmiş ve "
                            "indirme listesinin okunması beklenenden uzun sürdü."));
   second.reset();
-  EXPECT_EQ(GivenUpWork::running(), 1);
+  EXPECT_EQ(OwnedWork::stillRunning(), 1);
   EXPECT_FALSE(disk->raised()) << "the profile waited for the try";
   {
     HolderProcess other(directory);
@@ -468,7 +468,7 @@ TEST_F(ProfileNetworkTest, AQuitGivesUpATakeOverTheDiskHoldsAndSaysSo) {
     ASSERT_TRUE(other.finish());
   }
   disk->raise();
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
   HolderProcess next(directory);
   EXPECT_EQ(next.firstLine(), QStringLiteral("owner"));
   ASSERT_TRUE(next.finish());

@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -26,7 +28,6 @@
 #include "platform/regular_file.h"
 #include "platform/user_folders.h"
 #include "profile/file_reveal.h"
-#include "profile/given_up_work.h"
 #include "profile/list_file.h"
 #include "profile/profile_values.h"
 #include "profile/quarantine.h"
@@ -136,6 +137,26 @@ bool isLocalDestination(const QUrl& destination) {
   return destination.isLocalFile() && QDir::isAbsolutePath(destination.toLocalFile()) &&
          !QFileInfo(destination.toLocalFile()).fileName().isEmpty();
 }
+
+// The main thread's word that a job whose body arrived may publish it; a
+// stop (a cancel, the shutdown, the store's end) ends the wait too.
+class PublishDecision {
+public:
+  void allow() {
+    const std::lock_guard lock(m_mutex);
+    m_allowed = true;
+    m_changed.notify_all();
+  }
+  void wait(std::stop_token stop) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, stop, [this] { return m_allowed; });
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable_any m_changed;
+  bool m_allowed = false;
+};
 
 // Puts the finished staging file at the destination: replacing a file that
 // is there, or moving it into a free place without ever overwriting one that
@@ -297,22 +318,12 @@ DownloadStore::~DownloadStore() {
   // Every job stops at its transfer's next cancellation test. One that still
   // runs (a flush to a slow disk holds it) ends by itself, without the main
   // thread waiting for it: it reports to nothing of the store (it holds the
-  // store weakly), removes what its transfer left, and counts as given-up
-  // work (GivenUpWork) until it has ended.
+  // store weakly), removes what its transfer left, and is let go, counted
+  // until it has ended; a quit that finds it running removes its staging
+  // file at once.
   for (auto& [id, job] : m_tasks) {
     job.stop.request_stop();
-    if (!job.worker.joinable()) continue;
-    bool givenUp = false;
-    {
-      const std::lock_guard lock(job.end->mutex);
-      givenUp = !job.end->ended;
-      if (givenUp) {
-        job.end->givenUp = true;
-        GivenUpWork::began(job.end->waitingFor);
-      }
-    }
-    // A job that has ended is only joined.
-    if (givenUp) job.worker.detach();
+    job.worker.letGo(job.staging);
   }
 }
 
@@ -443,79 +454,78 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   const QPointer<DownloadStore> store(this);
   const Transfer transfer = m_transfer ? m_transfer : transportTransfer(m_network);
   Job& job = m_tasks[id];
+  job.staging = staging;
   const std::stop_source stop = job.stop;
   const std::shared_ptr<std::atomic<qint64>> arrived = job.received;
-  const std::shared_ptr<JobEnd> end = job.end;
-  end->waitingFor = QStringLiteral("%1 indirmesinin diske yazılması")
-                        .arg(QFileInfo(destination.toLocalFile()).fileName());
   // The list names the download, and so its staging file, before any byte
   // arrives: the job waits for the save that carries its entry, and does
   // not start when that save failed, so that no staging file is ever left
   // that no list names.
   const BackgroundWriter::SaveWait listed = m_writer.waitForSaves();
   const std::shared_ptr<ListSaveOutcome> saved = savesToFile() ? m_keeper.outcome() : nullptr;
-  job.worker = std::jthread([store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes,
-                             arrived, listed, saved, end] {
-    // The job ends here, on every way out; given up, it counts until then.
-    const auto ending = qScopeGuard([end] {
-      bool givenUp = false;
-      {
-        const std::lock_guard lock(end->mutex);
-        end->ended = true;
-        givenUp = end->givenUp;
-      }
-      if (givenUp) GivenUpWork::ended(end->waitingFor);
-    });
-    // Progress reaches the entry on the main thread; nothing is saved.
-    const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {
-      arrived->store(received);
-      QCoreApplication* application = QCoreApplication::instance();
-      if (!application) return;
-      QMetaObject::invokeMethod(
-          application, [store, id, received, total] {
-            if (store) store->applyProgress(id, received, total);
-          },
-          Qt::QueuedConnection);
-    };
-    // The transfer into the staging file.
-    TransferOutcome outcome;
-    try {
-      const bool made = listed(stop.get_token());
-      if (stop.stop_requested()) throw NetworkError::cancellation();
-      // The last save made holds the entry (every save after the one that
-      // first carried it does too): when it failed, the file does not.
-      const std::optional<QString> notListed = saved && made ? saved->failure() : std::nullopt;
-      if (notListed) {
-        outcome.error = kNotListed + *notListed + QLatin1Char('.');
-      } else {
-        outcome.finalUrl = transfer(source, staging, expectedSHA256, expectedBytes, progress, stop.get_token());
-      }
-    } catch (const BridgeError& error) {
-      outcome.error = error.message();
-    } catch (const std::exception& error) {
-      // The list shows the user's sentence, naming the file the user chose
-      // rather than the hidden staging file; the details go to developers.
-      outcome.error = failureText(error, destination);
-      NetworkError::logDetail("Kivo download failed", error);
-    }
-    // A job stopped before its transfer ended (a cancel, the shutdown, the
-    // store's end) leaves no staging file, whatever the transfer made: at a
-    // quit the main thread runs no more events, and the shutdown has removed
-    // what was there when it began.
-    if (stop.stop_requested()) removeStaging(staging);
-    // Publishing the file and recording the end run on the main thread, where
-    // cancellation is decided.
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
-      removeStaging(staging);
-      return;
-    }
-    QMetaObject::invokeMethod(
-        application, [store, id, outcome, stop, staging, destination] {
-          completeJob(store, id, outcome, stop.stop_requested(), staging, destination);
-        },
-        Qt::QueuedConnection);
-  });
+  // A list that records the end gets the published file's second name.
+  const LinkMaker secondName = savesToFile() ? m_makeLink : LinkMaker();
+  const PublishHook beforePublish = m_beforePublish;
+  job.worker = OwnedWork(
+      QStringLiteral("%1 indirmesinin diske yazılması").arg(QFileInfo(destination.toLocalFile()).fileName()),
+      [store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes, arrived, listed, saved,
+       secondName, beforePublish](std::stop_token) {
+        // Progress reaches the entry on the main thread; nothing is saved.
+        const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {
+          arrived->store(received);
+          QCoreApplication* application = QCoreApplication::instance();
+          if (!application) return;
+          QMetaObject::invokeMethod(
+              application, [store, id, received, total] {
+                if (store) store->applyProgress(id, received, total);
+              },
+              Qt::QueuedConnection);
+        };
+        // The transfer into the staging file.
+        TransferOutcome outcome;
+        try {
+          const bool made = listed(stop.get_token());
+          if (stop.stop_requested()) throw NetworkError::cancellation();
+          // The last save made holds the entry (every save after the one that
+          // first carried it does too): when it failed, the file does not.
+          const std::optional<QString> notListed = saved && made ? saved->failure() : std::nullopt;
+          if (notListed) {
+            outcome.error = kNotListed + *notListed + QLatin1Char('.');
+          } else {
+            outcome.finalUrl = transfer(source, staging, expectedSHA256, expectedBytes, progress, stop.get_token());
+          }
+        } catch (const BridgeError& error) {
+          outcome.error = error.message();
+        } catch (const std::exception& error) {
+          // The list shows the user's sentence, naming the file the user chose
+          // rather than the hidden staging file; the details go to developers.
+          outcome.error = failureText(error, destination);
+          NetworkError::logDetail("Kivo download failed", error);
+        }
+        // Whether the job was cancelled meanwhile is decided on the main
+        // thread, where a cancel is asked for: a cancel made before the main
+        // thread has heard that the body arrived publishes nothing. The
+        // publishing itself runs here, so that no window waits for a disk
+        // that holds a rename or a link; the main thread only records the
+        // end.
+        if (outcome.finalUrl && !stop.stop_requested()) {
+          auto decided = std::make_shared<PublishDecision>();
+          QCoreApplication* application = QCoreApplication::instance();
+          if (application) {
+            QMetaObject::invokeMethod(application, [decided] { decided->allow(); }, Qt::QueuedConnection);
+          }
+          decided->wait(stop.get_token());
+        }
+        if (outcome.finalUrl && !stop.stop_requested() && beforePublish) beforePublish();
+        const JobEnd end = publishJob(outcome, stop.stop_requested(), staging, destination, secondName);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) return;
+        QMetaObject::invokeMethod(
+            application, [store, id, end] {
+              if (store) store->finish(id, end.state, end.detail, end.published);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 bool DownloadStore::giveSecondName(const QString& staging, const QString& name, const LinkMaker& makeLink) {
@@ -534,18 +544,17 @@ bool DownloadStore::giveSecondName(const QString& staging, const QString& name, 
   }
 }
 
-void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUuid& id, const TransferOutcome& outcome,
-                                bool cancelled, const QString& staging, const QUrl& destination) {
-  DownloadEntry::State state = DownloadEntry::State::Complete;
-  QString detail;
-  // The published file's second name, kept until the list says it finished.
-  QString published;
+DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, bool cancelled,
+                                                const QString& staging, const QUrl& destination,
+                                                const LinkMaker& secondName) {
+  JobEnd end;
   if (cancelled) {
-    // A job cancelled meanwhile publishes nothing.
-    state = DownloadEntry::State::Cancelled;
+    // A job stopped before it published (a cancel, the shutdown, the
+    // store's end) publishes nothing, whatever its transfer made.
+    end.state = DownloadEntry::State::Cancelled;
   } else if (!outcome.finalUrl) {
-    state = DownloadEntry::State::Failed;
-    detail = outcome.error;
+    end.state = DownloadEntry::State::Failed;
+    end.detail = outcome.error;
   } else {
     try {
       // Mark the file as downloaded, then publish it.
@@ -557,16 +566,16 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
       // file keeps a second name until then (on a file system without hard
       // links, a mark of that name). One that cannot be made leaves the
       // file published without it.
-      if (store && store->savesToFile()) {
-        published = publishedPath(staging);
-        if (!published.isEmpty() && !giveSecondName(staging, published, store->m_makeLink)) published.clear();
+      if (secondName) {
+        end.published = publishedPath(staging);
+        if (!end.published.isEmpty() && !giveSecondName(staging, end.published, secondName)) end.published.clear();
       }
       publish(staging, target);
     } catch (const std::exception& error) {
-      state = DownloadEntry::State::Failed;
-      detail = failureText(error, destination);
+      end.state = DownloadEntry::State::Failed;
+      end.detail = failureText(error, destination);
       // Nothing was published: the second name goes before the staging file.
-      removeSecondName(std::exchange(published, QString()));
+      removeSecondName(std::exchange(end.published, QString()));
     }
   }
   // No staging file survives a job. It goes before the end is recorded: on
@@ -574,8 +583,7 @@ void DownloadStore::completeJob(const QPointer<DownloadStore>& store, const QUui
   // and why (a list that keeps saying "running" would show the download as
   // interrupted at the next start, its reason lost).
   removeStaging(staging);
-  // Record the end when the store still exists.
-  if (store) store->finish(id, state, detail, published);
+  return end;
 }
 
 void DownloadStore::applyProgress(const QUuid& id, qint64 received, qint64 total) {
@@ -625,7 +633,6 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   cancelAll();
   // Only this store's own jobs are interrupted here: a running entry without
   // a job here belongs to another process's list.
-  QStringList staging;
   bool changed = false;
   for (DownloadEntry& entry : m_entries) {
     const auto job = m_tasks.find(entry.id);
@@ -633,7 +640,6 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
     entry.state = DownloadEntry::State::Interrupted;
     entry.received = std::max(entry.received, job->second.received->load());
     changed = true;
-    if (isLocalDestination(entry.destination)) staging.append(stagingPath(entry.destination, entry.id));
   }
   if (changed) {
     Q_EMIT entriesChanged();
@@ -643,7 +649,10 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // still finds the interruption and its bytes on the next start. A list
   // whose last save failed is tried once more.
   SavesEnd saved = m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
-  for (const QString& path : staging) removeStaging(path);
+  // The jobs are let go: the quit waits for them with the rest of its work,
+  // names those the disk still holds, and removes their staging files at
+  // once, off this thread.
+  for (auto& [id, job] : m_tasks) job.worker.letGo(job.staging);
   if (!read) saved.late = true;
   return saved;
 }

@@ -4,9 +4,9 @@
 // every change into "downloads.json" when the profile stores files. A job
 // streams the body on a worker thread into a hidden staging file beside the
 // destination (".kivo-<ID>.download", private to the user while it fills),
-// and on the main thread marks the file as downloaded, gives it the mode of a
-// new file under the user's umask and publishes it at the destination by
-// rename; a cancelled,
+// and there too marks the file as downloaded, gives it the mode of a new
+// file under the user's umask and publishes it at the destination by
+// rename, so that no window waits for the disk; a cancelled,
 // failed or mismatched download publishes nothing and leaves no staging file.
 // Until the list has saved its end, a published file keeps a second hidden
 // name beside it (".kivo-<ID>.published"; on a file system without hard
@@ -43,9 +43,9 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 
 #include "platform/file_rename.h"
+#include "platform/owned_work.h"
 #include "profile/background_writer.h"
 #include "profile/download_entry.h"
 #include "profile/list_file.h"
@@ -104,8 +104,9 @@ public:
                          ProfileFiles::Access access = ProfileFiles::Access::Owner,
                          const QString& readOnlyReason = {}, StartRead start = {}, QObject* parent = nullptr);
   // Cancels the jobs still running without waiting for their workers: one
-  // held by the disk ends by itself, counted as given-up work (GivenUpWork)
-  // until it has, and records nothing.
+  // held by the disk ends by itself, let go (OwnedWork) and counted until it
+  // has, and records nothing; a quit that finds it running removes its
+  // staging file at once.
   ~DownloadStore() override;
 
   // The downloads, most recently started first.
@@ -241,6 +242,10 @@ public:
   // Replaces what reveal() does with a destination (by default the file
   // manager is asked to show it).
   void setRevealHandler(RevealHandler handler) { m_reveal = std::move(handler); }
+  // Runs on a job's worker before it publishes (a test holds the publishing
+  // there, as a disk that holds a rename would).
+  using PublishHook = std::function<void()>;
+  void setBeforePublish(PublishHook hook) { m_beforePublish = std::move(hook); }
 
 Q_SIGNALS:
   // Emitted after every change of entries(), progress included.
@@ -254,22 +259,14 @@ Q_SIGNALS:
   void keptAsideChanged();
 
 private:
-  // Whether a job's worker has ended, and whether the store went without
-  // waiting for it; shared with the worker.
-  struct JobEnd {
-    std::mutex mutex;
-    bool ended = false;
-    bool givenUp = false;
-    // What the job waits for once given up, as a quit names it.
-    QString waitingFor;
-  };
   struct Job {
     std::stop_source stop;
-    std::shared_ptr<JobEnd> end = std::make_shared<JobEnd>();
     // The bytes the transfer has written so far, as its worker last told;
     // read at shutdown, when the queued progress may not have arrived yet.
     std::shared_ptr<std::atomic<qint64>> received = std::make_shared<std::atomic<qint64>>(0);
-    std::jthread worker;
+    // Its staging file, which a quit that gives the job up removes.
+    QString staging;
+    OwnedWork worker;
   };
   // How a transfer ended, as the worker saw it.
   struct TransferOutcome {
@@ -285,8 +282,16 @@ private:
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);
   void applyProgress(const QUuid& id, qint64 received, qint64 total);
-  static void completeJob(const QPointer<DownloadStore>& store, const QUuid& id, const TransferOutcome& outcome,
-                          bool cancelled, const QString& staging, const QUrl& destination);
+  // How a job ended, as its worker publishes it.
+  struct JobEnd {
+    DownloadEntry::State state = DownloadEntry::State::Complete;
+    QString detail;
+    QString published;  // the second name the published file keeps until the list records its end
+  };
+  // On the job's worker: publishes what the transfer made (or nothing, for
+  // a stopped or failed job) and removes the staging file.
+  static JobEnd publishJob(const TransferOutcome& outcome, bool cancelled, const QString& staging,
+                           const QUrl& destination, const LinkMaker& secondName);
   // Records how the download `id` ended; `published`: the second name its
   // published file keeps until that is saved.
   void finish(const QUuid& id, DownloadEntry::State state, const QString& detail, const QString& published = {});
@@ -306,6 +311,7 @@ private:
   bool m_shutDown = false;
   FileWriter m_fileWriter = &ProfileFiles::write;
   LinkMaker m_makeLink = &linkFile;
+  PublishHook m_beforePublish;
   // While the start's read has not landed: the jobs that wait to transfer
   // until the save that lists them has been asked for.
   QList<std::function<void()>> m_waitingJobs;

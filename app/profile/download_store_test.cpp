@@ -33,7 +33,7 @@
 #include "platform/temporary_folder.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 #include "profile/profile_values.h"
@@ -492,6 +492,8 @@ TEST_F(DownloadStoreTest, AReadOnlyStoreLeavesTheOwnersDownloadsAlone) {
     ASSERT_TRUE(runEventsUntil([&] { return find(store, mine)->received > 0; }));
     store.clearFinished();
     store.shutdown();
+    // The quit's one wait: the job has ended, or its staging file is removed.
+    EXPECT_EQ(OwnedWork::giveUpAfter(std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog), QStringList());
     EXPECT_FALSE(QFile::exists(DownloadStore::stagingPath(destination(QStringLiteral("mine.bin")), mine)));
     EXPECT_TRUE(QFile::exists(theirStaging));
     EXPECT_EQ(contents(m_list), text);
@@ -688,14 +690,14 @@ TEST_F(DownloadStoreTest, CompletedDownloadIsMarkedAndPublished) {
 }
 
 // A store that goes (a private session's end, a quit) while a job's last
-// flush is held by a slow disk does not wait for it: the job counts as
-// given-up work until the flush returns, and then publishes nothing and
-// leaves no staging file. A quit before that records every byte that had
-// arrived.
+// flush is held by a slow disk does not wait for it: the job is let go and
+// counts until the flush returns, and then publishes nothing; a quit names
+// it and removes its staging file at once. A quit's shutdown before that
+// records every byte that had arrived.
 TEST_F(DownloadStoreTest, GoesWithoutWaitingForAFlushTheDiskHolds) {
   for (const bool atQuit : {false, true}) {
     SCOPED_TRACE(atQuit ? "a quit" : "a private session's end");
-    ASSERT_EQ(GivenUpWork::running(), 0);
+    ASSERT_EQ(OwnedWork::stillRunning(), 0);
     const QByteArray body(100'000, 'b');
     auto flushing = std::make_shared<ProfileTestSupport::Signal>();
     auto disk = std::make_shared<ProfileTestSupport::Signal>();
@@ -726,12 +728,22 @@ TEST_F(DownloadStoreTest, GoesWithoutWaitingForAFlushTheDiskHolds) {
     } else {
       store->cancelAll();
     }
+    // A quit's shutdown lets the job go at once: the quit's line names it.
+    if (atQuit) {
+      EXPECT_EQ(OwnedWork::stillRunning(), 1);
+    }
     store.reset();
-    EXPECT_EQ(GivenUpWork::running(), 1);
+    EXPECT_EQ(OwnedWork::stillRunning(), 1);
     EXPECT_FALSE(disk->raised()) << "the store waited for the flush";
+    // A quit names the job the disk holds, and its staging file goes
+    // without waiting for the flush, whoever's the download was.
+    EXPECT_EQ(OwnedWork::giveUpAfter(std::chrono::steady_clock::now()).value(0),
+              QStringLiteral("file.bin indirmesinin diske yazılması"));
+    ASSERT_TRUE(runEventsUntil([&] { return stagingFiles().isEmpty(); })) << stagingFiles().join(u' ').toStdString();
+    EXPECT_FALSE(disk->raised());
 
     disk->raise();
-    ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+    ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
     ASSERT_TRUE(runEventsUntil([&] { return stagingFiles().isEmpty(); })) << stagingFiles().join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(target.toLocalFile()));
     QFile::remove(m_list);
@@ -1163,12 +1175,21 @@ TEST_F(DownloadStoreTest, CancellingARunningDownloadLeavesNoFiles) {
 TEST_F(DownloadStoreTest, CancellationAfterTheLastByteStillPublishesNothing) {
   FakeTransfer fake;
   DownloadStore store(m_network, m_list);
-  store.setTransfer(fake.function());
+  auto arrived = std::make_shared<ProfileTestSupport::Signal>();
+  store.setTransfer([inner = fake.function(), arrived](const QUrl& source, const QString& staging,
+                                                       const std::optional<QString>& sha,
+                                                       const std::optional<qint64>& bytes,
+                                                       const DownloadStore::ProgressFunction& progress,
+                                                       std::stop_token stop) {
+    const QUrl final = inner(source, staging, sha, bytes, progress, stop);
+    arrived->raise();
+    return final;
+  });
   const QUrl target = destination(QStringLiteral("file.bin"));
   const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
-  // The whole body arrives and the worker hands the job's end to the main
-  // thread, which is busy here; only then is the job cancelled.
-  ASSERT_TRUE(fake.workerEnded->wait());
+  // The whole body arrives and the worker asks the main thread whether to
+  // publish it; the main thread is busy here, and cancels the job first.
+  ASSERT_TRUE(arrived->wait());
   store.cancel(id);
   ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
   EXPECT_EQ(find(store, id)->state, State::Cancelled);

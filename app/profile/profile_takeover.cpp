@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "profile/given_up_work.h"
 
 ProfileTakeover::ProfileTakeover(const QString& folder, Attempt attempt, QObject* parent)
     : QObject(parent), m_attempt(std::move(attempt)) {
@@ -18,20 +17,13 @@ ProfileTakeover::ProfileTakeover(const QString& folder, Attempt attempt, QObject
 
 ProfileTakeover::~ProfileTakeover() {
   if (!m_try) return;
-  bool givenUp = false;
   {
     const std::lock_guard lock(m_try->mutex);
     // The try's result, posted to this object, goes with it unrun; none is
-    // posted from now on.
+    // posted from now on, and a try still running drops what it took.
     m_try->letGo = true;
-    givenUp = !m_try->adopt.has_value() && m_worker.joinable();
-    if (givenUp) {
-      m_try->givenUp = true;
-      GivenUpWork::began();
-    }
   }
-  // A try that has ended is only joined.
-  if (givenUp) m_worker.detach();
+  m_worker.letGo();
 }
 
 void ProfileTakeover::tryNow() {
@@ -42,27 +34,19 @@ void ProfileTakeover::tryNow() {
   }
   m_trying = true;
   // The try before has posted its result and is ending.
-  if (m_worker.joinable()) m_worker.join();
+  m_worker.wait();
   m_try = std::make_shared<Try>();
-  m_worker = std::jthread([this, attempt = m_attempt, state = m_try]() mutable {
+  m_worker = OwnedWork(QString(), [this, attempt = m_attempt, state = m_try](std::stop_token) mutable {
     Adopt adopt = attempt();
     // What the try holds goes with it, before the try can count as ended.
     attempt = nullptr;
-    bool givenUp = false;
-    {
-      const std::lock_guard lock(state->mutex);
-      state->adopt = std::move(adopt);
-      state->ended.notify_all();
-      givenUp = state->givenUp;
-      // This object is still here while it has not let the try go.
-      if (!state->letGo) {
-        QMetaObject::invokeMethod(this, [this, state] { finished(state); }, Qt::QueuedConnection);
-      }
-    }
-    if (!givenUp) return;
-    // What the try took goes before the try counts as ended.
-    state->adopt.reset();
-    GivenUpWork::ended();
+    const std::lock_guard lock(state->mutex);
+    // This object is still here while it has not let the try go; once it
+    // has, what the try took goes before the try ends.
+    if (state->letGo) return;
+    state->adopt = std::move(adopt);
+    state->ended.notify_all();
+    QMetaObject::invokeMethod(this, [this, state] { finished(state); }, Qt::QueuedConnection);
   });
 }
 

@@ -10,8 +10,8 @@
 // the try hands back then runs on the main thread, and tookOver() follows;
 // nothing is tried afterwards. The main thread never waits for a try, but
 // for a quit's, until the quit's deadline (finishBy()); a try that still
-// runs when the take-over goes ends by itself, counted as given-up work
-// (GivenUpWork) until it has ended, and what it took is given up then.
+// runs when the take-over goes ends by itself, let go (OwnedWork) and counted
+// until it has ended, and what it took is given up then.
 // Lives on the main thread.
 #pragma once
 
@@ -26,7 +26,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+
+#include "platform/owned_work.h"
 
 class ProfileTakeover : public QObject {
   Q_OBJECT
@@ -73,8 +74,7 @@ private:
     std::mutex mutex;
     std::condition_variable ended;
     std::optional<Adopt> adopt;  // set once the try has ended
-    bool letGo = false;          // this object has gone: post nothing
-    bool givenUp = false;        // it went without waiting: given-up work until the try ends
+    bool letGo = false;          // this object has gone: post nothing, and drop what it took
     bool handled = false;        // what it brought has been taken (main thread)
   };
 
@@ -87,5 +87,5 @@ private:
   bool m_again = false;
   bool m_done = false;
   std::shared_ptr<Try> m_try;
-  std::jthread m_worker;
+  OwnedWork m_worker;
 };

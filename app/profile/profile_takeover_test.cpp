@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/temporary_folder.h"
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 
@@ -66,7 +66,7 @@ TEST(ProfileTakeoverTest, WhatATryTookGoesWithTheTakeoverUnrun) {
     ASSERT_TRUE(tried.wait());
   }
   // A try that had not quite ended goes by itself.
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
   EXPECT_FALSE(adopted);
   EXPECT_EQ(watched.use_count(), 1) << "only the test holds it";
 }
@@ -75,7 +75,7 @@ TEST(ProfileTakeoverTest, WhatATryTookGoesWithTheTakeoverUnrun) {
 // thread: the take-over goes without it, the try counts as given-up work
 // until it ends, and what it took goes then, unrun.
 TEST(ProfileTakeoverTest, GoesWithoutWaitingForATryTheDiskHolds) {
-  ASSERT_EQ(GivenUpWork::running(), 0);
+  ASSERT_EQ(OwnedWork::stillRunning(), 0);
   const TemporaryFolder folder(QStringLiteral("kivo-takeover-"));
   const auto taken = std::make_shared<int>(1);
   const std::weak_ptr<int> watched = taken;
@@ -91,11 +91,11 @@ TEST(ProfileTakeoverTest, GoesWithoutWaitingForATryTheDiskHolds) {
   takeover->tryNow();
   ASSERT_TRUE(entered->wait());
   takeover.reset();
-  EXPECT_EQ(GivenUpWork::running(), 1);
+  EXPECT_EQ(OwnedWork::stillRunning(), 1);
   EXPECT_FALSE(disk->raised()) << "the take-over waited for its try";
 
   disk->raise();
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
   EXPECT_FALSE(adopted);
   EXPECT_EQ(watched.use_count(), 1) << "only the test holds it";
 }
@@ -128,7 +128,7 @@ TEST(ProfileTakeoverTest, AQuitWaitsForTheTryUntilItsDeadline) {
     EXPECT_EQ(tookOver.count(), endsInTime ? 1 : 0);
     takeover.reset();
     disk->raise();
-    ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+    ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
     EXPECT_EQ(adopted, endsInTime ? 1 : 0);
   }
 }

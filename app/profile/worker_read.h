@@ -7,9 +7,8 @@
 // while the read still runs waits for the read (it works in the profile's
 // folder under the profile's lock), unless a quit has already waited for it
 // as long as it may (finishBy()) or what it brings was dropped (drop()): the
-// read then ends by itself and lands nowhere, counted as given-up work
-// (GivenUpWork) until it has ended, since it may still move or write files
-// in the folder.
+// read then ends by itself and lands nowhere, let go (OwnedWork) and counted
+// until it has ended, since it may still move or write files in the folder.
 #pragma once
 
 #include <QMetaObject>
@@ -22,10 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 
 // How a store reads its file when it starts: at once on the calling thread
 // (the default), or on a worker, the list staying empty until the read lands.
@@ -49,20 +47,14 @@ public:
   // dropped it; what it read lands nowhere. Call on the context's thread.
   ~WorkerRead() {
     if (!m_state) return;
-    bool givenUp = false;
     {
       const std::lock_guard lock(m_state->mutex);
       m_state->letGo = true;
-      // A read that has ended already is only joined.
-      givenUp = (m_gaveUp || m_dropped) && m_worker.joinable() && !m_state->ended;
-      // A dropped read counts since its drop.
-      if (givenUp && !m_state->givenUp) {
-        m_state->givenUp = true;
-        GivenUpWork::began(m_state->waitingFor);
-      }
     }
     m_state->landed = true;
-    if (givenUp) m_worker.detach();
+    // A read given up on or dropped runs on by itself; one that has ended
+    // is only forgotten.
+    if (m_gaveUp || m_dropped) m_worker.letGo();
   }
 
   WorkerRead(const WorkerRead&) = delete;
@@ -73,24 +65,16 @@ public:
   void start(QObject* context, Read read, Land onLand) {
     m_state = std::make_shared<State>();
     m_state->land = std::move(onLand);
-    m_worker = std::jthread([state = m_state, context, read = std::move(read)] {
+    m_worker = OwnedWork(QString(), [state = m_state, context, read = std::move(read)](std::stop_token) {
       Result result = read();
-      bool givenUp = false;
-      QString waitingFor;
-      {
-        const std::lock_guard lock(state->mutex);
-        state->result = std::move(result);
-        state->ended = true;
-        state->changed.notify_all();
-        givenUp = state->givenUp;
-        waitingFor = state->waitingFor;
-        // A queued call is dropped if the context goes first; none is queued
-        // once this has gone without waiting, as the context may be going now.
-        if (!state->letGo) {
-          QMetaObject::invokeMethod(context, [state] { WorkerRead::land(*state); }, Qt::QueuedConnection);
-        }
+      const std::lock_guard lock(state->mutex);
+      state->result = std::move(result);
+      state->changed.notify_all();
+      // A queued call is dropped if the context goes first; none is queued
+      // once this has gone without waiting, as the context may be going now.
+      if (!state->letGo) {
+        QMetaObject::invokeMethod(context, [state] { WorkerRead::land(*state); }, Qt::QueuedConnection);
       }
-      if (givenUp) GivenUpWork::ended(waitingFor);
     });
   }
 
@@ -144,11 +128,12 @@ public:
     if (!m_state) return;
     m_state->landed = true;
     m_dropped = true;
-    const std::lock_guard lock(m_state->mutex);
-    if (m_state->ended || m_state->givenUp) return;
-    m_state->givenUp = true;
-    m_state->waitingFor = waitingFor;
-    GivenUpWork::began(waitingFor);
+    {
+      const std::lock_guard lock(m_state->mutex);
+      m_state->letGo = true;
+    }
+    m_worker.setName(waitingFor);
+    m_worker.letGo();
   }
 
 private:
@@ -156,10 +141,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     std::optional<Result> result;
-    bool letGo = false;  // the reader has gone: queue nothing
-    bool givenUp = false;  // given-up work until the read ends (dropped, or gone without waiting)
-    QString waitingFor;    // what it waits for, given up
-    bool ended = false;    // the read has ended (what it read may have landed since)
+    bool letGo = false;   // the reader has gone or dropped the read: queue nothing
     bool landed = false;  // the context's thread alone touches it
     Land land;
   };
@@ -179,5 +161,5 @@ private:
   std::shared_ptr<State> m_state;
   bool m_gaveUp = false;
   bool m_dropped = false;
-  std::jthread m_worker;  // joined by its end unless given up
+  OwnedWork m_worker;  // waited for by its end unless given up or dropped
 };

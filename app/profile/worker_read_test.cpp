@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "profile/given_up_work.h"
+#include "platform/owned_work.h"
 #include "platform/testing/disk_gate.h"
 #include "profile/profile_test_support.h"
 
@@ -43,7 +43,7 @@ class ReaderGoes : public testing::TestWithParam<ReadCase> {};
 // counts no more.
 TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
   const ReadCase& c = GetParam();
-  ASSERT_EQ(GivenUpWork::running(), 0);
+  ASSERT_EQ(OwnedWork::stillRunning(), 0);
   QObject context;
   const auto gate = std::make_shared<DiskGate>();
   const auto ended = std::make_shared<std::atomic<bool>>(false);
@@ -62,7 +62,7 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
   if (c.before == Before::Dropped) {
     reader->drop(QStringLiteral("a.json dosyasının okunması"));
     // A quit that comes now waits for the read, and names it.
-    EXPECT_EQ(GivenUpWork::finishBy(std::chrono::steady_clock::now()),
+    EXPECT_EQ(OwnedWork::giveUpAfter(std::chrono::steady_clock::now()),
               QStringList{QStringLiteral("a.json dosyasının okunması")});
   } else {
     EXPECT_FALSE(reader->finishBy(std::chrono::steady_clock::now()));
@@ -72,13 +72,13 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
     ASSERT_TRUE(runEventsUntil([&] { return !reader->pending(); }));
   }
   reader.reset();
-  EXPECT_EQ(GivenUpWork::running(), c.countedWhileItRuns ? 1 : 0);
   if (c.countedWhileItRuns) {
+    EXPECT_EQ(OwnedWork::stillRunning(), 1);
     EXPECT_FALSE(ended->load()) << "the reader waited for the read";
   }
 
   gate->open();
-  ASSERT_TRUE(runEventsUntil([] { return GivenUpWork::running() == 0; }));
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
   ASSERT_TRUE(runEventsUntil([&] { return ended->load(); }));
   EXPECT_EQ(landed, c.lands ? std::optional<int>(7) : std::nullopt);
 }
