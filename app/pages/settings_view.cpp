@@ -216,6 +216,7 @@ SettingsBackdropCard::SettingsBackdropCard(Backdrop preset, std::shared_ptr<Brow
   // clear of the selected card's outline along the preview's edge, and clear
   // of the caption, whose letters reach down to the card's foot ("Şafak"'s
   // cedilla), where a ring round the whole card would run through them.
+  // The preview stands a point inside the card's frame.
   const double inset = kRingInset - 1;
   focusRing()->setRadius(kBackdropRadius - inset);
   focusRing()->setFrame([this, inset] { return previewRect().adjusted(inset, inset, -inset, -inset); });
