@@ -1,6 +1,7 @@
 #include "chrome/browser_view.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -242,6 +244,7 @@ BrowserView::BrowserView(BrowserModel& model, BrowserWindowState& windowState, T
   connect(&model, &BrowserModel::devToolsVisibleChanged, this, &BrowserView::scheduleRefresh);
   connect(&model, &BrowserModel::noticeChanged, this, &BrowserView::refreshNotice);
   connect(&windowState, &BrowserWindowState::fullScreenChanged, this, &BrowserView::scheduleRefresh);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocus(now); });
   connect(m_theme.get(), &KitTheme::schemeChanged, this, [this] { PageLayout::repaintTree(this); });
   connect(m_theme.get(), &KitTheme::accentChanged, this, [this] { PageLayout::repaintTree(this); });
 
@@ -311,6 +314,34 @@ void BrowserView::focusPage() {
   if (auto* field = qobject_cast<QLineEdit*>(target)) field->selectAll();
 }
 
+void BrowserView::noteFocus(QWidget* now) {
+  if (!now || now->window() != window()) return;
+  if (m_devTools && (now == m_devTools || m_devTools->isAncestorOf(now))) return;
+  m_focusOutsideTools = now;
+}
+
+bool BrowserView::showsNoFocus(const QWidget* widget) const {
+  if (widget == m_pageArea || widget == m_page) return true;
+  if (m_scene && widget == m_scene->canvas()) return m_scene->canvas()->focusedLink() < 0;
+  if (!m_page || !m_page->isAncestorOf(widget)) return false;
+  if (qobject_cast<const QScrollArea*>(widget)) return true;
+  const auto* area = qobject_cast<const QScrollArea*>(widget->parentWidget());
+  return area && area->viewport() == widget;
+}
+
+void BrowserView::focusAfterDeveloperTools() {
+  QWidget* before = m_focusOutsideTools.data();
+  if (before && before->window() == window() && before->isVisible() && before->isEnabled() &&
+      !showsNoFocus(before)) {
+    before->setFocus(Qt::OtherFocusReason);
+    if (window()->focusWidget() == before) return;
+  }
+  // The field answers as it does the focus-address command, with its text
+  // selected; a chrome hidden in full screen leaves the request to the one
+  // on show.
+  if (m_model) Q_EMIT m_model->addressFocusRequested();
+}
+
 void BrowserView::refreshChrome() {
   if (!m_windowState) return;
   const bool wanted = !m_windowState->isFullScreen();
@@ -332,6 +363,9 @@ void BrowserView::refreshDeveloperTools() {
     m_columnLayout->addWidget(m_devTools);
     m_devTools->show();
   } else if (!wanted && m_devTools) {
+    // What takes the keyboard from the tools takes it before they hide, as
+    // a hidden focus widget would hand it on along the focus chain.
+    if (holdsFocus(m_devTools)) focusAfterDeveloperTools();
     retire(m_devTools);
     m_devTools = nullptr;
   }

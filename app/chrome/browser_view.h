@@ -23,7 +23,11 @@
 // the page holding it takes it over (following a link by keyboard keeps it
 // on the document), and so does the page when the window has none. It is
 // moved before the old widget hides, since a hidden focus widget passes it
-// on along the focus chain to a toolbar button.
+// on along the focus chain to a toolbar button. When the developer tools
+// close with the keyboard inside them, it goes back to the control that had
+// it before it went into them, and to the address field when that control is
+// gone or would not show it (the page itself, a document with no link
+// ringed): it lands where a ring or the field's outline shows it.
 // Main thread.
 #pragma once
 
@@ -186,6 +190,15 @@ private:
   bool holdsFocus(const QWidget* widget) const;
   // Gives the keyboard to the page on show.
   void focusPage();
+  // Where the keyboard goes as the developer tools close while holding it.
+  void focusAfterDeveloperTools();
+  // Notes the last widget of this window outside the developer tools that
+  // had the keyboard.
+  void noteFocus(QWidget* now);
+  // True for a widget that holds the keyboard without showing it: the page
+  // area, the page, the page's scroll areas and their viewports, and the
+  // document's canvas while none of its links has the ring.
+  bool showsNoFocus(const QWidget* widget) const;
   // Notes a newly opened tab becoming selected, with where the keyboard is.
   void noteSelection();
 
@@ -215,6 +228,8 @@ private:
   QSet<QUuid> m_knownTabs;
   // Set when a newly opened tab was selected: where the keyboard was then.
   std::optional<QPointer<QWidget>> m_newTabFocus;
+  // The last widget outside the developer tools that had the keyboard.
+  QPointer<QWidget> m_focusOutsideTools;
   // The width last reported for the document column on show.
   std::optional<int> m_reportedWidth;
 };

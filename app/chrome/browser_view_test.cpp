@@ -18,7 +18,10 @@
 #include "document/scene_view.h"
 #include "pages/search_view.h"
 #include "kit/kit_label.h"
+#include "chrome/address_field.h"
+#include "kit/focus_ring.h"
 #include "kit/kit_test_support.h"
+#include "kit/kivo_button.h"
 #include "kit/pointer_hover.h"
 #include "kit/palette.h"
 #include "pages/developer_tools_view.h"
@@ -314,6 +317,114 @@ TEST_F(BrowserViewTest, DocumentBannersFollowTheResponseAndTheWarnings) {
   }
   EXPECT_EQ(view->webPreviewBanner()->text(), BrowserView::webPreviewText());
   EXPECT_EQ(view->warningsBanner()->text(), BrowserView::warningsText());
+}
+
+// The developer tools close while the keyboard is in them, by a key on
+// their close button or by a key and the command: the keyboard goes back to
+// the control it came from, which shows it, or to the address field, whose
+// outline shows it, when that control shows nothing of it (the page itself,
+// a document with no link ringed) or went while the tools had it.
+TEST_F(BrowserViewTest, ClosingTheDeveloperToolsLandsTheKeyboardWhereItShows) {
+  PageDocument linked = document("Bağlantılı");
+  PaintCommand link;
+  link.kind = QStringLiteral("text");
+  link.x = 10;
+  link.y = 10;
+  link.width = 120;
+  link.height = 20;
+  link.text = QStringLiteral("Öteki sayfa");
+  link.href = QStringLiteral("other.html");
+  linked.commands.append(link);
+  const auto settings = [](BrowserView& view) { return qobject_cast<SettingsView*>(view.page()); };
+  struct Case {
+    const char* name;
+    PageContent content;
+    // Puts the keyboard on the page; returns the control that should have
+    // it back, or null for the address field.
+    std::function<QWidget*(BrowserView&)> before;
+    // What happens while the tools have the keyboard.
+    std::function<void(BrowserView&)> meanwhile;
+  };
+  const std::vector<Case> cases{
+      {"a page's control", PageContent::settings(),
+       [&](BrowserView& view) -> QWidget* {
+         QWidget* footer = settings(view)->developerToolsButton();
+         footer->setFocus(Qt::TabFocusReason);
+         return footer;
+       },
+       {}},
+      {"the page itself", PageContent::settings(),
+       [&](BrowserView& view) -> QWidget* {
+         settings(view)->findChild<QScrollArea*>()->setFocus(Qt::MouseFocusReason);
+         return nullptr;
+       },
+       {}},
+      {"a document with no link ringed", PageContent::document(document("Belge")),
+       [](BrowserView& view) -> QWidget* {
+         view.sceneView()->canvas()->setFocus(Qt::MouseFocusReason);
+         return nullptr;
+       },
+       {}},
+      {"a document's ringed link", PageContent::document(linked),
+       [](BrowserView& view) -> QWidget* {
+         DocumentCanvas* canvas = view.sceneView()->canvas();
+         canvas->setFocus(Qt::MouseFocusReason);
+         QTest::keyClick(canvas, Qt::Key_Tab);
+         return canvas;
+       },
+       {}},
+      {"a control that went meanwhile", PageContent::settings(),
+       [&](BrowserView& view) -> QWidget* {
+         settings(view)->developerToolsButton()->setFocus(Qt::TabFocusReason);
+         return nullptr;
+       },
+       [this](BrowserView&) { model->navigate(QStringLiteral("kivo://history")); }},
+  };
+  makeModel();
+  auto view = makeView();
+  view->activateWindow();
+  ASSERT_TRUE(KitTest::waitUntilActive(view.get()));
+  for (const Case& c : cases) {
+    for (const bool byCloseButton : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (byCloseButton ? ", the close button" : ", the command"));
+      open(c.content);
+      settle();
+      const QPointer<QWidget> expected = c.before(*view);
+      ASSERT_TRUE(QApplication::focusWidget() && view->page()->isAncestorOf(QApplication::focusWidget()))
+          << "the keyboard is on the page";
+      model->setDevToolsVisible(true);
+      settle();
+      ASSERT_NE(view->developerTools(), nullptr);
+      KivoButton* close = view->developerTools()->closeButton();
+      close->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(close->hasFocus());
+      if (c.meanwhile) {
+        c.meanwhile(*view);
+        settle();
+      }
+      if (byCloseButton) {
+        QTest::keyClick(close, Qt::Key_Space);
+      } else {
+        QTest::keyClick(close, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+        model->toggleDeveloperTools();
+      }
+      settle();
+      ASSERT_EQ(view->developerTools(), nullptr);
+      QWidget* focus = QApplication::focusWidget();
+      if (expected) {
+        EXPECT_EQ(focus, expected.data());
+        if (auto* button = qobject_cast<KivoButton*>(focus)) {
+          EXPECT_TRUE(button->focusRing()->isVisible());
+        }
+        if (auto* canvas = qobject_cast<DocumentCanvas*>(focus)) {
+          EXPECT_GE(canvas->focusedLink(), 0);
+        }
+      } else {
+        ASSERT_NE(view->chrome(), nullptr);
+        EXPECT_EQ(focus, view->chrome()->addressField()->lineEdit());
+      }
+    }
+  }
 }
 
 TEST_F(BrowserViewTest, HighlightIsPassedOnlyWhileTheDeveloperToolsAreOpen) {

@@ -5,6 +5,9 @@
 
 #include <QScrollArea>
 
+#include "chrome/address_field.h"
+#include "kit/kivo_button.h"
+
 namespace {
 
 TEST_F(WindowKeyboardTest, ANewTabTakesTheTypedAddress) {
@@ -245,6 +248,72 @@ TEST_F(WindowKeyboardTest, TabFromTheAddressFieldLandsInSightOnAScrolledPage) {
       EXPECT_EQ(model().preferences()->appearance(), BrowserAppearance::System);
     }
   }
+}
+
+// The developer tools close by Ctrl+Shift+I with the keyboard in them: it
+// lands where it shows. Opened by the settings footer's button and entered
+// by Tab, they give it back to the control it left for them, with its ring;
+// entered by a click from a document, whose canvas shows nothing of it, they
+// give it to the address field, which shows its outline.
+TEST_F(WindowKeyboardTest, ClosingTheDeveloperToolsShowsWhereTheKeyboardLands) {
+  BrowserWindow& browserWindow = controller->browserWindow();
+  ASSERT_TRUE(activate());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs));
+  QLineEdit* address = view()->chrome()->addressField()->lineEdit();
+  const auto toolsClosed = [&] {
+    return QTest::qWaitFor([&] { return !model().devToolsVisible() && !view()->developerTools(); }, kLoadLimitMs);
+  };
+
+  model().navigate(QStringLiteral("kivo://settings"));
+  SettingsView* settings = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settings = qobject_cast<SettingsView*>(view()->page());
+        return settings && settings->isVisible();
+      },
+      kLoadLimitMs));
+  PageButton* footer = settings->developerToolsButton();
+  QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return address->hasFocus(); }, kLoadLimitMs));
+  for (int step = 0; step < 40 && QApplication::focusWidget() != footer; ++step)
+    QTest::keyClick(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), footer);
+  QTest::keyClick(window(), Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view()->developerTools() && view()->developerTools()->isVisible(); },
+                              kLoadLimitMs));
+  DeveloperToolsView* tools = view()->developerTools();
+  QWidget* left = nullptr;
+  for (int step = 0; step < 40 && !tools->isAncestorOf(QApplication::focusWidget()); ++step) {
+    left = QApplication::focusWidget();
+    QTest::keyClick(window(), Qt::Key_Tab);
+  }
+  ASSERT_TRUE(tools->isAncestorOf(QApplication::focusWidget())) << "Tab went into the tools";
+  auto* leftButton = qobject_cast<KivoButton*>(left);
+  ASSERT_NE(leftButton, nullptr) << "from a kit button";
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(toolsClosed());
+  EXPECT_EQ(QApplication::focusWidget(), left);
+  EXPECT_TRUE(leftButton->focusRing()->isVisible());
+
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  QTest::mouseClick(window(), Qt::LeftButton, {}, canvas()->mapTo(&browserWindow, QPoint(400, 300)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLoadLimitMs));
+  ASSERT_LT(canvas()->focusedLink(), 0);
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
+  model().setInspectorTab(InspectorTab::Elements);
+  ElementsTree* tree = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        tree = browserWindow.findChild<ElementsTree*>();
+        return tree && tree->isVisible() && tree->rowCount() > 1;
+      },
+      kLoadLimitMs));
+  QTest::mouseClick(window(), Qt::LeftButton, {},
+                    tree->viewport()->mapTo(&browserWindow, tree->labelRect(1).center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }, kLoadLimitMs));
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_TRUE(toolsClosed());
+  EXPECT_EQ(QApplication::focusWidget(), address) << "the address field, whose outline shows it";
 }
 
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {

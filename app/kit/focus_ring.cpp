@@ -131,8 +131,8 @@ void FocusRing::setRadius(double radius) {
   m_target->update();
 }
 
-void FocusRing::setInset(std::function<double()> inset) {
-  m_inset = std::move(inset);
+void FocusRing::setFrame(std::function<QRectF()> frame) {
+  m_frame = std::move(frame);
   m_target->update();
 }
 
@@ -176,10 +176,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QObject*>(m_target)->event(event);
       m_painting = false;
       if (isVisible()) {
-        const double inset = m_inset ? m_inset() : 0;
-        const double radius = m_radius < 0 ? m_radius : std::max(0.0, m_radius - inset);
         QPainter painter(m_target);
-        paint(painter, QRectF(m_target->rect()).adjusted(inset, inset, -inset, -inset), radius, m_theme.get());
+        paint(painter, m_frame ? m_frame() : QRectF(m_target->rect()), m_radius, m_theme.get());
       }
       return true;
     }

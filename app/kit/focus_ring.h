@@ -65,11 +65,12 @@ public:
   // The corner radius of the ring attach() draws.
   void setRadius(double radius);
   double radius() const { return m_radius; }
-  // How far inside the target's frame the ring attach() draws stands, asked
-  // at each paint (none when unset): a control whose own outline lies where
-  // the ring would (a selected card's) sets it in, clear of that outline. The
-  // ring's corners stay concentric with the frame's.
-  void setInset(std::function<double()> inset);
+  // Where in the target the ring attach() draws stands, asked at each paint
+  // (the target's whole frame when unset), with the radius set above: a
+  // control whose own outline lies where the ring would (a selected card's)
+  // sets it in, clear of that outline, and a card with a caption under its
+  // picture sets it round the picture, clear of the caption's letters.
+  void setFrame(std::function<QRectF()> frame);
   // The theme whose accent and surface the ring takes.
   void setTheme(std::shared_ptr<KitTheme> theme) { m_theme = std::move(theme); }
   // Draws the ring over `frame` of the target when it is visible.
@@ -82,7 +83,7 @@ private:
   QWidget* m_target;
   std::shared_ptr<KitTheme> m_theme;
   double m_radius = 6;
-  std::function<double()> m_inset;
+  std::function<QRectF()> m_frame;
   bool m_fromKeyboard = false;
   // showForComingFocus() asked for the ring on the next focus.
   bool m_requested = false;

@@ -43,11 +43,15 @@ constexpr double kSampleInset = 3;
 constexpr double kCaptionBottom = 12;
 constexpr double kCardSpacing = 10;
 constexpr double kBackdropHeight = 74;
-// The selected appearance card's outline, and how far inside a card's frame
-// the keyboard's ring stands: clear of that outline, with a strip of the card
+// The selected card's outline, and how far inside a card's frame the
+// keyboard's ring stands: clear of that outline, with a strip of the card
 // between the two, so that the ring never reads as a selection.
 constexpr double kSelectedOutline = 2;
 constexpr double kRingInset = kSelectedOutline + 2;
+constexpr double kAppearanceRadius = 10;
+constexpr double kBackdropRadius = 8;
+// The backdrop card's caption stands this far under its preview.
+constexpr double kBackdropCaptionGap = 9;
 
 QColor white(double level, double opacity = 1) { return QColor::fromRgbF(level, level, level, opacity); }
 
@@ -122,11 +126,11 @@ SettingsAppearanceCard::SettingsAppearanceCard(BrowserAppearance appearance,
       m_appearance(appearance) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(BrowserAppearances::title(appearance));
-  focusRing()->setRadius(10);
   // The ring stands inside the card on every card: at the edge it would be
   // the selected card's accent outline, and a focused card would look
-  // selected.
-  focusRing()->setInset([] { return kRingInset; });
+  // selected. Its corners follow the card's.
+  focusRing()->setRadius(kAppearanceRadius - kRingInset);
+  focusRing()->setFrame([this] { return QRectF(rect()).adjusted(kRingInset, kRingInset, -kRingInset, -kRingInset); });
 }
 
 bool SettingsAppearanceCard::selected() const { return m_preferences->appearance() == m_appearance; }
@@ -208,34 +212,44 @@ SettingsBackdropCard::SettingsBackdropCard(Backdrop preset, std::shared_ptr<Brow
     : KivoButton(PreferencesTheme::of(preferences), parent), m_preferences(std::move(preferences)), m_preset(preset) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(Backdrops::title(preset));
-  focusRing()->setRadius(8);
+  // The ring goes round the preview, inside it, as on the appearance cards:
+  // clear of the selected card's outline along the preview's edge, and clear
+  // of the caption, whose letters reach down to the card's foot ("Şafak"'s
+  // cedilla), where a ring round the whole card would run through them.
+  // The preview stands a point inside the card's frame.
+  const double inset = kRingInset - 1;
+  focusRing()->setRadius(kBackdropRadius - inset);
+  focusRing()->setFrame([this, inset] { return previewRect().adjusted(inset, inset, -inset, -inset); });
 }
 
 bool SettingsBackdropCard::selected() const { return m_preferences->backdrop() == m_preset; }
 
-QSize SettingsBackdropCard::labelSize() const {
-  return QSize(90, int(kBackdropHeight) + 9 + QFontMetrics(backdropTitleFont()).height());
+QRectF SettingsBackdropCard::previewRect() const {
+  return QRectF(1, 1, width() - 2, kBackdropHeight - 2);
 }
 
-void SettingsBackdropCard::paintLabel(QPainter& painter, const QRectF& rect) {
+QRectF SettingsBackdropCard::captionRect() const {
+  return QRectF(0, kBackdropHeight + kBackdropCaptionGap, width(), QFontMetrics(backdropTitleFont()).height());
+}
+
+QSize SettingsBackdropCard::labelSize() const {
+  return QSize(90, int(kBackdropHeight + kBackdropCaptionGap) + QFontMetrics(backdropTitleFont()).height());
+}
+
+void SettingsBackdropCard::paintLabel(QPainter& painter, const QRectF&) {
   const bool isSelected = selected();
-  const QRectF preview(rect.left() + 1, rect.top() + 1, rect.width() - 2, kBackdropHeight - 2);
+  const QRectF preview = previewRect();
   QPainterPath shape;
-  shape.addRoundedRect(preview, 8, 8);
+  shape.addRoundedRect(preview, kBackdropRadius, kBackdropRadius);
   painter.save();
   painter.setClipPath(shape);
   TabBackdrop::paint(painter, preview, m_preset, Palette::scheme(theme().get()));
   painter.restore();
-  const double lineWidth = isSelected ? 2 : 1;
-  QPainterPath edge;
-  edge.addRoundedRect(preview, 8, 8);
-  painter.strokePath(edge, QPen(isSelected ? theme()->accent() : Palette::colors(theme().get()).line,
-                                lineWidth));
+  const double lineWidth = isSelected ? kSelectedOutline : 1;
+  painter.strokePath(shape, QPen(isSelected ? theme()->accent() : Palette::colors(theme().get()).line, lineWidth));
   painter.setFont(backdropTitleFont());
   painter.setPen(Palette::colors(theme().get()).ink);
-  painter.drawText(QRectF(rect.left(), rect.top() + kBackdropHeight + 9, rect.width(),
-                          QFontMetrics(backdropTitleFont()).height()),
-                   Qt::AlignHCenter | Qt::AlignVCenter, Backdrops::title(m_preset));
+  painter.drawText(captionRect(), Qt::AlignHCenter | Qt::AlignVCenter, Backdrops::title(m_preset));
 }
 
 // ---------------------------------------------------------------------------

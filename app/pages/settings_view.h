@@ -60,6 +60,10 @@ public:
   SettingsBackdropCard(Backdrop preset, std::shared_ptr<BrowserPreferences> preferences, QWidget* parent = nullptr);
   Backdrop preset() const { return m_preset; }
   bool selected() const;
+  // The preview, its outline's path, and the caption's line under it (the
+  // line's full height, its letters' descent included), in the card.
+  QRectF previewRect() const;
+  QRectF captionRect() const;
 
 protected:
   void paintLabel(QPainter& painter, const QRectF& rect) override;

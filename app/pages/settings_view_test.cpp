@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "kit/preferences_theme.h"
 #include "model/window_services.h"
 #include "kit/kivo_color_picker.h"
+#include "pages/devtools_test_support.h"
 #include "pages/keyboard_test_support.h"
 #include "pages/page_widgets.h"
 #include "pages/pages_test_support.h"
@@ -263,6 +266,88 @@ TEST_F(SettingsViewTest, TheKeyboardsFocusShowsInsideEveryAppearanceCard) {
       }
       // At least the length of a line round the card.
       EXPECT_GT(changed, rest.width() + rest.height());
+    }
+  }
+}
+
+// The keyboard's ring on a backdrop card goes round the preview, inside it:
+// no point of it falls on the caption's line, whose letters reach down to
+// the card's foot ("Şafak"'s cedilla), and on the selected card the
+// preview's accent outline stays as it was, with a strip of the preview
+// between it and the ring; on the others the focus leaves the edge alone,
+// so that a focused card never looks selected. At 1× and 2×, light and dark.
+TEST_F(SettingsViewTest, TheRingOnABackdropCardLeavesItsCaptionAndOutlineClear) {
+  SettingsView view(*model);
+  KeyboardTest::show(view);
+  preferences->setBackdrop(Backdrop::Dawn);
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+           std::abs(a.blue() - b.blue()) <= 6;
+  };
+  const auto picture = [](QWidget* card, int scale) {
+    QImage image(card->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    card->render(&image);
+    return image;
+  };
+  for (const BrowserAppearance appearance : {BrowserAppearance::Light, BrowserAppearance::Dark}) {
+    preferences->setAppearance(appearance);
+    QApplication::processEvents();
+    const QColor accent = PreferencesTheme::of(preferences)->accent();
+    for (SettingsBackdropCard* card : view.backdropCards()) {
+      for (const int scale : {1, 2}) {
+        SCOPED_TRACE(Backdrops::title(card->preset()).toStdString() + (card->selected() ? " selected " : " ") +
+                     (appearance == BrowserAppearance::Dark ? "dark " : "light ") + std::to_string(scale) + "x");
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        const QImage rest = picture(card, scale);
+        KeyboardTest::focus(card);
+        ASSERT_TRUE(card->focusRing()->isVisible());
+        const QImage focused = picture(card, scale);
+        const auto pixel = [scale](int x, int y) { return QPoint(x * scale + scale / 2, y * scale + scale / 2); };
+
+        // The caption's line, its descent included, in device pixels and a
+        // pixel wider all round; the letters' ink lies within it.
+        const QRectF line = card->captionRect();
+        const QRect caption = QRect(QPoint(int(std::floor(line.left() * scale)), int(std::floor(line.top() * scale))),
+                                    QPoint(int(std::ceil(line.right() * scale)) - 1,
+                                           int(std::ceil(line.bottom() * scale)) - 1))
+                                  .adjusted(-1, -1, 1, 1);
+        const QRect ink = DevToolsTest::inkBox(rest, caption);
+        ASSERT_FALSE(ink.isEmpty());
+        ASSERT_TRUE(caption.adjusted(1, 1, -1, -1).contains(ink)) << "the line holds its letters";
+        EXPECT_FALSE(DevToolsTest::differences(rest, focused, rest.rect()).isEmpty()) << "the ring shows";
+        const QList<QPoint> onCaption = DevToolsTest::differences(rest, focused, caption);
+        EXPECT_TRUE(onCaption.isEmpty()) << onCaption.size() << " points of the ring on the caption, the first at "
+                                         << onCaption.value(0).x() << "," << onCaption.value(0).y();
+
+        // Across the middle of each side of the preview: its edge, the strip
+        // inside it and the ring, in the card's points.
+        const QRectF preview = card->previewRect();
+        const int middle = int(preview.center().y());
+        const int centre = int(preview.center().x());
+        const int right = card->width();
+        const int bottom = int(preview.bottom()) + 1;
+        const struct {
+          QPoint edge, strip, ring;
+        } sides[] = {
+            {{1, middle}, {3, middle}, {5, middle}},
+            {{right - 2, middle}, {right - 4, middle}, {right - 6, middle}},
+            {{centre, 1}, {centre, 3}, {centre, 5}},
+            {{centre, bottom - 2}, {centre, bottom - 4}, {centre, bottom - 6}},
+        };
+        for (const auto& side : sides) {
+          SCOPED_TRACE(std::to_string(side.edge.x()) + "," + std::to_string(side.edge.y()));
+          const QPoint edge = pixel(side.edge.x(), side.edge.y());
+          const QPoint strip = pixel(side.strip.x(), side.strip.y());
+          const QPoint ring = pixel(side.ring.x(), side.ring.y());
+          EXPECT_EQ(near(rest.pixelColor(edge), accent), card->selected());
+          EXPECT_EQ(focused.pixel(edge), rest.pixel(edge)) << "the focus leaves the edge as it was";
+          EXPECT_FALSE(near(rest.pixelColor(ring), accent));
+          EXPECT_FALSE(near(focused.pixelColor(strip), accent));
+          EXPECT_TRUE(near(focused.pixelColor(ring), accent));
+        }
+      }
     }
   }
 }
