@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "kit/arrival_test_support.h"
 #include "kit/kit_test_support.h"
 
 namespace {
@@ -126,31 +129,15 @@ TEST(PageScrollKeysTest, AClickOnABlankPartGivesThePageTheKeys) {
 // pane that closes with the focus in it, and a control made and focused in
 // the same turn, whose place the page knows only once it is laid out.
 TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
-  enum class Arrival { Tab, Backtab, PaneCloses, MadeJustNow };
-  struct Case {
-    const char* name;
-    Arrival arrival;
-    bool startAtEnd;  // the page scrolled to its end first, else at its top
-  };
-  const Case cases[] = {
-      {"Tab from the field", Arrival::Tab, true},
-      {"Shift+Tab from the field", Arrival::Backtab, false},
-      {"a pane closing", Arrival::PaneCloses, true},
-      {"a control made just now", Arrival::MadeJustNow, false},
-  };
-  for (const Case& c : cases) {
+  using KitTest::Arrival;
+  std::vector<KitTest::ArrivalCase> cases = KitTest::arrivalsFromOutside();
+  cases.push_back({"a control made just now", Arrival::MadeJustNow, false});
+  for (const KitTest::ArrivalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<QWidget> window = KitTest::window();
-    auto* layout = new QVBoxLayout(window.get());
-    auto* field = new QLineEdit(window.get());
-    layout->addWidget(field);
-    auto* pane = new QWidget(window.get());
-    auto* paneButton = new QPushButton(QStringLiteral("pane"), pane);
-    layout->addWidget(pane);
-    pane->setVisible(c.arrival == Arrival::PaneCloses);
-    auto* area = new QScrollArea(window.get());
+    KitTest::ArrivalWindow scene(KitTest::window(), c.arrival);
+    auto* area = new QScrollArea(&scene.window());
     area->setWidgetResizable(true);
-    layout->addWidget(area, 1);
+    scene.addPage(area);
     // A column in a row, as a page centres its column, of controls.
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
@@ -170,40 +157,20 @@ TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return controls.last()->isVisible() && bar->maximum() > 0; }));
     bar->setValue(c.startAtEnd ? bar->maximum() : 0);
 
-    QPushButton* expected = nullptr;
-    switch (c.arrival) {
-      case Arrival::Tab:
-      case Arrival::Backtab: {
-        field->setFocus(Qt::ShortcutFocusReason);
-        const bool back = c.arrival == Arrival::Backtab;
-        QTest::keyClick(window->windowHandle(), back ? Qt::Key_Backtab : Qt::Key_Tab);
-        expected = back ? controls.last() : controls.first();
-        break;
-      }
-      case Arrival::PaneCloses:
-        paneButton->setFocus(Qt::TabFocusReason);
-        pane->hide();
-        expected = controls.first();
-        break;
-      case Arrival::MadeJustNow: {
-        field->setFocus(Qt::TabFocusReason);
-        // A card with its button, as a list draws one anew.
-        auto* card = new QWidget(columnWidget);
-        auto* cardLayout = new QHBoxLayout(card);
-        auto* made = new QPushButton(QStringLiteral("made"), card);
-        cardLayout->addWidget(made);
-        column->addWidget(card);
-        card->show();
-        made->setFocus(Qt::OtherFocusReason);
-        expected = made;
-        break;
-      }
+    scene.arrive();
+    QPushButton* expected = c.arrival == Arrival::Backtab ? controls.last() : controls.first();
+    if (c.arrival == Arrival::MadeJustNow) {
+      // A card with its button, as a list draws one anew.
+      auto* card = new QWidget(columnWidget);
+      auto* cardLayout = new QHBoxLayout(card);
+      auto* made = new QPushButton(QStringLiteral("made"), card);
+      cardLayout->addWidget(made);
+      column->addWidget(card);
+      card->show();
+      made->setFocus(Qt::OtherFocusReason);
+      expected = made;
     }
-    ASSERT_EQ(QApplication::focusWidget(), expected);
-    QApplication::processEvents();
-    const QRect place(expected->mapTo(area->viewport(), QPoint(0, 0)), expected->size());
-    EXPECT_TRUE(area->viewport()->rect().contains(place))
-        << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
+    ASSERT_NO_FATAL_FAILURE(KitTest::expectLandedInSight(expected, *area));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,10 +29,15 @@ QUrl failing(const QUrl&, const QString&, const std::optional<QString>&, const s
   throw std::runtime_error("Bağlantı kurulamadı");
 }
 
-TEST(DownloadCardTest, ButtonsSymbolAndProgressFollowTheState) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-  DownloadStore store(nullptr);
-  DownloadCard card(store, preferences);
+// A card over a store of no file, and the preferences it draws with.
+class DownloadCardTest : public testing::Test {
+protected:
+  std::shared_ptr<BrowserPreferences> preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+  DownloadStore store{nullptr};
+  DownloadCard card{store, preferences};
+};
+
+TEST_F(DownloadCardTest, ButtonsSymbolAndProgressFollowTheState) {
   struct Case {
     DownloadEntry::State state;
     const char* symbol;
@@ -77,14 +81,11 @@ TEST(DownloadCardTest, ButtonsSymbolAndProgressFollowTheState) {
 
 // "Dosya yöneticisinde göster" where nothing could show the folder says so
 // under that card alone; the next try that shows it takes the notice away.
-TEST(DownloadCardTest, SaysWhenTheFolderCouldNotBeShown) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-  DownloadStore store(nullptr);
+TEST_F(DownloadCardTest, SaysWhenTheFolderCouldNotBeShown) {
   bool shows = false;
   store.setRevealHandler([&](const QUrl&, const std::function<void()>& notShown) {
     if (!shows) notShown();
   });
-  DownloadCard card(store, preferences);
   DownloadCard other(store, preferences);
   DownloadEntry entry;
   entry.id = QUuid::createUuid();
@@ -106,8 +107,12 @@ TEST(DownloadCardTest, SaysWhenTheFolderCouldNotBeShown) {
   EXPECT_TRUE(card.revealNotice()->isHidden());
 }
 
-TEST(DownloadsViewTest, RemoveAndClearFinishedGoThroughTheStore) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+class DownloadsViewTest : public testing::Test {
+protected:
+  std::shared_ptr<BrowserPreferences> preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+};
+
+TEST_F(DownloadsViewTest, RemoveAndClearFinishedGoThroughTheStore) {
   DownloadStore store(nullptr);
   store.setTransfer(failing);
   DownloadsView view(store, false, preferences);
@@ -147,34 +152,71 @@ QUrl untilCancelled(const QUrl&, const QString&, const std::optional<QString>&, 
   throw std::runtime_error("İptal edildi");
 }
 
-TEST(DownloadsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
+// A finished download as the list file keeps it, saved in `folder`.
+DownloadEntry finishedIn(const QTemporaryDir& folder, const QString& name) {
+  DownloadEntry entry;
+  entry.id = QUuid::createUuid();
+  entry.address = QStringLiteral("https://example.com/") + name;
+  entry.destination = QUrl::fromLocalFile(folder.filePath(name));
+  entry.state = DownloadEntry::State::Complete;
+  entry.received = entry.expected = 2048;
+  return entry;
+}
+
+// The downloads page as the keyboard meets it: over a list file in a folder
+// of its own that starts with `finished` finished downloads, where a new
+// download runs until it is cancelled. Whatever still runs at the end is
+// cancelled and waited for, so that no job outlives its store.
+class KeyboardDownloads {
+public:
+  KeyboardDownloads(std::shared_ptr<BrowserPreferences> preferences, int finished)
+      : m_preferences(std::move(preferences)) {
+    EXPECT_TRUE(m_folder.isValid());
+    QList<DownloadEntry> entries;
+    for (int index = 0; index < finished; ++index)
+      entries.append(finishedIn(m_folder, QStringLiteral("rapor-%1.pdf").arg(index)));
+    m_store = PagesTest::downloads(m_folder.filePath(QStringLiteral("downloads.json")), entries);
+    m_store->setTransfer(untilCancelled);
+  }
+  ~KeyboardDownloads() {
+    m_store->cancelAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_store->runningJobs() == 0; }, 60'000));
+  }
+  KeyboardDownloads(const KeyboardDownloads&) = delete;
+  KeyboardDownloads& operator=(const KeyboardDownloads&) = delete;
+
+  DownloadStore& store() { return *m_store; }
+
+  // Starts a download into the folder, which comes to the top of the list.
+  void startDownload() {
+    m_store->start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
+                   QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("arsiv.zip"))));
+  }
+
+  // Makes the page and shows it as an active window with nothing focused.
+  DownloadsView& show() {
+    m_view = std::make_unique<DownloadsView>(*m_store, false, m_preferences);
+    KeyboardTest::show(*m_view);
+    return *m_view;
+  }
+
+private:
+  std::shared_ptr<BrowserPreferences> m_preferences;
+  QTemporaryDir m_folder;
+  std::unique_ptr<DownloadStore> m_store;
+  std::unique_ptr<DownloadsView> m_view;
+};
+
+TEST_F(DownloadsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
   // A finished download (shown in the file manager, removed from the list)
   // and a running one (cancelled).
-  DownloadEntry complete;
-  complete.id = QUuid::createUuid();
-  complete.address = QStringLiteral("https://example.com/rapor.pdf");
-  complete.destination = QUrl::fromLocalFile(folder.filePath(QStringLiteral("rapor.pdf")));
-  complete.state = DownloadEntry::State::Complete;
-  complete.received = 2048;
-  complete.expected = 2048;
-  const QString file = folder.filePath(QStringLiteral("downloads.json"));
-  {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(DownloadStore::encode({complete}));
-  }
-  DownloadStore store(nullptr, file);
+  KeyboardDownloads downloads(preferences, 1);
+  DownloadStore& store = downloads.store();
   ASSERT_EQ(store.entries().size(), 1);
-  store.setTransfer(untilCancelled);
   QList<QUrl> revealed;
   store.setRevealHandler([&](const QUrl& url, const std::function<void()>&) { revealed.append(url); });
-  store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
-              QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
-  DownloadsView view(store, false, preferences);
-  KeyboardTest::show(view);
+  downloads.startDownload();
+  DownloadsView& view = downloads.show();
   ASSERT_EQ(view.cards().size(), 2);
   DownloadCard* running = view.cards().at(0);
   DownloadCard* finished = view.cards().at(1);
@@ -196,22 +238,11 @@ TEST(DownloadsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
   KeyboardTest::expectButtonsAct(KeyboardTest::tabChain(view));
 }
 
-// A finished download as the list file keeps it, saved in `folder`.
-DownloadEntry finishedIn(const QTemporaryDir& folder, const QString& name) {
-  DownloadEntry entry;
-  entry.id = QUuid::createUuid();
-  entry.address = QStringLiteral("https://example.com/") + name;
-  entry.destination = QUrl::fromLocalFile(folder.filePath(name));
-  entry.state = DownloadEntry::State::Complete;
-  entry.received = entry.expected = 2048;
-  return entry;
-}
-
 // "İptal" from the keyboard keeps the focus on its card once the download
 // has ended, on the card's remove button, wherever the card stands: a
 // second Return then acts on that card, never on another download or
 // outside the page.
-TEST(DownloadsViewTest, CancelFromTheKeyboardKeepsTheFocusOnItsCard) {
+TEST_F(DownloadsViewTest, CancelFromTheKeyboardKeepsTheFocusOnItsCard) {
   struct Case {
     const char* name;
     int finishedBefore;  // finished downloads in the list when it starts
@@ -219,25 +250,11 @@ TEST(DownloadsViewTest, CancelFromTheKeyboardKeepsTheFocusOnItsCard) {
   const Case cases[] = {{"a card after it", 1}, {"the only card", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QList<DownloadEntry> finished;
-    for (int index = 0; index < c.finishedBefore; ++index)
-      finished.append(finishedIn(folder, QStringLiteral("rapor-%1.pdf").arg(index)));
-    const QString file = folder.filePath(QStringLiteral("downloads.json"));
-    {
-      QFile out(file);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(DownloadStore::encode(finished));
-    }
-    DownloadStore store(nullptr, file);
+    KeyboardDownloads downloads(preferences, c.finishedBefore);
+    DownloadStore& store = downloads.store();
     ASSERT_EQ(store.entries().size(), c.finishedBefore);
-    store.setTransfer(untilCancelled);
-    store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
-                QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
-    DownloadsView view(store, false, preferences);
-    KeyboardTest::show(view);
+    downloads.startDownload();
+    DownloadsView& view = downloads.show();
     ASSERT_EQ(view.cards().size(), c.finishedBefore + 1);
     DownloadCard* running = view.cards().at(0);
     const QUuid id = running->entry().id;
@@ -257,42 +274,28 @@ TEST(DownloadsViewTest, CancelFromTheKeyboardKeepsTheFocusOnItsCard) {
 
 // The card that holds the keyboard keeps it when the cards are made anew,
 // as when a new download comes to the top of the list.
-TEST(DownloadsViewTest, TheFocusedCardKeepsTheFocusWhenANewDownloadArrives) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const DownloadEntry complete = finishedIn(folder, QStringLiteral("rapor.pdf"));
-  const QString file = folder.filePath(QStringLiteral("downloads.json"));
-  {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(DownloadStore::encode({complete}));
-  }
-  DownloadStore store(nullptr, file);
-  store.setTransfer(untilCancelled);
-  DownloadsView view(store, false, preferences);
-  KeyboardTest::show(view);
+TEST_F(DownloadsViewTest, TheFocusedCardKeepsTheFocusWhenANewDownloadArrives) {
+  KeyboardDownloads downloads(preferences, 1);
+  DownloadsView& view = downloads.show();
   ASSERT_EQ(view.cards().size(), 1);
+  const QUuid complete = view.cards().at(0)->entry().id;
   KeyboardTest::focus(view.cards().at(0)->removeButton());
   // The user works from the keyboard: the last input was a key, whatever
   // an earlier test clicked.
   QTest::keyClick(view.cards().at(0)->removeButton(), Qt::Key_Shift);
-  store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
-              QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
+  downloads.startDownload();
   ASSERT_EQ(view.cards().size(), 2);
   DownloadCard* card = view.cards().at(1);
-  EXPECT_EQ(card->entry().id, complete.id);
+  EXPECT_EQ(card->entry().id, complete);
   EXPECT_EQ(QApplication::focusWidget(), card->removeButton());
   EXPECT_TRUE(card->removeButton()->focusRing()->isVisible());
-  store.cancelAll();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
 }
 
 // A card removed from the keyboard hands the focus to the same button of
 // the next card, of the previous one after the last card, and to the page's
 // first control when no card is left to take it; never to a running
 // download's "İptal", which the next Return would press.
-TEST(DownloadsViewTest, ACardRemovedFromTheKeyboardHandsTheFocusToItsNeighbour) {
+TEST_F(DownloadsViewTest, ACardRemovedFromTheKeyboardHandsTheFocusToItsNeighbour) {
   struct Case {
     const char* name;
     bool running;     // a running download stands at the top of the list
@@ -309,25 +312,9 @@ TEST(DownloadsViewTest, ACardRemovedFromTheKeyboardHandsTheFocusToItsNeighbour) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QList<DownloadEntry> finished;
-    for (int index = 0; index < c.finished; ++index)
-      finished.append(finishedIn(folder, QStringLiteral("rapor-%1.pdf").arg(index)));
-    const QString file = folder.filePath(QStringLiteral("downloads.json"));
-    {
-      QFile out(file);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(DownloadStore::encode(finished));
-    }
-    DownloadStore store(nullptr, file);
-    store.setTransfer(untilCancelled);
-    if (c.running)
-      store.start(QUrl(QStringLiteral("https://example.com/arsiv.zip")),
-                  QUrl::fromLocalFile(folder.filePath(QStringLiteral("arsiv.zip"))));
-    DownloadsView view(store, false, preferences);
-    KeyboardTest::show(view);
+    KeyboardDownloads downloads(preferences, c.finished);
+    if (c.running) downloads.startDownload();
+    DownloadsView& view = downloads.show();
     ASSERT_EQ(view.cards().size(), c.finished + (c.running ? 1 : 0));
     const QUuid removed = view.cards().at(c.removed)->entry().id;
     KeyboardTest::focus(view.cards().at(c.removed)->removeButton());
@@ -342,8 +329,6 @@ TEST(DownloadsViewTest, ACardRemovedFromTheKeyboardHandsTheFocusToItsNeighbour) 
       EXPECT_EQ(QApplication::focusWidget(), remove);
       EXPECT_TRUE(remove->focusRing()->isVisible());
     }
-    store.cancelAll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
   }
 }
 
@@ -365,7 +350,7 @@ QByteArray oneDownload(const QByteArray& address, const QByteArray& destination,
          R"(,"received":0,"expected":-1,"state":"failed","detail":")" + detail + R"("}])";
 }
 
-TEST(DownloadsViewTest, AListSetAsideIsNamedOnThePage) {
+TEST_F(DownloadsViewTest, AListSetAsideIsNamedOnThePage) {
   const DownloadListCase cases[] = {
       {"damaged", "[{\"id\":", 0, 0, true},
       {"start_out_of_range", oneDownload("https://a.com/f", "file:///tmp/f", "", "252423993600"), 0, 0, true},
@@ -375,7 +360,6 @@ TEST(DownloadsViewTest, AListSetAsideIsNamedOnThePage) {
       {"huge_detail", oneDownload("https://a.com/f", "file:///tmp/f", QByteArray(3 << 20, 'e')), 1, 8'192, false},
       {"sound", oneDownload("https://a.com/f", "file:///tmp/f", "neden"), 1, 5, false},
   };
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
   // Read before the page is made, or on a worker while the page shows.
   for (const bool onWorker : {false, true}) {
     for (const DownloadListCase& c : cases) {
@@ -397,8 +381,7 @@ TEST(DownloadsViewTest, AListSetAsideIsNamedOnThePage) {
   }
 }
 
-TEST(DownloadsViewTest, PrivateNote) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
+TEST_F(DownloadsViewTest, PrivateNote) {
   DownloadStore store(nullptr);
   DownloadsView view(store, true, preferences);
   EXPECT_TRUE(view.noteText().startsWith("Gizli oturum kapanınca"));
@@ -470,10 +453,7 @@ TEST_P(DownloadsFit, CardsAndButtonsStayInsideThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, DownloadsFit, testing::Values(900, 1200, 1600));
 
-TEST(DownloadCardTest, ShortNamesShowWhole) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-  DownloadStore store(nullptr);
-  DownloadCard card(store, preferences);
+TEST_F(DownloadCardTest, ShortNamesShowWhole) {
   card.setEntry(PagesTest::download(QStringLiteral("/tmp"), QStringLiteral("a.zip"),
                                     QStringLiteral("https://example.com/a.zip"), DownloadEntry::State::Complete));
   card.resize(900, card.sizeHint().height());
@@ -487,10 +467,7 @@ TEST(DownloadCardTest, ShortNamesShowWhole) {
 
 // While a download runs without a known size the bar gives way to a turning
 // spinner; with a size, the bar shows the share received.
-TEST(DownloadCardTest, UnknownSizeShowsTheSpinner) {
-  auto preferences = PagesTest::preferences(QStringLiteral("pages-downloads-test"));
-  DownloadStore store(nullptr);
-  DownloadCard card(store, preferences);
+TEST_F(DownloadCardTest, UnknownSizeShowsTheSpinner) {
   DownloadEntry running = PagesTest::download(QStringLiteral("/tmp"), QStringLiteral("a.zip"),
                                               QStringLiteral("https://example.com/a.zip"), DownloadEntry::State::Running);
   running.expected = -1;

@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kit/arrival_test_support.h"
 #include "kit/focus_ring.h"
 #include "kit/kivo_action_button.h"
 #include "kit/kit_label.h"
@@ -96,30 +96,14 @@ TEST_F(SettingsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
 // its top reaches the footer's link; a pane that closes with the focus in
 // it (the developer tools) hands the focus to the first card.
 TEST_F(SettingsViewTest, TheKeyboardLandsInSightWhereverItComesFrom) {
-  enum class Arrival { Tab, Backtab, PaneCloses };
-  struct Case {
-    const char* name;
-    Arrival arrival;
-    bool atEnd;  // the page scrolled to its end first, else to its top
-  };
-  const Case cases[] = {
-      {"Tab from the address field", Arrival::Tab, true},
-      {"Shift+Tab from the address field", Arrival::Backtab, false},
-      {"a pane closing with the focus", Arrival::PaneCloses, true},
-  };
-  for (const Case& c : cases) {
+  using KitTest::Arrival;
+  for (const KitTest::ArrivalCase& c : KitTest::arrivalsFromOutside()) {
     SCOPED_TRACE(c.name);
     preferences->setAppearance(BrowserAppearance::Dark);
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* address = new QLineEdit(&window);
-    layout->addWidget(address);
-    auto* pane = new QWidget(&window);
-    auto* paneButton = new QPushButton(QStringLiteral("Öğeler"), pane);
-    layout->addWidget(pane);
-    pane->setVisible(c.arrival == Arrival::PaneCloses);
+    KitTest::ArrivalWindow scene(std::make_unique<QWidget>(), c.arrival);
+    QWidget& window = scene.window();
     auto* view = new SettingsView(*model, SettingsView::commandRows(), &window);
-    layout->addWidget(view, 1);
+    scene.addPage(view);
     KeyboardTest::show(window, QSize(1200, 700));
     auto* area = view->findChild<QScrollArea*>();
     ASSERT_TRUE(area);
@@ -129,30 +113,13 @@ TEST_F(SettingsViewTest, TheKeyboardLandsInSightWhereverItComesFrom) {
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       view->mapTo(&window, QPoint(8, view->height() / 2)));
     ASSERT_TRUE(area->hasFocus());
-    QTest::keyClick(window.windowHandle(), c.atEnd ? Qt::Key_End : Qt::Key_Home);
-    ASSERT_EQ(bar->value(), c.atEnd ? bar->maximum() : 0);
+    QTest::keyClick(window.windowHandle(), c.startAtEnd ? Qt::Key_End : Qt::Key_Home);
+    ASSERT_EQ(bar->value(), c.startAtEnd ? bar->maximum() : 0);
 
-    KivoButton* expected = nullptr;
-    switch (c.arrival) {
-      case Arrival::Tab:
-      case Arrival::Backtab: {
-        address->setFocus(Qt::ShortcutFocusReason);
-        const bool back = c.arrival == Arrival::Backtab;
-        QTest::keyClick(window.windowHandle(), back ? Qt::Key_Backtab : Qt::Key_Tab);
-        expected = back ? static_cast<KivoButton*>(view->developerToolsButton()) : view->appearanceCards().first();
-        break;
-      }
-      case Arrival::PaneCloses:
-        paneButton->setFocus(Qt::TabFocusReason);
-        pane->hide();
-        expected = view->appearanceCards().first();
-        break;
-    }
-    ASSERT_EQ(QApplication::focusWidget(), expected);
-    QApplication::processEvents();
-    const QRect place(expected->mapTo(area->viewport(), QPoint(0, 0)), expected->size());
-    EXPECT_TRUE(area->viewport()->rect().contains(place))
-        << place.top() << " " << place.bottom() << " in " << area->viewport()->height();
+    scene.arrive();
+    KivoButton* expected = c.arrival == Arrival::Backtab ? static_cast<KivoButton*>(view->developerToolsButton())
+                                                         : view->appearanceCards().first();
+    ASSERT_NO_FATAL_FAILURE(KitTest::expectLandedInSight(expected, *area));
     EXPECT_TRUE(expected->focusRing()->isVisible());
     if (c.arrival == Arrival::Tab) {
       QTest::keyClick(window.windowHandle(), Qt::Key_Space);
@@ -411,9 +378,10 @@ TEST_F(SettingsViewTest, AFailedSaveShowsOnThePageAndOnceInTheWindowNotice) {
   // A failure that starts with a change made elsewhere (another window's
   // page) is not told in this window; one that starts in the colour editor
   // opened on this page is.
-  store->setWriter([](const QByteArray&, const QString& path) {
+  const auto readOnlyFolder = [](const QByteArray&, const QString& path) {
     throw SystemError(EROFS, "create temporary file for " + path.toStdString());
-  });
+  };
+  store->setWriter(readOnlyFolder);
   preferences->setAccentHex(QStringLiteral("c87936"));
   store->finishSaves();
   EXPECT_EQ(notices.count(), 1);
@@ -421,9 +389,7 @@ TEST_F(SettingsViewTest, AFailedSaveShowsOnThePageAndOnceInTheWindowNotice) {
   store->setWriter(ProfileFiles::write);
   preferences->setAccentHex(QStringLiteral("c87936"));
   store->finishSaves();
-  store->setWriter([](const QByteArray&, const QString& path) {
-    throw SystemError(EROFS, "create temporary file for " + path.toStdString());
-  });
+  store->setWriter(readOnlyFolder);
   QTest::mouseClick(view.colorPicker(), Qt::LeftButton);
   QCoreApplication::processEvents();
   ASSERT_TRUE(view.colorPicker()->editor());
