@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <thread>
 
 #include "base/bridge_error.h"
 #include "network/network_error.h"
@@ -31,6 +32,7 @@
 #include "platform/file_failure_text.h"
 #include "platform/file_rename.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/disk_gate.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
 #include "platform/owned_work.h"
@@ -747,6 +749,44 @@ TEST_F(DownloadStoreTest, GoesWithoutWaitingForAFlushTheDiskHolds) {
     ASSERT_TRUE(runEventsUntil([&] { return stagingFiles().isEmpty(); })) << stagingFiles().join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(target.toLocalFile()));
     QFile::remove(m_list);
+  }
+}
+
+// Publishing a finished download (its marks, its second name, the mode, the
+// rename) runs on the job's worker: a disk that holds any of them (a FUSE
+// or network folder, a stick mounted sync) holds no window. The main thread
+// goes on serving events meanwhile, and records the end once it is made.
+TEST_F(DownloadStoreTest, PublishingThatTheDiskHoldsHoldsNoWindow) {
+  for (const bool atTheLink : {false, true}) {
+    SCOPED_TRACE(atTheLink ? "the second name held" : "the rename held");
+    FakeTransfer fake;
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    auto gate = std::make_shared<DiskGate>();
+    if (atTheLink) {
+      store.setLinkMaker([gate](const QString& file, const QString& name) {
+        gate->pass();
+        return linkFile(file, name);
+      });
+    } else {
+      store.setBeforePublish([gate] { gate->pass(); });
+    }
+    const QUrl target = destination(atTheLink ? QStringLiteral("linked.bin") : QStringLiteral("renamed.bin"));
+    const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/held")), target);
+    ASSERT_TRUE(runEventsUntil([&] { return gate->thread() != std::thread::id(); }));
+    EXPECT_NE(gate->thread(), std::this_thread::get_id());
+    // The window answers: a call queued now runs while the disk holds the job.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    ASSERT_TRUE(runEventsUntil([&] { return answered; }));
+    EXPECT_EQ(find(store, id)->state, State::Running);
+    EXPECT_FALSE(QFile::exists(target.toLocalFile()));
+    gate->open();
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
+    EXPECT_EQ(find(store, id)->state, State::Complete);
+    EXPECT_EQ(contents(target.toLocalFile()), fake.body);
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    store.flush();
   }
 }
 
