@@ -434,55 +434,62 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
 TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLock) {
   const TemporaryFolder home(QStringLiteral("kivo-quit-bound-"));
   const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
-  StartPlan plan;
-  plan.fileLessProfile = true;
-  AppDelegate delegate{plan};
-  delegate.workspace().newWindow();
-  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now() - BackgroundWriter::kQuitPatience;
-  delegate.setQuitClock([&now] { return now; });
-  // A write the disk holds: what the file panels showed.
   auto gate = std::make_shared<DiskGate>();
-  FilePanelMemory& memory = delegate.workspace().filePanelMemory();
-  memory.finishWork();
-  memory.setBeforeDisk([gate] { gate->pass(); });
-  FilePanelState::Shown shown;
-  shown.lastVisited = QUrl::fromLocalFile(home.path());
-  memory.keep(shown);
-  ASSERT_TRUE(gate->entered(1));
-  // Another holder of the preferences' lock, and a choice that waits for it.
-  const std::shared_ptr<SettingsStore> storage = delegate.workspace().preferences()->storage();
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(storage->lockFile()).absolutePath()));
-  FileLock held = FileLock::take(storage->lockFile());
-  ASSERT_TRUE(held.held());
-  delegate.workspace().preferences()->setAppearance(BrowserAppearance::Dark);
-  ASSERT_TRUE(runEventsUntil([&] { return storage->waitsForLock(); }, kWatchdog));
+  std::string said;
+  QString panelsFile;
+  {
+    StartPlan plan;
+    plan.fileLessProfile = true;
+    AppDelegate delegate{plan};
+    delegate.workspace().newWindow();
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now() - BackgroundWriter::kQuitPatience;
+    delegate.setQuitClock([&now] { return now; });
+    // A write the disk holds: what the file panels showed.
+    FilePanelMemory& memory = delegate.workspace().filePanelMemory();
+    panelsFile = memory.file();
+    memory.finishWork();
+    memory.setBeforeDisk([gate] { gate->pass(); });
+    FilePanelState::Shown shown;
+    shown.lastVisited = QUrl::fromLocalFile(home.path());
+    memory.keep(shown);
+    ASSERT_TRUE(gate->entered(1));
+    // Another holder of the preferences' lock, and a choice that waits for it.
+    const std::shared_ptr<SettingsStore> storage = delegate.workspace().preferences()->storage();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(storage->lockFile()).absolutePath()));
+    FileLock held = FileLock::take(storage->lockFile());
+    ASSERT_TRUE(held.held());
+    delegate.workspace().preferences()->setAppearance(BrowserAppearance::Dark);
+    ASSERT_TRUE(runEventsUntil([&] { return storage->waitsForLock(); }, kWatchdog));
 
-  bool waited = false;
-  QTimer::singleShot(0, &delegate, [&] {
-    delegate.quitApplication();
-    // The quit waits in the window; by the quit's clock its wait takes an
-    // hour before the lock goes and the quit goes on to its ending.
-    waited = storage->waitsForLock();
-    now += std::chrono::hours(1);
-    held = FileLock();
-  });
-  QTimer::singleShot(kWatchdog, &delegate, [] { QCoreApplication::exit(1); });
-  testing::internal::CaptureStderr();
-  const int status = QCoreApplication::exec();
-  const std::string said = testing::internal::GetCapturedStderr();
+    bool waited = false;
+    QTimer::singleShot(0, &delegate, [&] {
+      delegate.quitApplication();
+      // The quit waits in the window; by the quit's clock its wait takes an
+      // hour before the lock goes and the quit goes on to its ending.
+      waited = storage->waitsForLock();
+      now += std::chrono::hours(1);
+      held = FileLock();
+    });
+    QTimer::singleShot(kWatchdog, &delegate, [] { QCoreApplication::exit(1); });
+    testing::internal::CaptureStderr();
+    const int status = QCoreApplication::exec();
+    said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0) << "the quit went on once the lock went";
+    EXPECT_TRUE(waited) << "the quit waited for the lock first";
+  }
+  // The write given up ends by itself, before the folder goes.
   gate->open();
-  ASSERT_EQ(status, 0) << "the quit went on once the lock went";
-  EXPECT_TRUE(waited) << "the quit waited for the lock first";
-  const std::string late = (QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") +
-                            UserFolders::shownPath(memory.file()) +
-                            QStringLiteral("; Kivo onları beklemeden kapanıyor."))
-                               .toStdString();
-  // Qt's own warnings may stand beside the quit's one line.
+  ASSERT_TRUE(OwnedWork::allEndedBy(std::chrono::steady_clock::now() + kWatchdog));
+  const QString late = QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") +
+                       UserFolders::shownPath(panelsFile) + QStringLiteral("; Kivo onları beklemeden kapanıyor.");
+  // Qt's own warnings may stand beside the quit's one line, and the line may
+  // go on to name background work that was still running.
   QStringList lines;
   for (const QString& written : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
     if (written.startsWith(QStringLiteral("Kivo: "))) lines << written;
   }
-  EXPECT_EQ(lines, QStringList{QString::fromStdString(late)}) << said;
+  ASSERT_EQ(lines.size(), 1) << said;
+  EXPECT_TRUE(lines.first().startsWith(late)) << said;
 }
 
 // How the session runs up to the quit.

@@ -206,7 +206,7 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
   if (file.isEmpty()) return;
   m_keeper.begin(
       this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
-      [this](TakenFile read) { landRead(std::move(read)); });
+      [this](TakenFile read) { joinRead(std::move(read)); });
 }
 
 DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFiles::Access access,
@@ -286,13 +286,13 @@ DownloadStore::TakenFile DownloadStore::readTakenFile(const QString& file) {
   return readFile(file, ProfileFiles::Access::Owner, {});
 }
 
-void DownloadStore::landRead(TakenFile read) {
+void DownloadStore::joinRead(TakenFile read) {
   // The changes made meanwhile are saved with what the file held, and the
   // file says at once that the downloads running when the owner ended were
   // interrupted (or finished): another process that reads it must not show
   // them running.
   removeOnceSaved(std::exchange(read.goOnceSaved, {}));
-  if (m_keeper.land(std::move(read), m_entries)) persist();
+  if (m_keeper.joinRead(std::move(read), m_entries)) persist();
   startWaitingJobs();
 }
 

@@ -277,7 +277,7 @@ private:
   // Reads `file` as a store with `access` reads it at its start.
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
-  void landRead(TakenFile read);
+  void joinRead(TakenFile read);
   void startWaitingJobs();
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);

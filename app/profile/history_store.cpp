@@ -77,7 +77,7 @@ HistoryStore::HistoryStore(const QString& file, ProfileFiles::Access access, con
   if (file.isEmpty()) return;
   m_keeper.begin(
       this, std::move(start), [file, access, readOnlyReason] { return readFile(file, access, readOnlyReason); },
-      [this](TakenFile read) { landRead(std::move(read)); });
+      [this](TakenFile read) { joinRead(std::move(read)); });
 }
 
 HistoryStore::TakenFile HistoryStore::readFile(const QString& file, ProfileFiles::Access access,
@@ -91,9 +91,9 @@ HistoryStore::TakenFile HistoryStore::readTakenFile(const QString& file) {
   return readFile(file, ProfileFiles::Access::Owner, {});
 }
 
-void HistoryStore::landRead(TakenFile read) {
+void HistoryStore::joinRead(TakenFile read) {
   // The changes made meanwhile are saved with what the file held.
-  if (!m_keeper.land(std::move(read), m_entries)) return;
+  if (!m_keeper.joinRead(std::move(read), m_entries)) return;
   if (savesToFile()) {
     persist();
   } else if (m_keeper.list().ownsFile()) {

@@ -289,7 +289,7 @@ private:
   // Reads `file` as a store with `access` reads it at its start.
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
-  void landRead(TakenFile read);
+  void joinRead(TakenFile read);
   void takeOutcome(const std::optional<QString>& error);
   void persist();
   // Has the save worker remove the copies of the clears made since it last

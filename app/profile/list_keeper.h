@@ -1,8 +1,8 @@
 // What a list store (the history, the download list) does around its file,
 // the same for every list: the read of its start, on a worker or at once;
 // the guard that saves nothing before that read has landed and nothing to a
-// file the store may not write; the landing, which joins the file's entries
-// with those the store gained meanwhile, less what its clears removed; the
+// file the store may not write; the join of what was read, which adds the file's
+// entries to those the store gained meanwhile, less what its clears removed; the
 // take-over, by which a store that found its profile owned by another
 // process becomes the owner and joins its session into the file; and the
 // outcome of its saves, so that a failed save is tried again and a caller
@@ -14,7 +14,7 @@
 // it was made, so that the file loses what the clear would have removed had
 // the store owned it then, and keeps what the owner added afterwards.
 //
-// The store keeps its entries and signals; the keeper shows what a landing
+// The store keeps its entries and signals; the keeper shows what a read
 // or a take-over changed through the store's signals (Shown).
 // Lives on the store's thread; the save outcome is shared with the save
 // worker and the download jobs.
@@ -80,7 +80,7 @@ public:
   using Merge = std::function<QList<Entry>(const QList<Entry>& onDisk, const QList<Entry>& held,
                                            const QSet<QUuid>& readAtStart)>;
 
-  // What the store shows of a landing or a take-over: its signals, and its
+  // What the store shows of a read or a take-over: its signals, and its
   // persistence error from then on.
   struct Shown {
     std::function<void()> entriesChanged;
@@ -95,8 +95,8 @@ public:
   ListFile& list() { return m_list; }
 
   // Begins the read of the start: `read` runs as `how` asks, and what it
-  // brings goes to `land` on the thread of `context`, which hands it to
-  // land() below.
+  // brings goes to `onLand` on the thread of `context`, which hands it to
+  // joinRead() below.
   void begin(QObject* context, StartRead how, std::function<Taken()> read, std::function<void(Taken)> onLand) {
     m_read.begin(context, std::move(how), std::move(read), std::move(onLand));
   }
@@ -131,8 +131,8 @@ public:
 
   // Takes what the read of the start found into `entries` and shows what
   // changed. True when the list must be saved now.
-  bool land(Taken read, QList<Entry>& entries) {
-    Landing landing;
+  bool joinRead(Taken read, QList<Entry>& entries) {
+    ReadChanges changes;
     const bool keptAsideBefore = m_list.keptAside().has_value();
     m_list = std::move(read.list);
     const Removes cleared = std::exchange(m_clearedWhileReading, Removes());
@@ -145,13 +145,13 @@ public:
       if (cleared) read.entries->removeIf(cleared);
       if (!read.entries->isEmpty()) {
         entries = entries.isEmpty() ? std::move(*read.entries) : m_merge(*read.entries, entries, {});
-        landing.entriesChanged = true;
+        changes.entriesChanged = true;
       }
     }
-    landing.keptAsideChanged = m_list.keptAside().has_value() != keptAsideBefore;
-    landing.error = read.error;
-    landing.save = std::exchange(m_changedWhileReading, false) || read.changed;
-    return show(landing);
+    changes.keptAsideChanged = m_list.keptAside().has_value() != keptAsideBefore;
+    changes.error = read.error;
+    changes.save = std::exchange(m_changedWhileReading, false) || read.changed;
+    return show(changes);
   }
 
   // Takes `taken`, read by this store as the file's new owner, as the saved
@@ -172,19 +172,19 @@ public:
     if (const Removes cleared = std::exchange(m_clearsForTakenFile, Removes()); cleared && taken.entries) {
       taken.entries->removeIf(cleared);
     }
-    Landing landing;
+    ReadChanges changes;
     const bool keptAsideBefore = m_list.keptAside().has_value();
     m_list = std::move(taken.list);
     // A file that held no list that could be read adds nothing and takes
     // nothing away.
     if (taken.entries) {
       entries = m_merge(*taken.entries, entries, m_readAtStart);
-      landing.entriesChanged = true;
+      changes.entriesChanged = true;
     }
     m_readAtStart.clear();
-    landing.keptAsideChanged = m_list.keptAside().has_value() != keptAsideBefore;
-    landing.error = taken.error;
-    show(landing);
+    changes.keptAsideChanged = m_list.keptAside().has_value() != keptAsideBefore;
+    changes.error = taken.error;
+    show(changes);
     return true;
   }
 
@@ -221,20 +221,20 @@ public:
   }
 
 private:
-  // What a landing or a take-over changed.
-  struct Landing {
+  // What a read or a take-over changed.
+  struct ReadChanges {
     bool entriesChanged = false;
     bool keptAsideChanged = false;
     std::optional<QString> error;  // the store's persistence error from now on
     bool save = false;             // the list must be saved now
   };
 
-  // Shows `landing` through the store; returns whether to save.
-  bool show(const Landing& landing) const {
-    if (landing.entriesChanged) m_shown.entriesChanged();
-    if (landing.keptAsideChanged) m_shown.keptAsideChanged();
-    m_shown.persistenceError(landing.error);
-    return landing.save;
+  // Shows `changes` through the store; returns whether to save.
+  bool show(const ReadChanges& changes) const {
+    if (changes.entriesChanged) m_shown.entriesChanged();
+    if (changes.keptAsideChanged) m_shown.keptAsideChanged();
+    m_shown.persistenceError(changes.error);
+    return changes.save;
   }
 
   static Removes either(const Removes& first, const Removes& second) {
