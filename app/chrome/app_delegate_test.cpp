@@ -480,16 +480,23 @@ TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLoc
   // The write given up ends by itself, before the folder goes.
   gate->open();
   ASSERT_TRUE(OwnedWork::allEndedBy(std::chrono::steady_clock::now() + kWatchdog));
-  const QString late = QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ") +
-                       UserFolders::shownPath(panelsFile) + QStringLiteral("; Kivo onları beklemeden kapanıyor.");
-  // Qt's own warnings may stand beside the quit's one line, and the line may
-  // go on to name background work that was still running.
+  // Qt's own warnings may stand beside the quit's one line. The line names
+  // the held write among the saves it gave up on (the preferences' own save,
+  // queued behind the lock, may be one of them), and may go on to name
+  // background work that was still running.
   QStringList lines;
   for (const QString& written : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
     if (written.startsWith(QStringLiteral("Kivo: "))) lines << written;
   }
   ASSERT_EQ(lines.size(), 1) << said;
-  EXPECT_TRUE(lines.first().startsWith(late)) << said;
+  const QString line = lines.first();
+  const QString late = QStringLiteral("Kivo: şu dosyaların son kaydı beklenenden uzun sürdü: ");
+  const QString ending = QStringLiteral("; Kivo onları beklemeden kapanıyor.");
+  ASSERT_TRUE(line.startsWith(late)) << said;
+  const qsizetype end = line.indexOf(ending);
+  ASSERT_GT(end, 0) << said;
+  const QStringList named = line.mid(late.size(), end - late.size()).split(QStringLiteral(", "));
+  EXPECT_TRUE(named.contains(UserFolders::shownPath(panelsFile))) << said;
 }
 
 // How the session runs up to the quit.
