@@ -517,7 +517,7 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
           decided->wait(stop.get_token());
         }
         if (outcome.finalUrl && !stop.stop_requested() && beforePublish) beforePublish();
-        const JobEnd end = publishJob(outcome, stop.stop_requested(), staging, destination, secondName);
+        const JobEnd end = publishJob(outcome, stop.get_token(), staging, destination, secondName);
         QCoreApplication* application = QCoreApplication::instance();
         if (!application) return;
         QMetaObject::invokeMethod(
@@ -544,11 +544,11 @@ bool DownloadStore::giveSecondName(const QString& staging, const QString& name, 
   }
 }
 
-DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, bool cancelled,
+DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, const std::stop_token& stop,
                                                 const QString& staging, const QUrl& destination,
                                                 const LinkMaker& secondName) {
   JobEnd end;
-  if (cancelled) {
+  if (stop.stop_requested()) {
     // A job stopped before it published (a cancel, the shutdown, the
     // store's end) publishes nothing, whatever its transfer made.
     end.state = DownloadEntry::State::Cancelled;
@@ -572,10 +572,17 @@ DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, 
       }
       publish(staging, target);
     } catch (const std::exception& error) {
-      end.state = DownloadEntry::State::Failed;
-      end.detail = failureText(error, destination);
       // Nothing was published: the second name goes before the staging file.
       removeSecondName(std::exchange(end.published, QString()));
+      if (stop.stop_requested()) {
+        // Stopped while the disk held the publishing: a quit that gave the
+        // job up has removed its staging name already, and what failed
+        // after that is no failure of the download's to tell anyone.
+        end.state = DownloadEntry::State::Cancelled;
+      } else {
+        end.state = DownloadEntry::State::Failed;
+        end.detail = failureText(error, destination);
+      }
     }
   }
   // No staging file survives a job. It goes before the end is recorded: on

@@ -289,8 +289,10 @@ private:
     QString published;  // the second name the published file keeps until the list records its end
   };
   // On the job's worker: publishes what the transfer made (or nothing, for
-  // a stopped or failed job) and removes the staging file.
-  static JobEnd publishJob(const TransferOutcome& outcome, bool cancelled, const QString& staging,
+  // a stopped or failed job) and removes the staging file. `stop` is the
+  // job's: a stop that comes while the disk holds the publishing lets it
+  // finish, and a failure it then meets is the stop's, not the user's.
+  static JobEnd publishJob(const TransferOutcome& outcome, const std::stop_token& stop, const QString& staging,
                            const QUrl& destination, const LinkMaker& secondName);
   // Records how the download `id` ended; `published`: the second name its
   // published file keeps until that is saved.

@@ -790,6 +790,39 @@ TEST_F(DownloadStoreTest, PublishingThatTheDiskHoldsHoldsNoWindow) {
   }
 }
 
+// A quit that gives up on a download the disk holds in its publishing stops
+// it and removes its staging name at once. The publishing then fails on a
+// name that is gone: the download ends cancelled, publishes nothing and
+// says nothing, for the quit's one line is the only one it writes.
+TEST_F(DownloadStoreTest, PublishingStoppedWhileTheDiskHoldsItEndsCancelledWithoutAWord) {
+  FakeTransfer fake;
+  DownloadStore store(m_network, m_list);
+  store.setTransfer(fake.function());
+  auto gate = std::make_shared<DiskGate>();
+  store.setLinkMaker([gate](const QString& file, const QString& name) {
+    gate->pass();
+    return linkFile(file, name);
+  });
+  const QUrl target = destination(QStringLiteral("held.bin"));
+  const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/held")), target);
+  ASSERT_TRUE(runEventsUntil([&] { return gate->thread() != std::thread::id(); }));
+  const QStringList staging = stagingFiles();
+  ASSERT_EQ(staging.size(), 1);
+  store.cancel(id);
+  ASSERT_TRUE(QFile::remove(QDir(m_folder.path()).filePath(staging.first())));
+  testing::internal::CaptureStderr();
+  gate->open();
+  const bool ended = runEventsUntil([&] { return finished(store, id); });
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(find(store, id)->state, State::Cancelled);
+  EXPECT_EQ(said, "");
+  EXPECT_FALSE(QFile::exists(target.toLocalFile()));
+  EXPECT_TRUE(stagingFiles().isEmpty());
+  EXPECT_TRUE(secondNames().isEmpty());
+  store.flush();
+}
+
 TEST_F(DownloadStoreTest, FailedTransferPublishesNothingAndKeepsTheOldFile) {
   FakeTransfer fake;
   fake.error = kMismatch;
