@@ -29,18 +29,15 @@
 
 namespace {
 
-class HistoryViewTest : public testing::Test {
+class HistoryViewTest : public PagesTest::ModelTest {
 protected:
+  HistoryViewTest() : ModelTest(QStringLiteral("pages-history-test")) {}
   void SetUp() override {
-    preferences = PagesTest::preferences(QStringLiteral("pages-history-test"));
-    model = PagesTest::model(preferences);
     store().record(QStringLiteral("https://example.com/cay"), QStringLiteral("Çay Evi"), store().revision());
     store().record(QStringLiteral("https://example.org/"), QString(), store().revision());
     store().record(QStringLiteral("https://news.example/"), QStringLiteral("Haberler"), store().revision());
   }
   HistoryStore& store() { return model->profile()->history(); }
-  std::shared_ptr<BrowserPreferences> preferences;
-  std::unique_ptr<BrowserModel> model;
 };
 
 struct QueryCase {

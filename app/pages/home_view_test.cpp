@@ -19,14 +19,9 @@
 
 namespace {
 
-class HomeViewTest : public testing::Test {
+class HomeViewTest : public PagesTest::ModelTest {
 protected:
-  void SetUp() override {
-    preferences = PagesTest::preferences(QStringLiteral("pages-home-test"));
-    model = PagesTest::model(preferences);
-  }
-  std::shared_ptr<BrowserPreferences> preferences;
-  std::unique_ptr<BrowserModel> model;
+  HomeViewTest() : ModelTest(QStringLiteral("pages-home-test")) {}
 };
 
 TEST_F(HomeViewTest, ReturnAndArrowNavigateWithTheSearchDraft) {

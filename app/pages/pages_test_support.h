@@ -53,6 +53,14 @@ inline std::unique_ptr<BrowserModel> model(std::shared_ptr<BrowserPreferences> p
   return made;
 }
 
+// A page's test: preferences of the test's own name and a model over them.
+class ModelTest : public testing::Test {
+protected:
+  explicit ModelTest(const QString& name) : preferences(PagesTest::preferences(name)), model(PagesTest::model(preferences)) {}
+  std::shared_ptr<BrowserPreferences> preferences;
+  std::unique_ptr<BrowserModel> model;
+};
+
 // The bytes of the file at `path`; empty when it cannot be read.
 inline QByteArray contents(const QString& path) {
   QFile file(path);

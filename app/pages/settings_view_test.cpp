@@ -11,9 +11,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "kit/arrival_test_support.h"
@@ -46,14 +48,49 @@ bool waitFor(const std::function<bool()>& done) {
   return runEventsUntil(done, std::chrono::seconds(120));
 }
 
-class SettingsViewTest : public testing::Test {
-protected:
-  void SetUp() override {
-    preferences = PagesTest::preferences(QStringLiteral("pages-settings-test"));
-    model = PagesTest::model(preferences);
+// Whether two colours look the same: within a few steps in each channel.
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+         std::abs(a.blue() - b.blue()) <= 6;
+}
+
+// Three points across the middle of each side of an outlined box that runs
+// from (0, 0) to (`width`, `height`), from the outside in: on the outline,
+// on the strip inside it, and where a ring inside that strip runs.
+struct AcrossASide {
+  QPoint edge, strip, ring;
+};
+std::array<AcrossASide, 4> acrossEachSide(int width, int height, QPoint middle) {
+  return {{
+      {{1, middle.y()}, {3, middle.y()}, {5, middle.y()}},
+      {{width - 2, middle.y()}, {width - 4, middle.y()}, {width - 6, middle.y()}},
+      {{middle.x(), 1}, {middle.x(), 3}, {middle.x(), 5}},
+      {{middle.x(), height - 2}, {middle.x(), height - 4}, {middle.x(), height - 6}},
+  }};
+}
+
+// Across each side, in pictures of a card at rest and focused (`at` maps a
+// card's point to the pictures' pixel): the accent runs along the outline of
+// the selected card only, and the focus leaves the outline as it was; the
+// ring is an accent line further in, with the card between it and the edge.
+void expectRingInsideTheOutline(const QImage& rest, const QImage& focused, const std::array<AcrossASide, 4>& sides,
+                                const QColor& accent, bool selected, const std::function<QPoint(QPoint)>& at) {
+  for (const AcrossASide& side : sides) {
+    SCOPED_TRACE(std::to_string(side.edge.x()) + "," + std::to_string(side.edge.y()));
+    const QPoint edge = at(side.edge);
+    const QPoint strip = at(side.strip);
+    const QPoint ring = at(side.ring);
+    EXPECT_EQ(near(rest.pixelColor(edge), accent), selected);
+    EXPECT_EQ(focused.pixel(edge), rest.pixel(edge)) << "the focus leaves the edge as it was";
+    EXPECT_FALSE(near(rest.pixelColor(ring), accent));
+    EXPECT_FALSE(near(focused.pixelColor(strip), accent));
+    EXPECT_TRUE(near(focused.pixelColor(ring), accent));
   }
-  std::shared_ptr<BrowserPreferences> preferences;
-  std::unique_ptr<BrowserModel> model;
+}
+
+class SettingsViewTest : public PagesTest::ModelTest {
+protected:
+  SettingsViewTest() : ModelTest(QStringLiteral("pages-settings-test")) {}
 };
 
 TEST_F(SettingsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
@@ -185,10 +222,6 @@ TEST_F(SettingsViewTest, BackdropCardsAndSwitchWriteAndFollowPreferences) {
 TEST_F(SettingsViewTest, TheKeyboardsFocusShowsInsideEveryAppearanceCard) {
   SettingsView view(*model);
   KeyboardTest::show(view);
-  const auto near = [](const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
-           std::abs(a.blue() - b.blue()) <= 6;
-  };
   for (SettingsAppearanceCard* selected : view.appearanceCards()) {
     SCOPED_TRACE(BrowserAppearances::title(selected->appearance()).toStdString());
     preferences->setAppearance(selected->appearance());
@@ -203,30 +236,8 @@ TEST_F(SettingsViewTest, TheKeyboardsFocusShowsInsideEveryAppearanceCard) {
       ASSERT_TRUE(card->focusRing()->isVisible());
       const QImage focused = card->grab().toImage();
       // Across the middle of each side, and along the top and the bottom.
-      const int middle = rest.height() / 2;
-      const int centre = rest.width() / 2;
-      const int right = rest.width() - 1;
-      const int bottom = rest.height() - 1;
-      const struct {
-        QPoint edge, strip, ring;
-      } sides[] = {
-          {{1, middle}, {3, middle}, {5, middle}},
-          {{right - 1, middle}, {right - 3, middle}, {right - 5, middle}},
-          {{centre, 1}, {centre, 3}, {centre, 5}},
-          {{centre, bottom - 1}, {centre, bottom - 3}, {centre, bottom - 5}},
-      };
-      for (const auto& side : sides) {
-        SCOPED_TRACE(std::to_string(side.edge.x()) + "," + std::to_string(side.edge.y()));
-        // The accent runs along the edge of the selected card only, focused
-        // or not; the focus leaves the edge as it was.
-        EXPECT_EQ(near(rest.pixelColor(side.edge), accent), card == selected);
-        EXPECT_EQ(focused.pixelColor(side.edge).rgb(), rest.pixelColor(side.edge).rgb());
-        // The ring is an accent line further in, with the card between it
-        // and the edge.
-        EXPECT_FALSE(near(rest.pixelColor(side.ring), accent));
-        EXPECT_FALSE(near(focused.pixelColor(side.strip), accent));
-        EXPECT_TRUE(near(focused.pixelColor(side.ring), accent));
-      }
+      expectRingInsideTheOutline(rest, focused, acrossEachSide(rest.width(), rest.height(), QPoint(rest.width() / 2, rest.height() / 2)),
+                                 accent, card == selected, [](QPoint point) { return point; });
       int changed = 0;
       for (int y = 0; y < rest.height(); ++y) {
         for (int x = 0; x < rest.width(); ++x) changed += rest.pixel(x, y) != focused.pixel(x, y) ? 1 : 0;
@@ -247,10 +258,6 @@ TEST_F(SettingsViewTest, TheRingOnABackdropCardLeavesItsCaptionAndOutlineClear) 
   SettingsView view(*model);
   KeyboardTest::show(view);
   preferences->setBackdrop(Backdrop::Dawn);
-  const auto near = [](const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
-           std::abs(a.blue() - b.blue()) <= 6;
-  };
   const auto picture = [](QWidget* card, int scale) {
     QImage image(card->size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -288,32 +295,13 @@ TEST_F(SettingsViewTest, TheRingOnABackdropCardLeavesItsCaptionAndOutlineClear) 
         EXPECT_TRUE(onCaption.isEmpty()) << onCaption.size() << " points of the ring on the caption, the first at "
                                          << onCaption.value(0).x() << "," << onCaption.value(0).y();
 
-        // Across the middle of each side of the preview: its edge, the strip
-        // inside it and the ring, in the card's points.
+        // Across the middle of each side of the preview, in the card's points.
         const QRectF preview = card->previewRect();
-        const int middle = int(preview.center().y());
-        const int centre = int(preview.center().x());
-        const int right = card->width();
-        const int bottom = int(preview.bottom()) + 1;
-        const struct {
-          QPoint edge, strip, ring;
-        } sides[] = {
-            {{1, middle}, {3, middle}, {5, middle}},
-            {{right - 2, middle}, {right - 4, middle}, {right - 6, middle}},
-            {{centre, 1}, {centre, 3}, {centre, 5}},
-            {{centre, bottom - 2}, {centre, bottom - 4}, {centre, bottom - 6}},
-        };
-        for (const auto& side : sides) {
-          SCOPED_TRACE(std::to_string(side.edge.x()) + "," + std::to_string(side.edge.y()));
-          const QPoint edge = pixel(side.edge.x(), side.edge.y());
-          const QPoint strip = pixel(side.strip.x(), side.strip.y());
-          const QPoint ring = pixel(side.ring.x(), side.ring.y());
-          EXPECT_EQ(near(rest.pixelColor(edge), accent), card->selected());
-          EXPECT_EQ(focused.pixel(edge), rest.pixel(edge)) << "the focus leaves the edge as it was";
-          EXPECT_FALSE(near(rest.pixelColor(ring), accent));
-          EXPECT_FALSE(near(focused.pixelColor(strip), accent));
-          EXPECT_TRUE(near(focused.pixelColor(ring), accent));
-        }
+        expectRingInsideTheOutline(
+            rest, focused,
+            acrossEachSide(card->width(), int(preview.bottom()) + 1,
+                           QPoint(int(preview.center().x()), int(preview.center().y()))),
+            accent, card->selected(), [&pixel](QPoint point) { return pixel(point.x(), point.y()); });
       }
     }
   }
