@@ -165,6 +165,8 @@ SettingsStore::SettingsStore(QString file)
 
 SettingsStore::~SettingsStore() {
   FolderWatch::instance().remove(this);
+  // A read still running ends by itself; a quit waits for it with the rest.
+  if (m_reading.owns()) m_reading.letGo();
   // m_saves goes next, waiting for the running and the waiting save.
 }
 
@@ -330,30 +332,70 @@ void SettingsStore::removeAll() {
 }
 
 void SettingsStore::reload() {
-  readAndTake();
-  // A change in the folder may be the other process's save ending.
-  if (m_waitsForLock) save();
+  if (m_reading.owns() && !m_reading.ended()) {
+    m_readAgain = true;
+    return;
+  }
+  m_readSince = m_lastTaken;
+  m_reading = OwnedWork(QStringLiteral("ayarların okunması"),
+                        [file = m_file, outcomes = m_outcomes, store = QPointer<SettingsStore>(this)](std::stop_token) {
+                          SettingsFile::Look look = SettingsFile::read(file);
+                          {
+                            const std::lock_guard lock(outcomes->mutex);
+                            outcomes->read = std::move(look);
+                          }
+                          QCoreApplication* application = QCoreApplication::instance();
+                          if (!application) return;
+                          QMetaObject::invokeMethod(
+                              application, [store] {
+                                if (store) store->takeRead();
+                              },
+                              Qt::QueuedConnection);
+                        });
 }
 
-void SettingsStore::readAndTake() {
+void SettingsStore::finishReading() {
+  if (m_reading.owns()) m_reading.wait();
+  takeRead();
+}
+
+void SettingsStore::takeRead() {
+  std::optional<SettingsFile::Look> read;
+  {
+    const std::lock_guard lock(m_outcomes->mutex);
+    read = std::exchange(m_outcomes->read, std::nullopt);
+  }
+  if (!read) return;
   using Found = SettingsFile::Look::Found;
-  const SettingsFile::Look look = SettingsFile::read(m_file);
+  // A save taken while the file was read holds the file as that save left
+  // it: what the read found may be older, and is read again instead.
+  const bool overtaken = m_lastTaken != m_readSince;
+  if (overtaken) m_readAgain = true;
   // The file a save of this store kept aside, with nothing written in its
   // place yet, is not the settings' end: every value stays as it is.
-  if (look.found == Found::Missing && m_asideUnwritten->load()) return;
-  switch (look.found) {
-    case Found::Missing:
-    case Found::Read:
-      setState(std::nullopt, m_writeError);
-      m_onDisk = look.object;
-      takeValues(withUnsaved(look.object));
-      break;
-    case Found::Damaged:
-      // Kept aside by the next save, under the lock.
-      break;
-    case Found::Unreadable:
-      setState(look.failure, m_writeError);
-      break;
+  const bool asideUnwritten = read->found == Found::Missing && m_asideUnwritten->load();
+  if (!overtaken && !asideUnwritten) {
+    switch (read->found) {
+      case Found::Missing:
+      case Found::Read:
+        setState(std::nullopt, m_writeError);
+        m_onDisk = read->object;
+        takeValues(withUnsaved(read->object));
+        break;
+      case Found::Damaged:
+        // Kept aside by the next save, under the lock.
+        break;
+      case Found::Unreadable:
+        setState(read->failure, m_writeError);
+        break;
+    }
+  }
+  // A change in the folder may be the other process's save ending.
+  if (m_waitsForLock) save();
+  // The read has handed over what it found; its thread ends at once.
+  if (std::exchange(m_readAgain, false)) {
+    if (m_reading.owns()) m_reading.wait();
+    reload();
   }
 }
 

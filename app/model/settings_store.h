@@ -81,6 +81,7 @@
 
 #include "model/settings_file.h"
 #include "platform/file_lock.h"
+#include "platform/owned_work.h"
 
 class BackgroundWriter;
 
@@ -152,11 +153,14 @@ public:
   // suites make and must leave nothing behind.
   void removeAll();
 
-  // Reads the file again: the values on disk with this store's unsaved
-  // changes over them. A damaged file is left for the next save to keep
-  // aside. A save that found the lock held is tried again. The folder watch
-  // calls it; tests may call it at once.
+  // Reads the file again, on a worker: the values on disk with this store's
+  // unsaved changes over them, taken on this thread once read. A damaged
+  // file is left for the next save to keep aside. A save that found the lock
+  // held is tried again. A read asked for while one runs is made once more
+  // when it ends. The folder watch calls it; tests may call it at once.
   void reload();
+  // Waits for the read reload() began, and takes what it found now.
+  void finishReading();
 
   // Removes the temporary files that saves of this file left when their
   // process ended before the rename, beside the file and beside the file a
@@ -234,6 +238,7 @@ private:
   struct Outcomes {
     std::mutex mutex;
     std::vector<SettingsFile::SaveOutcome> finished;
+    std::optional<SettingsFile::Look> read;  // what the last read found, until taken
   };
 
   explicit SettingsStore(QString file);
@@ -245,7 +250,8 @@ private:
   void takeOutcomes();
   void take(const SettingsFile::SaveOutcome& outcome);
   // Reads the file and takes its values, or what keeps it from being read.
-  void readAndTake();
+  // Takes what the last read found, and makes the read asked for meanwhile.
+  void takeRead();
   // The values a store uses from `object`, with the unsaved changes over
   // them.
   nlohmann::json withUnsaved(const SettingsFile::Object& object) const;
@@ -291,4 +297,10 @@ private:
   std::shared_ptr<std::atomic<quint64>> m_pastLock = std::make_shared<std::atomic<quint64>>(0);
   // Last, so that it goes first: its end waits for the running save.
   std::unique_ptr<BackgroundWriter> m_saves;
+  // The read of the file that reload() began; another is wanted once it ends.
+  OwnedWork m_reading;
+  bool m_readAgain = false;
+  // The saves taken when the running read began: a save taken since then
+  // knows the file as well as the read, or better.
+  quint64 m_readSince = 0;
 };

@@ -496,6 +496,7 @@ TEST_F(SettingsFileTest, TwoStoresKeepEachOthersChanges) {
   QSignalSpy accent(&one, &BrowserPreferences::accentHexChanged);
   QSignalSpy appearance(&one, &BrowserPreferences::appearanceChanged);
   first->reload();
+  first->finishReading();
   EXPECT_EQ(one.accentHex(), QStringLiteral("25846a"));
   EXPECT_EQ(accent.count(), 1);
   EXPECT_EQ(appearance.count(), 0);
@@ -956,6 +957,7 @@ TEST_P(KeptAsideThenAFailedWrite, LosesNoValueAndTheNextGoodSaveWritesThemAll) {
   const QByteArray damaged = R"({"kivo.appearance":"dark","kivo.acc)";
   writeFile(damaged);
   store->reload();
+  store->finishReading();
 
   store->setWriter(held.writer());
   preferences.setShowShortcuts(false);
@@ -966,6 +968,7 @@ TEST_P(KeptAsideThenAFailedWrite, LosesNoValueAndTheNextGoodSaveWritesThemAll) {
   EXPECT_EQ(contents(copies().front()), damaged);
   EXPECT_FALSE(QFileInfo::exists(m_path));
   store->reload();
+  store->finishReading();
   EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
   EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
   if (c.changeWhileItRuns) preferences.setBackdrop(Backdrop::Forest);
@@ -977,6 +980,7 @@ TEST_P(KeptAsideThenAFailedWrite, LosesNoValueAndTheNextGoodSaveWritesThemAll) {
   }
   ASSERT_TRUE(runEventsUntil([&] { return !store->saving(); }, kWatchdog));
   store->reload();
+  store->finishReading();
   EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
   EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
   EXPECT_FALSE(preferences.showShortcuts());
