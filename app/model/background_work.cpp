@@ -58,6 +58,7 @@ public:
     }
     std::deque<Job> dropped;
     std::vector<Worker> threads;
+    std::vector<bool> busy;
     std::stop_source ending;
     {
       std::lock_guard lock(m_mutex);
@@ -67,6 +68,7 @@ public:
       ending = m_ending;
       for (Worker& worker : threads) {
         worker.slot->retired = true;
+        busy.push_back(worker.slot->busy);
         if (letGo && worker.slot->busy) worker.thread.setName(worker.slot->waitingFor);
       }
     }
@@ -76,12 +78,14 @@ public:
     ending.request_stop();
     m_wake.notify_all();
     dropped.clear();
-    // The threads leave once their jobs have ended.
-    for (Worker& worker : threads) {
-      if (letGo) {
-        worker.thread.letGo();
+    // The threads leave once their jobs have ended. One without a job
+    // leaves as soon as it wakes, and no job can reach it now: it is waited
+    // for even at a quit, which lets go only of work that runs.
+    for (std::size_t i = 0; i < threads.size(); ++i) {
+      if (letGo && busy[i]) {
+        threads[i].thread.letGo();
       } else {
-        worker.thread.wait();
+        threads[i].thread.wait();
       }
     }
     threads.clear();
