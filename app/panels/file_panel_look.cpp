@@ -149,7 +149,10 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (m_tree && watched == m_tree->viewport()) {
+    // The list's viewport is compared as a widget: while the list is being
+    // destroyed, its viewport still reports to this filter, and the list is
+    // no longer a tree view then.
+    if (m_viewport && watched == m_viewport) {
       if (event->type() == QEvent::Resize) placeColumns();
       return false;
     }
@@ -159,7 +162,8 @@ protected:
         if (auto* tree = m_dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
           if (tree != m_tree) {
             m_tree = tree;
-            tree->viewport()->installEventFilter(this);
+            m_viewport = tree->viewport();
+            m_viewport->installEventFilter(this);
           }
           m_needs = neededWidths(*tree);
           if (!m_shownBefore && m_needs) fitSidebar(*m_dialog, *tree, *m_needs);
@@ -205,6 +209,7 @@ private:
   static constexpr int kTypeShare = 3;
 
   QPointer<QTreeView> m_tree;
+  QPointer<QWidget> m_viewport;
   std::optional<std::array<int, 4>> m_needs;
   QFileDialog* m_dialog;
   Edge* m_edge;
