@@ -427,7 +427,14 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
   EXPECT_FALSE(answer.has_value()) << "the panel has not answered";
   EXPECT_TRUE(panel && panel->isVisible());
   if (panel) panel->reject();
+  // The lock goes, and the choice that waited for it is saved now: a store
+  // that the window's widgets keep past the delegate would otherwise try
+  // again later, and write into the home after it has gone.
   held = FileLock();
+  storage->reload();
+  storage->finishSaves();
+  EXPECT_FALSE(storage->waitsForLock());
+  EXPECT_TRUE(storage->unsavedKeys().isEmpty());
 }
 
 // The quit's one bound is counted from the moment the quit begins: a quit
