@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -175,16 +176,25 @@ TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
   profile->history().setFileWriter(disk(c.history));
   profile->downloads().setFileWriter(disk(c.downloads));
 
+  testing::internal::CaptureStderr();
   preferences->setAppearance(BrowserAppearance::Dark);
   profile->history().record(QStringLiteral("https://example.com/last"), QStringLiteral("Last"),
                             profile->history().revision());
   profile->downloads().clearFinished();
-  ASSERT_TRUE(gate->entered(hanging));
+  const bool entered = gate->entered(hanging);
   // What the saves found before the quit is known, as the event loop would
   // have brought it: a lock held elsewhere among it.
   if (c.settings != Disk::Hangs || c.settingsLockedElsewhere) storage->finishSaves();
   if (c.history != Disk::Hangs) profile->history().flush();
   if (c.downloads != Disk::Hangs) profile->downloads().flush();
+  const QStringList told = QString::fromStdString(testing::internal::GetCapturedStderr()).split(u'\n');
+  ASSERT_TRUE(entered);
+  // A save that fails says so as it fails, with the system's own account.
+  const auto fails = [](Disk kind) { return kind == Disk::ReadOnly || kind == Disk::Full; };
+  EXPECT_EQ(told.filter(QRegularExpression(QStringLiteral("^Kivo profile file: "))).size(),
+            int(fails(c.history)) + int(fails(c.downloads)));
+  EXPECT_EQ(told.filter(QRegularExpression(QStringLiteral("^Kivo preferences: "))).size(),
+            int(fails(c.settings) && !c.settingsLockedElsewhere));
 
   // Whatever hangs has used up the quit's deadline.
   const std::chrono::steady_clock::time_point deadline =
@@ -223,13 +233,9 @@ TEST_P(QuitNamesUnmadeSaves, OnItsOneLineWithTheirReasons) {
   line.replace(QStringLiteral("{d}"), UserFolders::shownPath(profile->downloads().file()));
   line.replace(QStringLiteral("{h}"), UserFolders::shownPath(profile->history().file()));
   line.replace(QStringLiteral("{s}"), UserFolders::shownPath(storage->file()));
-  // The quit's one line, beside the developers' lines of the system's
-  // own account.
-  QStringList lines;
-  for (const QString& written : QString::fromStdString(said).split(u'\n', Qt::SkipEmptyParts)) {
-    if (written.startsWith(QStringLiteral("Kivo: "))) lines << written;
-  }
-  EXPECT_EQ(lines, line.isEmpty() ? QStringList() : QStringList{QStringLiteral("Kivo: ") + line});
+  // The quit's one line and nothing else: its own tries of the saves that
+  // failed before say nothing of their own.
+  EXPECT_EQ(QString::fromStdString(said), line.isEmpty() ? QString() : QStringLiteral("Kivo: ") + line + u'\n');
 
   // The stores go; the saves held by the disk end by themselves, before
   // their folder goes.
@@ -421,7 +427,14 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
   EXPECT_FALSE(answer.has_value()) << "the panel has not answered";
   EXPECT_TRUE(panel && panel->isVisible());
   if (panel) panel->reject();
+  // The lock goes, and the choice that waited for it is saved now: a store
+  // that the window's widgets keep past the delegate would otherwise try
+  // again later, and write into the home after it has gone.
   held = FileLock();
+  storage->reload();
+  storage->finishSaves();
+  EXPECT_FALSE(storage->waitsForLock());
+  EXPECT_TRUE(storage->unsavedKeys().isEmpty());
 }
 
 // The quit's one bound is counted from the moment the quit begins: a quit

@@ -100,6 +100,10 @@ protected:
   }
 
   void TearDown() override {
+    // The application keeps the buttons held across windows and tests: one
+    // left held would keep the next test's hover from following the
+    // pointer.
+    EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton) << "a test releases the button it pressed";
     host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -396,6 +400,9 @@ TEST_F(NativeTabStripTest, LosingTheActiveWindowCancelsLikeEscape) {
   EXPECT_EQ(restores, QList<QList<QUuid>>{before});
   EXPECT_EQ(ids(model), before);
   EXPECT_TRUE(strip->draggedID().isNull());
+  // The button comes up at last, and starts nothing.
+  release(at(QPointF(650, 20)));
+  EXPECT_EQ(ids(model), before);
 }
 
 TEST_F(NativeTabStripTest, ADragOutsideReportsAndADropThatIsTakenKeepsTheOrder) {

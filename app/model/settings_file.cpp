@@ -339,7 +339,7 @@ SaveOutcome save(const SaveRequest& request) {
     outcome.object = std::move(object);
   } catch (const SystemError& error) {
     // The user reads the reason; developers also find the failed step.
-    logSystemError("Kivo preferences", error);
+    if (!request.quiet) logSystemError("Kivo preferences", error);
     outcome.failure = failureOf(error);
     if (look.found == Look::Found::Read) outcome.object = look.object;
   }

@@ -138,6 +138,9 @@ struct SaveRequest {
   // that got past the lock (took it, or found no lock to take) and so reads
   // and writes the file. May be null.
   std::shared_ptr<std::atomic<quint64>> pastLock;
+  // A quit's retry: a failed write is not told on standard error, where the
+  // failure was told when it first happened.
+  bool quiet = false;
 };
 
 struct SaveOutcome {

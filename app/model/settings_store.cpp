@@ -298,7 +298,7 @@ void SettingsStore::finishSaves() {
 
 bool SettingsStore::trySaveBeforeQuit() {
   if (m_unsaved.empty()) return true;
-  if (!saving()) save();
+  if (!saving()) save(std::chrono::milliseconds(0), true);
   return false;
 }
 
@@ -312,7 +312,7 @@ bool SettingsStore::saveBeforeQuit(std::chrono::milliseconds patience,
   // reason.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return false;
-  save(std::min(left, patience));
+  save(std::min(left, patience), true);
   if (!m_saves->finishBy(deadline)) return false;
   takeOutcomes();
   return m_unsaved.empty();
@@ -399,11 +399,11 @@ void SettingsStore::takeRead() {
   }
 }
 
-void SettingsStore::save(std::chrono::milliseconds patience) {
+void SettingsStore::save(std::chrono::milliseconds patience, bool quiet) {
   // The worker gets copies of all it needs: it never touches the store,
   // which may go while a save runs.
-  SettingsFile::SaveRequest request{m_file,   m_unsaved,  m_values, m_asideUnwritten, m_writer,
-                                    m_lockCall, patience, ++m_lastAsked, m_pastLock};
+  SettingsFile::SaveRequest request{m_file,   m_unsaved,  m_values,     m_asideUnwritten, m_writer,
+                                    m_lockCall, patience, ++m_lastAsked, m_pastLock,       quiet};
   m_saves->save([request = std::move(request), outcomes = m_outcomes]() -> std::optional<QString> {
     SettingsFile::SaveOutcome outcome = SettingsFile::save(request);
     const std::lock_guard lock(outcomes->mutex);

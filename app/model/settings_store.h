@@ -187,7 +187,8 @@ public:
   // unsavedKeys() and writeError() to say what and why, or when a save still
   // ran at the deadline: saving() then stays true, and the save runs on
   // without the store. Blocks: for the end of the quit, once no window is
-  // left to serve.
+  // left to serve. The save it makes is the quit's own and tells no failure
+  // on standard error: the quit's one line names what stays unsaved.
   bool saveBeforeQuit(std::chrono::milliseconds patience, std::chrono::steady_clock::time_point deadline);
   // True while the unsaved changes wait for another process's lock: the last
   // save found it held, and no save asked for since has got past it (one
@@ -196,8 +197,9 @@ public:
   bool heldBackByLock() const { return m_waitsForLock && m_pastLock->load() <= m_lastTaken; }
   // For a quit that waits while its window still serves: true once nothing
   // is left unsaved; otherwise asks for a save of the unsaved changes unless
-  // one is under way, and returns false at once. Neither waits nor touches
-  // the file on this thread; the outcome arrives through the event loop.
+  // one is under way, and returns false at once (that save, the quit's own,
+  // tells no failure on standard error). Neither waits nor touches the file
+  // on this thread; the outcome arrives through the event loop.
   bool trySaveBeforeQuit();
 
   // Replaces the call that tries the lock (tests only); called on the saves'
@@ -244,8 +246,9 @@ private:
   explicit SettingsStore(QString file);
   void load();
   // Asks for a save of the unsaved changes, waiting up to `patience` for
-  // another process's lock.
-  void save(std::chrono::milliseconds patience = std::chrono::milliseconds(0));
+  // another process's lock; a `quiet` one (the quit's retry) tells no failed
+  // write on standard error.
+  void save(std::chrono::milliseconds patience = std::chrono::milliseconds(0), bool quiet = false);
   // Takes the outcomes of the saves that have ended, in order.
   void takeOutcomes();
   void take(const SettingsFile::SaveOutcome& outcome);

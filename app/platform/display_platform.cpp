@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -104,6 +105,32 @@ std::mutex heldLock;
 std::string startingProgram;
 QtMessageHandler previousHandler = nullptr;
 std::vector<HeldMessage> heldMessages;
+// The runtime folder the start made, while it holds: however the start ends
+// (its end(), Qt's fatal message in the application object's constructor,
+// or the process's exit under it), the folder goes with it.
+std::string startRuntimeFolder;
+
+// Removes the start's runtime folder, if any is left. Call with `heldLock`
+// held. A start that ended well removes it only while it is empty, since
+// the application object may keep what it made there; a process that ends
+// under the start removes what lies inside with it (links are not
+// followed).
+void removeRuntimeFolder(bool ending) {
+  if (startRuntimeFolder.empty()) return;
+  if (ending) {
+    std::error_code ignored;
+    std::filesystem::remove_all(startRuntimeFolder, ignored);
+  } else {
+    ::rmdir(startRuntimeFolder.c_str());
+  }
+  startRuntimeFolder.clear();
+}
+
+// At the process's exit while a start holds (a plugin that calls exit()).
+void removeRuntimeFolderAtExit() {
+  const std::lock_guard lock(heldLock);
+  removeRuntimeFolder(true);
+}
 
 void pass(QtMessageHandler handler, QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (handler) handler(type, context, message);
@@ -148,6 +175,7 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
   const std::string line = startingProgram + ": cannot start the window system (" + reason + ")\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+  removeRuntimeFolder(true);
   std::_Exit(1);
 }
 
@@ -327,6 +355,11 @@ Start::Start(const char* program, Need need, const std::string& offscreen, const
   const std::lock_guard lock(heldLock);
   startingProgram = program;
   previousHandler = qInstallMessageHandler(startupMessage);
+  if (!m_runtimeFolder.empty()) {
+    startRuntimeFolder = m_runtimeFolder;
+    static const bool registered = std::atexit(removeRuntimeFolderAtExit) == 0;
+    (void)registered;
+  }
 }
 
 Start::~Start() { end(); }
@@ -345,12 +378,12 @@ void Start::end() {
   if (!m_runtimeFolder.empty()) {
     if (m_runtimeWasEmpty) qputenv("XDG_RUNTIME_DIR", QByteArray());
     else qunsetenv("XDG_RUNTIME_DIR");
-    ::rmdir(m_runtimeFolder.c_str());
     m_runtimeFolder.clear();
   }
   // The held messages go out under the lock, so that one logged meanwhile on
   // another thread follows them instead of cutting in.
   const std::lock_guard lock(heldLock);
+  removeRuntimeFolder(false);
   startingProgram.clear();
   qInstallMessageHandler(previousHandler);
   for (const HeldMessage& held : heldMessages) {

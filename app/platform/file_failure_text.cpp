@@ -89,7 +89,7 @@ QString fileFailureText(int code, const QByteArray& native) {
 QString fileFailureText(const std::exception& error, const QString& file, const char* context) {
   const auto* system = dynamic_cast<const SystemError*>(&error);
   if (!system) return QString::fromUtf8(error.what());
-  logSystemError(context, *system);
+  if (context) logSystemError(context, *system);
   return fileFailureText(system->code(), file);
 }
 

@@ -43,7 +43,8 @@ QString fileFailureText(int code, const QByteArray& native);
 // The text of any failure on the user's file `file`: for a SystemError the
 // text above, while the system's own account of it (the step and the path
 // it failed on, which may be a hidden file of the user's file) goes to
-// standard error (logSystemError); any other error's own text.
+// standard error (logSystemError) under `context`, unless `context` is null
+// (a retry of a failure already told there); any other error's own text.
 QString fileFailureText(const std::exception& error, const QString& file, const char* context);
 
 // Writes `context`, ": " and the system's own account of `error` on standard

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QList>
 
 #include <cerrno>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "platform/file_descriptor.h"
 #include "platform/regular_file.h"
@@ -17,7 +20,48 @@ namespace {
 // surprise.
 constexpr qint64 kStatusBound = 65'536;
 
+// The call of a FileModeCallScope, while one lives.
+std::mutex modeCallLock;
+std::shared_ptr<const FileModeCallScope::Call> modeCall;
+
+int fchmodCall(int descriptor, mode_t mode) {
+  std::shared_ptr<const FileModeCallScope::Call> call;
+  {
+    const std::lock_guard lock(modeCallLock);
+    call = modeCall;
+  }
+  return call ? (*call)(descriptor, mode) : ::fchmod(descriptor, mode);
+}
+
+// True when `code`, from a mode change of `descriptor`, says that its file
+// system keeps no permission bits, rather than that the change was refused.
+bool keepsNoModes(int descriptor, int code) {
+  // ENOTSUP is EOPNOTSUPP here.
+  if (code == ENOSYS || code == EOPNOTSUPP) return true;
+  if (code != EPERM) return false;
+  // Only the owner may change a file's mode; an owner refused has a file
+  // system without modes.
+  struct stat info {};
+  return ::fstat(descriptor, &info) == 0 && info.st_uid == ::geteuid();
+}
+
 }  // namespace
+
+FileModeCallScope::FileModeCallScope(Call call) {
+  const std::lock_guard lock(modeCallLock);
+  modeCall = std::make_shared<const Call>(std::move(call));
+}
+
+FileModeCallScope::~FileModeCallScope() {
+  const std::lock_guard lock(modeCallLock);
+  modeCall.reset();
+}
+
+int changeFileMode(int descriptor, mode_t mode) {
+  if (fchmodCall(descriptor, mode) == 0) return 0;
+  const int code = errno;
+  return keepsNoModes(descriptor, code) ? 0 : code;
+}
 
 std::optional<mode_t> parseStatusUmask(const QByteArray& status) {
   static const QByteArray kKey = QByteArrayLiteral("Umask:");
@@ -59,5 +103,5 @@ int setFileMode(const QString& path, mode_t mode) {
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return EINVAL;
-  return ::fchmod(file.get(), mode) == 0 ? 0 : errno;
+  return changeFileMode(file.get(), mode);
 }

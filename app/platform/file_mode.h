@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The process's file-creation mask. It is read from the kernel's status of
@@ -22,8 +23,29 @@ std::optional<mode_t> parseStatusUmask(const QByteArray& status);
 // umask.
 mode_t newFileMode();
 
-// Sets the permission bits of the regular file at `path` to `mode`; a
-// symbolic link at `path` is not followed. Returns 0 or the errno value of the
-// failed call (ELOOP for a link, EINVAL for something that is not a regular
-// file).
+// Sets the permission bits of the open file `descriptor` to `mode`. Returns 0
+// when they are set, and also when the file system has no permission bits to
+// set: it answers ENOSYS or EOPNOTSUPP (a FAT volume mounted through FUSE),
+// or EPERM for a file this process owns (a FAT volume mounted by the kernel,
+// which keeps one mode for every file); the file then keeps what the file
+// system gives it. Otherwise the errno value of the failed call.
+int changeFileMode(int descriptor, mode_t mode);
+
+// Sets the permission bits of the regular file at `path` to `mode`, as
+// changeFileMode() does; a symbolic link at `path` is not followed. Returns 0
+// or the errno value of the failed call (ELOOP for a link, EINVAL for
+// something that is not a regular file).
 int setFileMode(const QString& path, mode_t mode);
+
+// While one lives, changeFileMode() makes its change through `call`, which
+// answers as fchmod() does, on every thread; for tests of file systems that
+// refuse the change. One at a time.
+class FileModeCallScope {
+public:
+  using Call = std::function<int(int descriptor, mode_t mode)>;
+  explicit FileModeCallScope(Call call);
+  ~FileModeCallScope();
+
+  FileModeCallScope(const FileModeCallScope&) = delete;
+  FileModeCallScope& operator=(const FileModeCallScope&) = delete;
+};

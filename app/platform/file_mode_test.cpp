@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
@@ -64,6 +65,32 @@ TEST(FileModeTest, SetsTheModeOfARegularFileOnly) {
 
   EXPECT_EQ(setFileMode(folder.path(), 0600), EINVAL);
   EXPECT_EQ(setFileMode(folder.filePath(QStringLiteral("missing")), 0600), ENOENT);
+}
+
+// A file system without permission bits answers the change with ENOSYS or
+// EOPNOTSUPP (FAT through FUSE), or EPERM to the file's owner (FAT in the
+// kernel): the file keeps what it has, and that is no failure. Any other
+// answer is one.
+TEST(FileModeTest, AChangeTheFileSystemCannotMakeIsNoFailure) {
+  TemporaryFolder folder(QStringLiteral("kivo-file-mode-test-"));
+  const QString file = folder.filePath(QStringLiteral("file"));
+  writeNewFile(file, "x");
+  ASSERT_EQ(setFileMode(file, 0640), 0);
+  const struct {
+    int answer;
+    int result;
+  } cases[] = {{ENOSYS, 0}, {EOPNOTSUPP, 0}, {EPERM, 0}, {EACCES, EACCES}, {EIO, EIO}, {EROFS, EROFS}};
+  for (const auto& c : cases) {
+    const FileModeCallScope refusing([answer = c.answer](int, mode_t) {
+      errno = answer;
+      return -1;
+    });
+    EXPECT_EQ(setFileMode(file, 0600), c.result) << std::strerror(c.answer);
+    EXPECT_EQ(permissionBits(file), 0640u) << std::strerror(c.answer);
+  }
+  // The scope's end gives the change back to the file system.
+  EXPECT_EQ(setFileMode(file, 0600), 0);
+  EXPECT_EQ(permissionBits(file), 0600u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/file_failure_text.h"
+#include "platform/file_mode.h"
 #include "platform/file_rename.h"
 #include "platform/folder_entries.h"
 #include "platform/user_folders.h"
@@ -57,7 +58,7 @@ QString writeTemporary(const QByteArray& bytes, const QString& folder, const QSt
       removeLeftover(path);
       throw SystemError(code, describe(step, target));
     };
-    if (mode) check(::fchmod(file.get(), *mode) == 0 ? 0 : errno, "set permissions of");
+    if (mode) check(changeFileMode(file.get(), *mode), "set permissions of");
     check(file.writeAll(bytes), "write");
     check(file.sync(), "flush");
     // Closing can report a write error that surfaced only now.
@@ -141,9 +142,9 @@ QString followLinks(const QString& path) {
 FileDescriptor createPrivateFile(const QString& path) {
   FileDescriptor file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (!file.isOpen()) return file;
-  // The umask may have taken the owner's own rights away.
-  if (::fchmod(file.get(), 0600) != 0) {
-    const int code = errno;
+  // The umask may have taken the owner's own rights away. A file system
+  // without modes gives the file what it gives every file.
+  if (const int code = changeFileMode(file.get(), 0600); code != 0) {
     file.reset();
     removeLeftover(path);
     errno = code;

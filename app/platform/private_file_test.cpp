@@ -11,8 +11,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_failure_text.h"
+#include "platform/file_mode.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/umask_scope.h"
@@ -30,6 +32,46 @@ TEST(PrivateFileTest, NewFileIsOwnerOnlyWhateverTheUmask) {
     EXPECT_EQ(file.writeAll(QByteArrayView("x")), 0);
     EXPECT_EQ(permissionBits(path), 0600u) << mask;
   }
+}
+
+// On a file system without permission bits the new file, and a whole
+// replacement, keep what the file system gives them; any other failure of
+// the mode change fails them and leaves nothing behind.
+TEST(PrivateFileTest, AModeTheFileSystemCannotSetIsNoFailure) {
+  TemporaryFolder folder(QStringLiteral("kivo-private-file-test-"));
+  const struct {
+    int answer;
+    bool made;
+  } cases[] = {{ENOSYS, true}, {EOPNOTSUPP, true}, {EPERM, true}, {EIO, false}, {EACCES, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.answer));
+    // The umask leaves what the file system would give such a file.
+    UmaskScope scope(022);
+    const FileModeCallScope refusing([answer = c.answer](int, mode_t) {
+      errno = answer;
+      return -1;
+    });
+    const QString path = folder.filePath(QStringLiteral("new-%1").arg(c.answer));
+    FileDescriptor file = createPrivateFile(path);
+    const int code = errno;
+    EXPECT_EQ(file.isOpen(), c.made);
+    EXPECT_EQ(QFileInfo::exists(path), c.made);
+    if (c.made) {
+      EXPECT_EQ(permissionBits(path), 0600u & ~022u);
+    } else {
+      EXPECT_EQ(code, c.answer);
+    }
+
+    const QString replaced = folder.filePath(QStringLiteral("replaced-%1").arg(c.answer));
+    if (c.made) {
+      replaceFileAtomically(replaced, "new");
+      EXPECT_EQ(readRegularFile(replaced, 16), QByteArray("new"));
+    } else {
+      EXPECT_THROW(replaceFileAtomically(replaced, "new"), SystemError);
+      EXPECT_FALSE(QFileInfo::exists(replaced));
+    }
+  }
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
 }
 
 // Whatever holds the name stays as it was, and a link is never followed to

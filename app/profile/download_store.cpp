@@ -655,7 +655,7 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // The list is written before the staging files go: a process ended now
   // still finds the interruption and its bytes on the next start. A list
   // whose last save failed is tried once more.
-  SavesEnd saved = m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
+  SavesEnd saved = m_keeper.finishSaves(m_writer, deadline, [this] { persist(true); });
   // The jobs are let go: the quit waits for them with the rest of its work,
   // names those the disk still holds, and removes their staging files at
   // once, off this thread.
@@ -682,7 +682,7 @@ void DownloadStore::trim(QList<DownloadEntry>& entries) {
   }
 }
 
-void DownloadStore::persist() {
+void DownloadStore::persist(bool quiet) {
   // Nothing is saved before the file's entries have joined the list.
   if (!m_keeper.maySave()) return;
   // The worker gets its own copy of the list, the state to be saved.
@@ -692,9 +692,9 @@ void DownloadStore::persist() {
     named = m_secondNames->named;
   }
   m_writer.save([entries = m_entries, list = m_keeper.list(), write = m_fileWriter, saved = m_keeper.outcome(),
-                 names = m_secondNames, named] {
+                 names = m_secondNames, named, quiet] {
     std::optional<QString> error = ListKeeper<DownloadEntry>::save(
-        list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved);
+        list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved, quiet);
     // The list on disk now says how the downloads named before this save
     // ended; their second names go.
     if (!saved->failure()) {

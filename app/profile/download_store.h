@@ -297,7 +297,9 @@ private:
   // Records how the download `id` ended; `published`: the second name its
   // published file keeps until that is saved.
   void finish(const QUuid& id, DownloadEntry::State state, const QString& detail, const QString& published = {});
-  void persist();
+  // Saves the list; a `quiet` save tells no failure on standard error (the
+  // quit's retry).
+  void persist(bool quiet = false);
   // Has the first successful save made from now on remove `names`.
   void removeOnceSaved(QStringList names);
   void setPersistenceError(const std::optional<QString>& error);

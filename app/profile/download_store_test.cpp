@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "network/network_error.h"
 #include "network/network_transport.h"
 #include "platform/file_failure_text.h"
+#include "platform/file_mode.h"
 #include "platform/file_rename.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/disk_gate.h"
@@ -1224,6 +1226,43 @@ TEST_F(DownloadStoreTest, ADiskFailureNamesTheChosenFile) {
     EXPECT_EQ(find(store, id)->detail, QStringLiteral("İndirme tamamlanamadı: ") + QString::fromUtf8(c.reason) +
                                            QStringLiteral(" (") + target.toLocalFile() + QStringLiteral(")."));
     EXPECT_TRUE(stagingFiles().isEmpty());
+  }
+}
+
+// A folder on a file system without permission bits (FAT through FUSE
+// answers the mode change with ENOSYS, FAT in the kernel with EPERM) takes
+// the download as it gives it; any other failure of the change fails it.
+TEST_F(DownloadStoreTest, AModeTheFileSystemCannotSetFailsNoDownload) {
+  struct Case {
+    int code;
+    State state;
+  };
+  const Case cases[] = {{ENOSYS, State::Complete}, {EOPNOTSUPP, State::Complete}, {EPERM, State::Complete},
+                        {EIO, State::Failed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.code));
+    // Only the staging files refuse: the list's own saves go on as ever.
+    const FileModeCallScope refusing([code = c.code](int descriptor, mode_t mode) {
+      const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(descriptor)).symLinkTarget();
+      if (!path.endsWith(QStringLiteral(".download"))) return ::fchmod(descriptor, mode);
+      errno = code;
+      return -1;
+    });
+    FakeTransfer fake;
+    DownloadStore store(m_network, m_list);
+    store.setTransfer(fake.function());
+    const QUrl target = destination(QStringLiteral("file-%1.bin").arg(c.code));
+    writeBytes(target.toLocalFile(), "existing file");
+    const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), target);
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
+    EXPECT_EQ(find(store, id)->state, c.state);
+    EXPECT_EQ(contents(target.toLocalFile()), c.state == State::Complete ? fake.body : QByteArray("existing file"));
+    if (c.state == State::Failed) {
+      EXPECT_TRUE(find(store, id)->detail.startsWith(QStringLiteral("İndirme tamamlanamadı: ")))
+          << find(store, id)->detail.toStdString();
+    }
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    store.flush();
   }
 }
 

@@ -349,14 +349,14 @@ void HistoryStore::removeClearedCopies(const QString& path, ClearedCopies& clear
   removal.removal = std::move(done);
 }
 
-void HistoryStore::persist() {
+void HistoryStore::persist(bool quiet) {
   // Nothing is saved before the file's visits have joined the list.
   if (!m_keeper.maySave()) return;
   // The worker gets its own copy of the list, the state to be saved.
   m_writer.save([entries = m_entries, list = m_keeper.list(), write = m_fileWriter, remove = m_fileRemover,
-                 clearedCopies = m_clearedCopies, removal = m_clearRemoval, saved = m_keeper.outcome()]() {
+                 clearedCopies = m_clearedCopies, removal = m_clearRemoval, saved = m_keeper.outcome(), quiet]() {
     std::optional<QString> outcome = ListKeeper<HistoryEntry>::save(
-        list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved);
+        list, [&entries](qsizetype& leftOut) { return encode(entries, kFileLimit, &leftOut); }, write, *saved, quiet);
     // The copies go after the save, and also after a failed one: they hold
     // visits that the user asked to remove.
     removeClearedCopies(list.path(), *clearedCopies, remove, *removal);
@@ -416,7 +416,7 @@ void HistoryStore::flush() {
 
 SavesEnd HistoryStore::finishSaves(BackgroundWriter::Deadline deadline) {
   if (!m_keeper.finishReadingBy(deadline)) return SavesEnd::stillRunning();
-  return m_keeper.finishSaves(m_writer, deadline, [this] { persist(); });
+  return m_keeper.finishSaves(m_writer, deadline, [this] { persist(true); });
 }
 
 void HistoryStore::setPersistenceError(const std::optional<QString>& error) {

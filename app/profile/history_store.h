@@ -291,7 +291,9 @@ private:
   // Takes what the start's read found.
   void joinRead(TakenFile read);
   void takeOutcome(const std::optional<QString>& error);
-  void persist();
+  // Saves the list; a `quiet` save tells no failure on standard error (the
+  // quit's retry).
+  void persist(bool quiet = false);
   // Has the save worker remove the copies of the clears made since it last
   // did, for an owner whose file is never saved.
   void removeCopies();

@@ -80,7 +80,7 @@ std::optional<QString> ListFile::load(const std::function<void(const QByteArray&
 }
 
 std::optional<QString> ListFile::save(const std::function<QByteArray(qsizetype& leftOut)>& encode,
-                                      const Writer& write, std::optional<QString>* failure) const {
+                                      const Writer& write, std::optional<QString>* failure, bool quiet) const {
   if (failure) failure->reset();
   try {
     qsizetype leftOut = 0;
@@ -88,7 +88,7 @@ std::optional<QString> ListFile::save(const std::function<QByteArray(qsizetype& 
     if (leftOut == 0) return std::nullopt;
     return m_texts.leftOut.arg(leftOut);
   } catch (const std::exception& error) {
-    const QString why = fileFailureText(error, m_path, kConsoleContext);
+    const QString why = fileFailureText(error, m_path, quiet ? nullptr : kConsoleContext);
     if (failure) *failure = why;
     return m_texts.saveFailed + why + QLatin1Char('.');
   }

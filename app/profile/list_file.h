@@ -85,11 +85,13 @@ public:
   // oldest entries it left out, through `write`. Returns the persistence error
   // the save leaves: nothing after a full save, the left-out sentence, or the
   // failure. `failure`, when given, receives why the file was not written
-  // (fileFailureText), or nothing after a write that succeeded. Touches
-  // nothing the load changes, so a copy may save on a worker.
+  // (fileFailureText), or nothing after a write that succeeded. A failure
+  // is also told on standard error, unless the save is `quiet` (a quit's
+  // retry of a save whose failure was told). Touches nothing the load
+  // changes, so a copy may save on a worker.
   std::optional<QString> save(const std::function<QByteArray(qsizetype& leftOut)>& encode,
                               const Writer& write = &ProfileFiles::write,
-                              std::optional<QString>* failure = nullptr) const;
+                              std::optional<QString>* failure = nullptr, bool quiet = false) const;
 
   // Decodes a list file's text with `decodeEntry`, which throws DecodingError
   // for an element the reader refuses; every element is decoded (and so

@@ -194,8 +194,9 @@ public:
   // Waits until `deadline` for `writer`'s saves; a list whose last save
   // failed is saved once more through `persist` (the disk may have room
   // again, the folder be writable) and waited for too, while the deadline
-  // has not passed. Says whether the deadline came first, or why that last
-  // save failed.
+  // has not passed. That save is the quit's own: `persist` makes it quiet,
+  // since the quit's line names what stays unsaved. Says whether the
+  // deadline came first, or why that last save failed.
   SavesEnd finishSaves(BackgroundWriter& writer, BackgroundWriter::Deadline deadline,
                        const std::function<void()>& persist) {
     if (!writer.finishBy(deadline)) return SavesEnd::stillRunning();
@@ -209,13 +210,14 @@ public:
   }
 
   // Saves on the save worker: `list` (a copy of list()) with the text
-  // `encode` makes, through `write`; records the outcome in `outcome` and
-  // returns what ListFile::save returns.
+  // `encode` makes, through `write`, `quiet` as ListFile::save takes it;
+  // records the outcome in `outcome` and returns what ListFile::save
+  // returns.
   static std::optional<QString> save(const ListFile& list,
                                      const std::function<QByteArray(qsizetype& leftOut)>& encode,
-                                     const ListFile::Writer& write, ListSaveOutcome& outcome) {
+                                     const ListFile::Writer& write, ListSaveOutcome& outcome, bool quiet = false) {
     std::optional<QString> failure;
-    std::optional<QString> error = list.save(encode, write, &failure);
+    std::optional<QString> error = list.save(encode, write, &failure, quiet);
     outcome.record(failure);
     return error;
   }

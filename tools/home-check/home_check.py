@@ -6,10 +6,17 @@ folder and runtime folder of this check's own (HOME, TMPDIR, XDG_RUNTIME_DIR;
 the XDG configuration, data, cache and state folders left to their defaults
 below that home; the commands start in that temporary folder), and fails when a command fails or when anything is left in
 any of the three folders afterwards, naming every command that failed (with
-its output) and every path left. A command that fails does not stop the
-ones after it. The folders are removed at the end either way.
+its output) and every path left, with the command that left it. What a
+command leaves is removed before the next one runs, so that each starts in
+empty folders. A command that fails does not stop the ones after it. The
+folders are removed at the end either way.
+
+A command that shuffles its tests (--gtest_shuffle) without a seed of its own
+gets a new one, --gtest_random_seed=N, written into the command as it is
+shown, so that an order that fails can be run again.
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -36,6 +43,23 @@ def left_in(folder):
     return sorted(left)
 
 
+def with_seed(run):
+    """The command with a seed for its shuffled order, when it shuffles and names none."""
+    if "--gtest_shuffle" not in run or any(argument.startswith("--gtest_random_seed") for argument in run):
+        return run
+    # Google Test takes seeds from 1 to 99999; 0 would pick one from the clock.
+    return run + [f"--gtest_random_seed={random.randint(1, 99999)}"]
+
+
+def empty(folder):
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            os.remove(path)
+
+
 def main():
     runs = commands(sys.argv[1:])
     if runs is None:
@@ -51,7 +75,9 @@ def main():
             environment.pop(name, None)
         environment.update(HOME=folders["home"], TMPDIR=folders["tmp"], XDG_RUNTIME_DIR=folders["runtime"])
         failed = []
+        left = []
         for run in runs:
+            run = with_seed(run)
             shown = " ".join(run)
             # A program named by a relative path is found from where the check started.
             if "/" in run[0]:
@@ -67,12 +93,14 @@ def main():
                 sys.stdout.write(done.stdout.decode("utf-8", "replace"))
                 print(f"home check: {shown} ended with status {done.returncode}")
                 failed.append(shown)
-                continue
-            print(f"home check: ran {shown}")
-        left = [path for folder in folders.values() for path in left_in(folder)]
-        for path in left:
-            shown = os.fsencode(os.path.relpath(path, root)).decode("utf-8", "backslashreplace")
-            print(f"home check: left behind: {shown}")
+            else:
+                print(f"home check: ran {shown}")
+            for folder in folders.values():
+                for path in left_in(folder):
+                    name = os.fsencode(os.path.relpath(path, root)).decode("utf-8", "backslashreplace")
+                    print(f"home check: left behind: {name} (by {shown})")
+                    left.append(name)
+                empty(folder)
         for shown in failed:
             print(f"home check: failed: {shown}")
         if left:
