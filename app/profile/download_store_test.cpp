@@ -1350,6 +1350,9 @@ TEST_F(DownloadStoreTest, ShutdownRecordsTheInterruptionWithItsBytesAndRemovesSt
     ASSERT_FALSE(stagingFiles().isEmpty());
     store.shutdown();
     store.shutdown();
+    // The quit's one wait: the stopped job ends, and its staging file goes
+    // with it or with the wait, whichever comes first.
+    EXPECT_EQ(OwnedWork::giveUpAfter(std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog), QStringList());
     EXPECT_TRUE(stagingFiles().isEmpty());
     EXPECT_EQ(store.entries()[0].state, State::Interrupted);
     EXPECT_EQ(store.entries()[0].received, 450'000);
