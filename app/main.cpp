@@ -21,6 +21,7 @@
 
 #include "chrome/app_delegate.h"
 #include "chrome/browser_workspace.h"
+#include "chrome/start_hand_over.h"
 #include "chrome/start_plan.h"
 #include "platform/child_process.h"
 #include "platform/display_platform.h"
@@ -91,10 +92,12 @@ void startWindowlessSuite(std::function<void()> suite, const char* successLine, 
 
 // The normal start: the first window, then an in-window suite or the route
 // and the snapshot; returns the event loop's status once the delegate has
-// gone.
-int runNormalStart(QApplication& application, const StartPlan& plan) {
+// gone. A start that keeps its session in the profile takes, while it owns
+// the profile, the starts that later ones hand over at `handOverPath`.
+int runNormalStart(QApplication& application, const StartPlan& plan, const QByteArray& handOverPath) {
   AppDelegate delegate(plan);
   delegate.startNormal();
+  if (StartHandOver::mayHandOver(plan)) delegate.listenForHandOvers(handOverPath);
   // From here a session signal, also one that came during the start, quits
   // as Ctrl+Q does.
   delegate.quitOnSessionSignals();
@@ -174,6 +177,12 @@ int main(int argc, char** argv) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     return 1;
   }
+  // A start on a profile that a running Kivo owns goes to that Kivo, which
+  // opens a window for it; where none takes it at once, or within a
+  // moment, the start goes on by itself. Before the signals are caught, so
+  // that an interrupt ends a start that waits.
+  const QByteArray handOverPath = StartHandOver::mayHandOver(plan) ? StartHandOver::socketPath() : QByteArray();
+  if (StartHandOver::handToRunningKivo(plan, arguments, handOverPath)) return 0;
   // A renderer that dies mid-answer must never take the application with it.
   ChildProcess::ignoreBrokenPipe();
   // A log-out, `kill` or a closed terminal quits as Ctrl+Q does, also when it
@@ -233,5 +242,5 @@ int main(int argc, char** argv) {
   // What the quit gave up on (a save or a read on a disk that hangs) may
   // still run once the delegate and its profiles are gone: the process then
   // ends without the destructors of statics such work may still use.
-  return OwnedWork::endProcess(runNormalStart(application, plan));
+  return OwnedWork::endProcess(runNormalStart(application, plan, handOverPath));
 }

@@ -23,8 +23,10 @@
 #include "kit/modal_children.h"
 #include "kit/preferences_theme.h"
 #include "panels/file_panel_state.h"
+#include "platform/hand_over_socket.h"
 #include "platform/quit_signals.h"
 #include "chrome/browser_workspace.h"
+#include "chrome/start_hand_over.h"
 #include "loading/document_cache.h"
 #include "model/background_work.h"
 #include "model/browser_model.h"
@@ -33,6 +35,7 @@
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
 #include "profile/download_store.h"
+#include "profile/profile_takeover.h"
 #include "platform/owned_work.h"
 
 namespace {
@@ -69,6 +72,50 @@ AppDelegate::AppDelegate(StartPlan plan, QObject* parent) : QObject(parent), m_p
   }
   m_workspace = std::make_unique<BrowserWorkspace>(preferences, profile ? profile->cache() : nullptr, profile);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::shutDownProfiles);
+}
+
+void AppDelegate::listenForHandOvers(const QByteArray& socketPath) {
+  m_handOverPath = socketPath;
+  if (m_handOverPath.isEmpty()) return;
+  const std::shared_ptr<BrowsingProfile>& profile = m_workspace->profile();
+  if (profile && profile->takeover()) {
+    connect(profile->takeover(), &ProfileTakeover::tookOver, this, [this] {
+      if (!m_quitDeadline) resumeHandOvers();
+    });
+  }
+  resumeHandOvers();
+}
+
+bool AppDelegate::listensForHandOvers() const {
+  return m_handOvers && m_handOvers->listening();
+}
+
+void AppDelegate::resumeHandOvers() {
+  // Only the profile's owner is the one a start goes to.
+  const std::shared_ptr<BrowsingProfile>& profile = m_workspace->profile();
+  if (m_handOverPath.isEmpty() || !profile || !profile->ownsFolder() || listensForHandOvers()) return;
+  auto listener = std::make_unique<HandOverListener>(
+      m_handOverPath, [this](const QList<QByteArray>& arguments) { return openHandedOver(arguments); });
+  if (listener->listening()) m_handOvers = std::move(listener);
+}
+
+void AppDelegate::stopHandOvers() {
+  if (m_handOvers) m_handOvers->close();
+  m_handOvers.reset();
+}
+
+bool AppDelegate::openHandedOver(const QList<QByteArray>& arguments) {
+  const std::optional<StartPlan> plan = StartHandOver::planOfHandedOver(arguments);
+  if (!plan || m_quitDeadline) return false;
+  const std::shared_ptr<BrowserPreferences>& preferences = m_workspace->preferences();
+  if (plan->previewAppearance) preferences->setPreviewAppearance(*plan->previewAppearance);
+  // Always a window of its own on the normal profile: a private window is
+  // never given what another program opens.
+  auto model = std::make_shared<BrowserModel>(preferences, nullptr, std::nullopt, m_workspace->profile());
+  if (plan->devtools) model->setDevToolsVisible(true);
+  BrowserWindowController* controller = m_workspace->newWindow(model, std::nullopt, false);
+  if (plan->route) controller->model().navigate(*plan->route);
+  return true;
 }
 
 BrowserModel* AppDelegate::activeModel() const {
@@ -110,6 +157,8 @@ void AppDelegate::quitApplication() {
     quitClosingDialogs();
     return;
   }
+  // A start from now on goes on by itself.
+  stopHandOvers();
   // The quit's one bound for every save begins now, the window's wait for
   // the preferences' lock included.
   m_quitDeadline = m_clock() + BackgroundWriter::kQuitPatience;
@@ -162,6 +211,7 @@ void AppDelegate::pollSettingsBeforeQuit() {
     // No quit is under way any more: the next session signal quits in
     // order again, as the first one would have.
     QuitSignals::quitCancelled();
+    resumeHandOvers();
     Q_EMIT quitCancelled();
     return;
   }
@@ -379,6 +429,7 @@ std::optional<QString> AppDelegate::writeSnapshot(QWidget& window, const QString
 }
 
 void AppDelegate::shutDownProfiles() {
+  stopHandOvers();
   // One bounded wait for every store's last save: a disk that hangs must
   // not keep the application from ending. A quit from the last window's
   // close waits for the preferences' lock here, with no window left to tell.

@@ -8,6 +8,7 @@
 // normal start here. Main thread.
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -28,6 +29,7 @@ class BrowserPreferences;
 class BrowserWindowController;
 class BrowsingProfile;
 class FilePanelMemory;
+class HandOverListener;
 class KivoPanel;
 class SettingsStore;
 class BrowserWorkspace;
@@ -58,6 +60,17 @@ public:
   void startRouteAndSnapshot();
 
   BrowserWorkspace& workspace() const { return *m_workspace; }
+
+  // Takes the starts handed over at `socketPath` (StartHandOver) while this
+  // Kivo owns its profile: from now on, or once it has taken the folder
+  // over from the Kivo that had it. A quit stops listening when it begins
+  // (a start then goes on by itself), and one called off listens again.
+  void listenForHandOvers(const QByteArray& socketPath);
+  bool listensForHandOvers() const;
+  // Does what a handed-over command line asks of a normal start in a new
+  // normal window, which takes the keyboard; false, doing nothing, for a
+  // line a start does not hand over or while a quit is under way.
+  bool openHandedOver(const QList<QByteArray>& arguments);
 
   // Removes the settings store a suite ran with, if any; the suites' own
   // failure path ends the process without destructors.
@@ -129,6 +142,9 @@ private:
   void pollSettingsBeforeQuit();
   // The patience left to the quit's wait for the preferences' lock.
   std::chrono::milliseconds settingsPatienceLeft() const;
+  // Starts or stops the listener of listenForHandOvers().
+  void resumeHandOvers();
+  void stopHandOvers();
 
   StartPlan m_plan;
   // A suite's settings store and the temporary folder that holds it.
@@ -146,4 +162,8 @@ private:
   bool m_quitWithoutWaiting = false;
   QPointer<KivoPanel> m_quitNotice;
   bool m_quitNoticeShown = false;
+  // Where starts are handed over (empty: nowhere), and the listener while
+  // it listens.
+  QByteArray m_handOverPath;
+  std::unique_ptr<HandOverListener> m_handOvers;
 };

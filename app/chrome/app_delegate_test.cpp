@@ -26,11 +26,13 @@
 #include "chrome/browser_workspace.h"
 #include "frame/browser_window.h"
 #include "kit/kivo_dialog.h"
+#include "model/browser_model.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
 #include "platform/event_wait.h"
 #include "platform/file_lock.h"
 #include "platform/file_failure_text.h"
+#include "platform/hand_over_socket.h"
 #include "platform/owned_work.h"
 #include "platform/quit_signals.h"
 #include "platform/temporary_folder.h"
@@ -685,5 +687,63 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"TermAfterACancelledQuit", SIGTERM, false, 0, Before::ACancelledQuit},
                     SignalCase{"ControlQWhileTheSettingsSaveIsSlow", 0, false, 0, Before::ASlowSettingsSave}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// A line another start handed over opens a new normal window that does what
+// it asks and takes the keyboard, also when a private window is the active
+// one; a line a start does not hand over opens nothing.
+TEST(HandOverTest, OpensANewNormalWindowThatTakesTheKeyboard) {
+  StartPlan plan;
+  plan.fileLessProfile = true;
+  AppDelegate delegate{plan};
+  delegate.startNormal();
+  BrowserWorkspace& workspace = delegate.workspace();
+  BrowserWindowController* privateWindow = workspace.newWindow(nullptr, std::nullopt, true);
+  ASSERT_TRUE(runEventsUntil([&] { return QGuiApplication::focusWindow() == privateWindow->browserWindow().windowHandle(); },
+                             kWatchdog));
+  const qsizetype before = workspace.controllers().size();
+
+  EXPECT_FALSE(delegate.openHandedOver({"kivo", "--snapshot", "a.png", "kivo://settings"}));
+  EXPECT_FALSE(delegate.openHandedOver({"kivo", "--bogus"}));
+  EXPECT_EQ(workspace.controllers().size(), before);
+
+  ASSERT_TRUE(delegate.openHandedOver({"kivo", "--devtools", "kivo://settings"}));
+  ASSERT_EQ(workspace.controllers().size(), before + 1);
+  BrowserWindowController* opened = workspace.controllers().last();
+  EXPECT_FALSE(opened->model().isPrivate());
+  EXPECT_EQ(opened->model().profile(), workspace.profile());
+  EXPECT_TRUE(opened->model().devToolsVisible());
+  EXPECT_EQ(opened->model().current().address(), QStringLiteral("kivo://settings"));
+  EXPECT_EQ(privateWindow->model().tabs().size(), 1);
+  EXPECT_EQ(workspace.activeController(), opened);
+  EXPECT_TRUE(runEventsUntil([&] { return QGuiApplication::focusWindow() == opened->browserWindow().windowHandle(); },
+                             kWatchdog))
+      << "the new window has the keyboard";
+}
+
+// The Kivo that owns its profile listens for later starts; once a quit
+// begins it does not, so that a start then goes on by itself.
+TEST(HandOverTest, ListensWhileItOwnsTheProfileAndNotOnceAQuitBegins) {
+  const TemporaryFolder home(QStringLiteral("kivo-hand-over-"));
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  const QByteArray socket = HandOverSocket::pathFor(QFile::encodeName(home.path()), "/profile");
+  {
+    StartPlan plan;
+    plan.fileLessProfile = true;
+    AppDelegate fileLess{plan};
+    fileLess.startNormal();
+    fileLess.listenForHandOvers(socket);
+    EXPECT_FALSE(fileLess.listensForHandOvers()) << "a profile without files is nobody's to hand over to";
+  }
+  AppDelegate delegate{StartPlan{}};
+  delegate.startNormal();
+  ASSERT_TRUE(delegate.workspace().profile()->ownsFolder());
+  delegate.listenForHandOvers(socket);
+  EXPECT_TRUE(delegate.listensForHandOvers());
+  EXPECT_TRUE(QFile::exists(QFile::decodeName(socket)));
+  delegate.quitApplication();
+  EXPECT_FALSE(delegate.listensForHandOvers());
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(socket)));
+  EXPECT_FALSE(HandOverSocket::handOver(socket, {"kivo", "page"}));
+}
 
 }  // namespace
