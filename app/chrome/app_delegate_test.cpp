@@ -380,8 +380,9 @@ TEST(QuitTest, ClosesAnOpenFilePanelAsCancelled) {
   AppDelegate delegate{plan};
   BrowserWindow& window = delegate.workspace().newWindow()->browserWindow();
   std::optional<std::optional<QUrl>> answer;
-  FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true},
-                              &window, [&](const std::optional<QUrl>& chosen) { answer = chosen; });
+  FileDialogSavePanel(SessionKind::Normal)
+      .begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true}, &window,
+             [&](const std::optional<QUrl>& chosen) { answer = chosen; });
   const QPointer<QFileDialog> panel = window.findChild<QFileDialog*>();
   ASSERT_TRUE(panel && panel->isVisible());
   delegate.quitApplication();
@@ -409,8 +410,9 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
   ASSERT_TRUE(runEventsUntil([&] { return storage->waitsForLock(); }, kWatchdog));
 
   std::optional<std::optional<QUrl>> answer;
-  FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), home.path(), true},
-                              &window, [&](const std::optional<QUrl>& chosen) { answer = chosen; });
+  FileDialogSavePanel(SessionKind::Normal)
+      .begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), home.path(), true}, &window,
+             [&](const std::optional<QUrl>& chosen) { answer = chosen; });
   const QPointer<QFileDialog> panel = window.findChild<QFileDialog*>();
   ASSERT_TRUE(panel && panel->isVisible());
   bool stayed = false;

@@ -80,7 +80,7 @@ TEST_F(WindowFlowTest, EveryWindowHasKivosIcon) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
   BrowserWindowController* second = workspace->newWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&second->browserWindow()));
-  const QPointer<QFileDialog> panel = OpenPanel::begin([](const QString&) {});
+  const QPointer<QFileDialog> panel = OpenPanel::begin([](const QString&) {}, nullptr, SessionKind::Normal);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.data()));
   const QPointer<KivoPanel> sheet = KivoDialog::show(&controller->browserWindow(), nullptr, QStringLiteral("t"),
                                                      QStringLiteral("m"), std::nullopt);

@@ -219,7 +219,7 @@ QList<std::shared_ptr<BrowsingProfile>> BrowserWorkspace::profiles() const {
 QList<BrowserWindowController*> BrowserWorkspace::windowsFrontToBack() const {
   QList<BrowserWindowController*> order;
   // The application's one order of its windows by recency.
-  for (const QWindow* window : WindowFocus::inFront()) {
+  for (const QWindow* window : WindowFocus::byRecency()) {
     for (BrowserWindowController* controller : m_controllers) {
       if (controller->browserWindow().windowHandle() == window && !order.contains(controller)) order.append(controller);
     }
@@ -254,8 +254,7 @@ BrowserWindowController* BrowserWorkspace::newWindow(std::shared_ptr<BrowserMode
   // nothing of what it showed.
   if (const std::shared_ptr<BrowsingProfile>& profile = model->profile();
       profile && !profile->downloads().hasSavePanel()) {
-    profile->downloads().setSavePanel(std::make_shared<FileDialogSavePanel>(
-        profile->isPrivate() ? FilePanelState::Session::Private : FilePanelState::Session::Normal));
+    profile->downloads().setSavePanel(std::make_shared<FileDialogSavePanel>(profile->session()));
   }
   auto* controller = new BrowserWindowController(std::move(model), this);
   m_controllers.append(controller);

@@ -3,7 +3,7 @@
 // and one controller per open window; it opens normal and private windows,
 // places and cascades them, keeps its own notion of the active window, reads
 // the windows' front-to-back order from the application's one list of its
-// windows by recency (WindowFocus::inFront, which it updates as a window
+// windows by recency (WindowFocus::byRecency, which it updates as a window
 // activates or is brought to the front; never the windowing system's), moves a
 // tab into a window of its own, and cleans up when a window closes, ending a
 // private session with the last window that uses it.

@@ -181,8 +181,8 @@ TEST_F(WorkspaceTest, TheFilePanelsFollowTheAppearance) {
   BrowserPreferences& preferences = *workspace->preferences();
   preferences.setAppearance(BrowserAppearance::Dark);
   BrowserWindowController* controller = workspace->newWindow();
-  const QPointer<QFileDialog> open = OpenPanel::begin([](const QString&) {});
-  FileDialogSavePanel save;
+  const QPointer<QFileDialog> open = OpenPanel::begin([](const QString&) {}, nullptr, SessionKind::Normal);
+  FileDialogSavePanel save(SessionKind::Normal);
   save.begin({QStringLiteral("Dosyayı indir"), QStringLiteral(" kaynağından indirilecek."),
               QStringLiteral("a.zip"), home.path(), true},
              &controller->browserWindow(), [](const std::optional<QUrl>&) {});

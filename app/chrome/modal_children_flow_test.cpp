@@ -282,9 +282,10 @@ TEST_P(PanelQuestion, HoldsOnlyItsPanelAndItsWindow) {
     QFile existing(folder.filePath(QStringLiteral("a.zip")));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
-    FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QStringLiteral(" kaynağından indirilecek."),
-                                 QStringLiteral("a.zip"), folder.path(), true},
-                                &browserWindow, [](const std::optional<QUrl>&) {});
+    FileDialogSavePanel(SessionKind::Normal)
+        .begin({QStringLiteral("Dosyayı indir"), QStringLiteral(" kaynağından indirilecek."), QStringLiteral("a.zip"),
+                folder.path(), true},
+               &browserWindow, [](const std::optional<QUrl>&) {});
   } else {
     ASSERT_TRUE(WindowKeyboard::type(Qt::Key_O, Qt::ControlModifier));
   }

@@ -284,9 +284,10 @@ public:
         if (!WindowKeyboard::type(Qt::Key_O, Qt::ControlModifier)) return nullptr;
         break;
       case ModalChild::SavePanel:
-        FileDialogSavePanel().begin({QStringLiteral("Dosyayı indir"), QStringLiteral(" kaynağından indirilecek."),
-                                     QStringLiteral("a.zip"), folder.path(), true},
-                                    &browserWindow, [this](const std::optional<QUrl>& chosen) { saved = chosen; });
+        FileDialogSavePanel(SessionKind::Normal)
+            .begin({QStringLiteral("Dosyayı indir"), QStringLiteral(" kaynağından indirilecek."), QStringLiteral("a.zip"),
+                    folder.path(), true},
+                   &browserWindow, [this](const std::optional<QUrl>& chosen) { saved = chosen; });
         break;
     }
     const bool holds = QTest::qWaitFor(

@@ -238,11 +238,10 @@ void BrowserWindow::performClose() {
   close();
 }
 
-void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) {
+void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> chosen, SessionKind session) {
   // The keyboard comes back to this window when the panel closes, whichever
   // way (WindowFocus).
-  OpenPanel::begin(std::move(chosen), this,
-                   privateSession ? FilePanelState::Session::Private : FilePanelState::Session::Normal);
+  OpenPanel::begin(std::move(chosen), this, session);
 }
 
 void BrowserWindow::toggleFullScreen() {

@@ -127,7 +127,7 @@ public:
   // The open panel: free-standing, modal for no window, kept above this
   // window, which it belongs to; the keyboard comes back here when it
   // closes.
-  void chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) override;
+  void chooseFileToOpen(std::function<void(const QString& path)> chosen, SessionKind session) override;
 
 Q_SIGNALS:
   // The window became the active window.

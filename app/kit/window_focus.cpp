@@ -129,7 +129,7 @@ private:
     if (keyboardIsSomewhere(gone)) return;
     QWindow* target = canTakeKeyboard(owner) ? owner : nullptr;
     if (!target) {
-      const QList<QWindow*> windows = WindowFocus::inFront();
+      const QList<QWindow*> windows = WindowFocus::byRecency();
       const auto first = std::find_if(windows.begin(), windows.end(),
                                       [&](QWindow* window) { return window != gone && canTakeKeyboard(window); });
       if (first != windows.end()) target = *first;
@@ -208,7 +208,7 @@ void raiseWithOwnedWindows(QWindow* window) {
   for (const auto& [depth, shown] : owned) shown->raise();
 }
 
-QList<QWindow*> inFront() {
+QList<QWindow*> byRecency() {
   QList<QWindow*> windows;
   for (const QPointer<QWindow>& window : recency()) {
     if (window) windows.append(window);

@@ -24,7 +24,7 @@
 // manager hands the keyboard on by its own order, and the window it belonged
 // to takes it back (a panel after its question).
 //
-// The application keeps one list of its windows by recency (inFront()):
+// The application keeps one list of its windows by recency (byRecency()):
 // the keyboard's way from window to window as the follower sees it, and the
 // windows the application brings to the front itself, at once, before the
 // window system answers. The workspace's front-to-back order of its
@@ -57,9 +57,9 @@ void raiseWithOwnedWindows(QWindow* window);
 
 // The application's windows that had the keyboard or were brought to the
 // front, the most recent first; hidden ones included.
-QList<QWindow*> inFront();
+QList<QWindow*> byRecency();
 
-// Puts `window` at the front of inFront(): the application brings it to the
+// Puts `window` at the front of byRecency(): the application brings it to the
 // front and asks for the keyboard for it.
 void putInFront(QWindow* window);
 

@@ -23,7 +23,7 @@ inline QWidget* widgetOf(const QWindow* window) {
 }
 
 // Raises `window` and asks for the keyboard for it; it is in front from
-// now on, for the application (WindowFocus::inFront), before the window
+// now on, for the application (WindowFocus::byRecency), before the window
 // system answers.
 inline void bringToFront(QWidget& window) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.raise();

@@ -554,7 +554,7 @@ void BrowserModel::openFile() {
       [self](const QString& path) {
         if (self && !path.isEmpty()) self->navigate(WebAddress::fromLocalPath(path).text());
       },
-      isPrivate());
+      m_profile->session());
 }
 
 // ---------------------------------------------------------------------------

@@ -555,12 +555,12 @@ TEST_F(ModelTest, OpeningAFileAsksTheWindowAndOpensTheChosenFile) {
   struct Window : WindowServices {
     void performClose() override {}
     QWidget* dialogParent() override { return nullptr; }
-    void chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) override {
+    void chooseFileToOpen(std::function<void(const QString& path)> chosen, SessionKind session) override {
       requests.push_back(std::move(chosen));
-      privately.push_back(privateSession);
+      sessions.push_back(session);
     }
     std::vector<std::function<void(const QString& path)>> requests;
-    std::vector<bool> privately;
+    std::vector<SessionKind> sessions;
   } window;
   auto model = makeModel();
   model->openFile();
@@ -584,7 +584,7 @@ TEST_F(ModelTest, OpeningAFileAsksTheWindowAndOpensTheChosenFile) {
   auto privateModel = makeModel(std::make_shared<BrowsingProfile>(true));
   privateModel->setBrowserWindow(&window);
   privateModel->openFile();
-  EXPECT_EQ(window.privately, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(window.sessions, (std::vector<SessionKind>{SessionKind::Normal, SessionKind::Normal, SessionKind::Private}));
   privateModel->setBrowserWindow(nullptr);
 }
 

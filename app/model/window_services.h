@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "profile/session_kind.h"
+
 class BrowserModel;
 class QWidget;
 
@@ -45,10 +47,10 @@ public:
   virtual void toggleFullScreen() {}
   // Asks the user for a local file to open and returns at once; `chosen`
   // later runs on the main thread with the file's path, or never when the
-  // user cancels. For a private session's model (`privateSession`) the
-  // panel remembers nothing of what it showed.
-  virtual void chooseFileToOpen(std::function<void(const QString& path)> chosen, bool privateSession) {
+  // user cancels. The panel of a private session's model (`session`)
+  // remembers nothing of what it showed.
+  virtual void chooseFileToOpen(std::function<void(const QString& path)> chosen, SessionKind session) {
     (void)chosen;
-    (void)privateSession;
+    (void)session;
   }
 };

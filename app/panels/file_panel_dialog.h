@@ -1,18 +1,28 @@
 // Qt's own file dialog as both file panels show it, asking its questions as
-// the panel's own. Before it takes a name, Qt's dialog may ask whether a
-// file that exists is to be replaced (save) or say that a file named does
-// not exist (open); it asks in a loop of its own, modal for the whole
-// application, so that while the question is up no other window of the
-// application takes a click or a key, a window opened meanwhile included.
-// Here the panel asks the same question, in Qt's own words and buttons, as a
-// window of its own: modal for the panel and the window the panel belongs
-// to only, shown with the keyboard above the panel (with an edge and a
-// title of its own where no window manager frames it, FilePanelLook), and
-// the panel goes on once it is answered. Main thread.
+// the panel's own. Qt's dialog asks in a loop of its own, modal for the
+// whole application: whether a file that exists is to be replaced (save),
+// that a file named does not exist (open), whether a file of the list is to
+// be deleted (its Delete key and its menu's delete item), and that a recent
+// folder picked from its folder list is gone. While such a question is up no
+// other window of the application takes a click, and the keys typed into a
+// window opened meanwhile answer the question hidden behind it.
+//
+// Here the panel asks the same questions, in Qt's own words and buttons, as
+// windows of their own: modal for the panel and the window the panel belongs
+// to only, shown with the keyboard above the panel (with an edge and a title
+// of their own where no window manager frames them, FilePanelLook), and the
+// panel goes on once one is answered. A question Qt still asks itself is
+// made modal for the panel and its window only, and framed alike, before it
+// shows. A name given in the list that cannot be taken (a new folder's, an
+// item renamed) is said why, where Qt's list says nothing. Main thread.
 #pragma once
 
 #include <QFileDialog>
+#include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
+
+#include <functional>
 
 #include <QMessageBox>
 
@@ -26,13 +36,38 @@ public:
   // Takes the chosen name as Qt's dialog does, but asks its questions as
   // described above.
   void accept() override;
+  // Takes Qt's questions over before the panel is first shown.
+  void setVisible(bool visible) override;
+
+  // Says why the list took no new name `name` for one of its items, where it
+  // was given in the list itself (a new folder named, an item renamed),
+  // once the list has closed the field it was typed in.
+  void sayWhyNotRenamed(const QString& name);
+
+protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  // Asks `text` with Qt's warning symbol and `buttons`; `yes` runs when the
-  // user answers Yes.
-  void ask(const QString& text, bool yesOrNo, std::function<void()> yes);
+  // Asks `text` under `title` with Qt's warning symbol and `buttons`; `yes`
+  // runs when the user answers Yes, `no` when they answer otherwise.
+  void ask(const QString& title, const QString& text, bool yesOrNo, std::function<void()> yes,
+           std::function<void()> no = {});
   // Takes the chosen name without asking whether to replace it.
   void acceptReplacing();
+  // Routes the Delete key, the list's delete item and the folder list's
+  // choice to the panel's own questions rather than Qt's.
+  void takeOverQuestions();
+  // Deletes the items selected in the list, each once the user has said so.
+  void deleteSelected();
+  void deleteNext();
+  void remove(const QPersistentModelIndex& item);
+  // Goes to the folder picked in the folder list, or says that it is gone.
+  void goToPickedFolder(const QString& text);
+  void sayWhyNotRenamedNow(const QString& name);
 
   QPointer<QMessageBox> m_question;
+  // The items still to be deleted, the last selected first.
+  QList<QPersistentModelIndex> m_toDelete;
+  bool m_questionsTakenOver = false;
 };

@@ -1,18 +1,31 @@
 #include "panels/file_panel_dialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "panels/panels_test_support.h"
+#include "panels/save_panel.h"
+#include "platform/event_wait.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/turkish_catalogue.h"
+#include "platform/testing/window_keyboard.h"
+#include "platform/window_manager.h"
 
 namespace {
 
@@ -76,6 +89,200 @@ TEST(FilePanelDialogTest, AsksBeforeItTakesANameAndWaitsForTheAnswer) {
     EXPECT_EQ(taken.count(), c.taken ? 1 : 0);
     EXPECT_EQ(dialog->isVisible(), !c.taken) << "a panel that took nothing stays open";
     PanelsTest::end(QPointer<QFileDialog>(dialog.data()));
+  }
+}
+
+// Far beyond what listing a folder or moving the keyboard needs; only a
+// fault reaches it.
+constexpr int kLimitMs = 60'000;
+
+// The save panel shown now.
+QPointer<QFileDialog> shownDialog() {
+  QPointer<QFileDialog> dialog;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+  }
+  return dialog;
+}
+
+// The view of the panel's list shown now: the detailed one, or the plain.
+QAbstractItemView* shownList(const QFileDialog& panel) {
+  return panel.viewMode() == QFileDialog::Detail
+             ? static_cast<QAbstractItemView*>(panel.findChild<QTreeView*>(QStringLiteral("treeView")))
+             : panel.findChild<QListView*>(QStringLiteral("listView"));
+}
+
+// The row of the list `view` that names `name`, once the list shows it.
+QModelIndex rowNamed(const QAbstractItemView& view, const QString& name) {
+  QModelIndex found;
+  runEventsUntil(
+      [&] {
+        const QAbstractItemModel& model = *view.model();
+        for (int row = 0; row < model.rowCount(view.rootIndex()); ++row) {
+          const QModelIndex index = model.index(row, 0, view.rootIndex());
+          if (index.data().toString() == name) found = index;
+        }
+        return found.isValid();
+      },
+      std::chrono::milliseconds(kLimitMs));
+  return found;
+}
+
+// The questions Qt's own dialog asks itself: whether a file of the list is
+// to be deleted (its Delete key), that a recent folder picked from the
+// folder list is gone.
+enum class QtQuestion { Delete, FolderGone };
+
+class PanelQuestionKeyboard : public testing::TestWithParam<QtQuestion> {};
+
+// The question holds only its panel and the panel's window: it comes up
+// modal for them alone, with the keyboard; another window then takes the
+// keyboard, and "e" typed there is that window's, not the question's "Evet"
+// (the file is still there, the question still up). Answered, the question
+// does what it asked. Also on plain X, where nothing else moves the
+// keyboard.
+TEST_P(PanelQuestionKeyboard, AKeyTypedInAnotherWindowIsThatWindows) {
+  const TurkishCatalogue turkish;
+  ASSERT_TRUE(turkish);
+  const bool deleting = GetParam() == QtQuestion::Delete;
+  TemporaryFolder folder(QStringLiteral("kivo-file-panel-dialog-test-"));
+  const QString other = folder.filePath(QStringLiteral("other.txt"));
+  writeNewFile(other, "x");
+  const QString gone = folder.filePath(QStringLiteral("eski"));
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, kLimitMs));
+
+  FileDialogSavePanel(SessionKind::Private)
+      .begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true}, &window,
+             [](const std::optional<QUrl>&) {});
+  const QPointer<QFileDialog> panel = shownDialog();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == panel->windowHandle(); }, kLimitMs));
+
+  if (deleting) {
+    QAbstractItemView* list = shownList(*panel);
+    ASSERT_NE(list, nullptr);
+    const QModelIndex row = rowNamed(*list, QStringLiteral("other.txt"));
+    ASSERT_TRUE(row.isValid());
+    list->setCurrentIndex(row);
+    list->setFocus();
+    ASSERT_TRUE(WindowKeyboard::type(Qt::Key_Delete));
+  } else {
+    panel->setHistory({gone});
+    auto* folders = panel->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    ASSERT_NE(folders, nullptr);
+    // The folder list shows the recent folders under its own heading.
+    folders->showPopup();
+    const int entry = folders->findText(QStringLiteral("eski"));
+    ASSERT_GE(entry, 0) << "the recent folder is listed";
+    EXPECT_GE(folders->findText(QStringLiteral("Son Yerler")), 0);
+    folders->view()->setCurrentIndex(folders->model()->index(entry, folders->modelColumn(), folders->rootModelIndex()));
+    QTest::keyClick(folders->view(), Qt::Key_Return);
+  }
+  QPointer<QMessageBox> question;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        question = panel ? panel->findChild<QMessageBox*>() : nullptr;
+        return question && question->isVisible() && WindowKeyboard::focusWindow() == question->windowHandle();
+      },
+      kLimitMs))
+      << "the question came up with the keyboard";
+  EXPECT_EQ(question->text(), deleting ? QStringLiteral("'other.txt' silinecek, emin misiniz?")
+                                       : gone + QStringLiteral("\nDizin bulunamadı.\nLütfen doğru dizin adının "
+                                                               "verildiğini doğrulayın."));
+  EXPECT_EQ(question->windowModality(), Qt::WindowModal) << "modal for its panel and window only";
+  EXPECT_EQ(question->parentWidget(), panel.data());
+  // Its own edge where nothing frames it.
+  const bool plainX = QGuiApplication::platformName() == QLatin1String("xcb") && !WindowManager::runs().value_or(true);
+  const auto* edge = question->findChild<QWidget*>(QStringLiteral("filePanelEdge"));
+  EXPECT_EQ(edge && edge->isVisible(), plainX);
+
+  // Another window takes the keyboard and its keys.
+  QLineEdit field;
+  field.resize(320, 40);
+  field.move(window.geometry().right() + 40, window.geometry().top());
+  field.show();
+  field.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, kLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == field.windowHandle(); }, kLimitMs))
+      << "the other window has the keyboard";
+  ASSERT_TRUE(WindowKeyboard::type(Qt::Key_E));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field.text() == QStringLiteral("e"); }, kLimitMs)) << "typed there";
+  ASSERT_TRUE(question && question->isVisible()) << "the question is still up";
+  EXPECT_TRUE(QFileInfo::exists(other)) << "nothing was deleted";
+
+  // Answered, it does what it asked.
+  question->button(deleting ? QMessageBox::Yes : QMessageBox::Ok)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !question || !question->isVisible(); }, kLimitMs));
+  if (deleting) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(other); }, kLimitMs));
+  }
+  EXPECT_TRUE(panel && panel->isVisible()) << "the panel stays open";
+  PanelsTest::end(panel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelQuestionKeyboard, testing::Values(QtQuestion::Delete, QtQuestion::FolderGone),
+                         [](const auto& info) {
+                           return info.param == QtQuestion::Delete ? "TheDeleteQuestion" : "TheFolderGoneQuestion";
+                         });
+
+// A name given in the list that the folder cannot take (a new folder named
+// after one that exists, a name with a slash) is not taken, and the panel
+// says why; the new folder keeps its first name.
+TEST(FilePanelDialogTest, SaysWhyTheListTookNoNewName) {
+  const TurkishCatalogue turkish;
+  ASSERT_TRUE(turkish);
+  const struct {
+    const char* name;
+    const char* said;
+  } cases[] = {
+      {"mevcut", "mevcut bu klasörde zaten var.\nAd değiştirilmedi; başka bir ad verin."},
+      {"a/b", "a/b\nBir ad “/” içeremez; başka bir ad verin."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder(QStringLiteral("kivo-file-panel-dialog-test-"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("mevcut")));
+    FileDialogSavePanel(SessionKind::Private)
+        .begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true}, nullptr,
+               [](const std::optional<QUrl>&) {});
+    const QPointer<QFileDialog> panel = shownDialog();
+    ASSERT_NE(panel, nullptr);
+    QAbstractItemView* list = shownList(*panel);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(rowNamed(*list, QStringLiteral("mevcut")).isValid());
+    // A new folder, named in the field the list opens for it.
+    auto* newFolder = panel->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+    ASSERT_NE(newFolder, nullptr);
+    newFolder->click();
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+          return editor && list->isAncestorOf(editor);
+        },
+        kLimitMs))
+        << "the list opened a field for the new folder's name";
+    const QString first = editor->text();
+    editor->setText(QString::fromUtf8(c.name));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          question = panel->findChild<QMessageBox*>();
+          return question && question->isVisible();
+        },
+        kLimitMs))
+        << "the panel says why";
+    EXPECT_EQ(question->text(), QString::fromUtf8(c.said));
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(QFileInfo(folder.filePath(first)).isDir()) << "the new folder keeps its name";
+    question->button(QMessageBox::Ok)->click();
+    PanelsTest::end(panel);
   }
 }
 

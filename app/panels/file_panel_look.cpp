@@ -5,13 +5,16 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -55,12 +58,14 @@ QStringList longestDates() {
 
 // The types a person meets most in the folders a browser opens from and
 // saves into: pages and their parts, pictures, documents, logs, archives,
-// packages, disc images, sound and video, and what has no type.
+// packages, disc images, spreadsheets, sound and video, and what has no
+// type.
 QStringList commonTypes() {
   QStringList types{QCoreApplication::translate("QAbstractFileIconProvider", "Folder")};
   for (const char* type :
        {"text/html", "text/plain", "text/css", "text/csv", "application/json", "text/x-log", "application/pdf",
         "image/png", "image/jpeg", "image/svg+xml", "application/zip", "application/gzip",
+        "application/x-compressed-tar", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
         "application/vnd.debian.binary-package", "application/x-cd-image", "audio/mpeg", "video/mp4",
         "application/octet-stream"}) {
     const QString name = FilePanelTexts::typeName(QString::fromLatin1(type));
@@ -73,6 +78,12 @@ QStringList commonTypes() {
 // text this far from either side.
 int cellMargin(const QTreeView& tree) {
   return 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1);
+}
+
+// The room between the end of a type and the date beside it beyond the
+// cells' margins, so that the two read as two columns.
+int columnGap(const QTreeView& tree) {
+  return QFontMetrics(tree.font()).averageCharWidth() * 2;
 }
 
 // The widths the size, type and date columns of `tree` need: as wide as
@@ -89,6 +100,7 @@ std::optional<std::array<int, 4>> neededWidths(const QTreeView& tree) {
   };
   fit(kSize, longestSizes());
   fit(kType, commonTypes());
+  widths[kType] += columnGap(tree);
   fit(kDate, longestDates());
   return widths;
 }
@@ -115,6 +127,12 @@ void fitSidebar(QFileDialog& dialog, const QTreeView& tree, const std::array<int
   const int width = std::max(least, std::min(wanted, total - list));
   if (width >= total) return;
   splitter->setSizes({width, total - width});
+  // A panel too narrow for the list's columns beside the least side bar
+  // grows, as far as its screen allows.
+  const int missing = width + list - total;
+  if (missing <= 0) return;
+  const int most = dialog.screen() ? dialog.screen()->availableGeometry().width() : dialog.width() + missing;
+  dialog.resize(std::min(dialog.width() + missing, std::max(most, dialog.width())), dialog.height());
 }
 
 // A one-pixel line around the panel, drawn over its margin; shown only
@@ -140,11 +158,15 @@ protected:
 
 // Sizes the columns and decides the edge each time the panel is shown, and
 // keeps the edge around the panel and the columns across the list as it is
-// resized.
+// resized. The type column widens for a type of the folder shown that is
+// longer than the common ones, as the list learns the folder's types.
 class Look final : public QObject {
 public:
   explicit Look(QFileDialog& dialog) : QObject(&dialog), m_dialog(&dialog), m_edge(new Edge(&dialog)) {
     dialog.installEventFilter(this);
+    m_refit.setSingleShot(true);
+    m_refit.setInterval(0);
+    connect(&m_refit, &QTimer::timeout, this, [this] { fitTypes(); });
   }
 
 protected:
@@ -165,7 +187,10 @@ protected:
             m_viewport = tree->viewport();
             m_viewport->installEventFilter(this);
           }
+          watchTypes();
           m_needs = neededWidths(*tree);
+          m_commonTypes = m_needs ? (*m_needs)[kType] : 0;
+          fitTypes();
           if (!m_shownBefore && m_needs) fitSidebar(*m_dialog, *tree, *m_needs);
           placeColumns();
         }
@@ -184,6 +209,46 @@ protected:
   }
 
 private:
+  // Follows the list's model, whose rows and types come in as Qt's file
+  // list reads the folder.
+  void watchTypes() {
+    QAbstractItemModel* model = m_tree->model();
+    if (!model || model == m_model) return;
+    if (m_model) disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    const auto refit = [this] { m_refit.start(); };
+    connect(model, &QAbstractItemModel::rowsInserted, this, refit);
+    connect(model, &QAbstractItemModel::dataChanged, this, refit);
+    connect(model, &QAbstractItemModel::modelReset, this, refit);
+    connect(model, &QAbstractItemModel::layoutChanged, this, refit);
+  }
+
+  // Sizes the type column to the widest type of the folder shown, and the
+  // common ones, with the room around it. A folder holds few types: each is
+  // measured once.
+  void fitTypes() {
+    if (!m_tree || !m_needs || !m_tree->model()) return;
+    const QAbstractItemModel& model = *m_tree->model();
+    const QModelIndex root = m_tree->rootIndex();
+    const QFontMetricsF metrics(m_tree->font());
+    if (metrics.height() != m_measuredHeight) {
+      m_typeWidths.clear();
+      m_measuredHeight = metrics.height();
+    }
+    const int room = cellMargin(*m_tree) + columnGap(*m_tree);
+    int type = m_commonTypes;
+    for (int row = 0, rows = model.rowCount(root); row < rows; ++row) {
+      const QString text = model.index(row, kType, root).data().toString();
+      auto known = m_typeWidths.constFind(text);
+      if (known == m_typeWidths.constEnd())
+        known = m_typeWidths.insert(text, int(std::ceil(metrics.horizontalAdvance(text))) + room);
+      type = std::max(type, *known);
+    }
+    if (type == (*m_needs)[kType]) return;
+    (*m_needs)[kType] = type;
+    placeColumns();
+  }
+
   void placeEdge() {
     m_edge->setGeometry(m_dialog->rect());
     m_edge->raise();
@@ -210,7 +275,14 @@ private:
 
   QPointer<QTreeView> m_tree;
   QPointer<QWidget> m_viewport;
+  QPointer<QAbstractItemModel> m_model;
   std::optional<std::array<int, 4>> m_needs;
+  QTimer m_refit;
+  // What the common types need of the type column, and what each type met
+  // needs, measured at the list font's height.
+  int m_commonTypes = 0;
+  QHash<QString, int> m_typeWidths;
+  qreal m_measuredHeight = 0;
   QFileDialog* m_dialog;
   Edge* m_edge;
   bool m_shownBefore = false;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "kit/palette.h"
+#include "panels/file_panel_texts.h"
 #include "panels/open_panel.h"
 #include "panels/panels_test_support.h"
 #include "panels/save_panel.h"
@@ -44,10 +45,10 @@ struct Panel {
 };
 
 const Panel kPanels[] = {
-    {"open", [](const QString&) { return QPointer<QFileDialog>(OpenPanel::begin([](const QString&) {})); }},
+    {"open", [](const QString&) { return QPointer<QFileDialog>(OpenPanel::begin([](const QString&) {}, nullptr, SessionKind::Normal)); }},
     {"save",
      [](const QString& folder) {
-       FileDialogSavePanel panel;
+       FileDialogSavePanel panel(SessionKind::Normal);
        panel.begin({QStringLiteral("Dosyayı indir"), QStringLiteral("example.com kaynağından indirilecek."),
                     QStringLiteral("a.zip"), folder, true},
                    nullptr, [](const std::optional<QUrl>&) {});
@@ -56,9 +57,10 @@ const Panel kPanels[] = {
 };
 
 // A folder of the files a person keeps beside downloads: a log, a disc
-// image, pages, documents, pictures, an archive, a file of no known type,
-// a long Turkish name and a folder, changed in each month of the year, of
-// the longest sizes below a thousand bytes, kilobytes and megabytes.
+// image, pages, documents, pictures, archives, a spreadsheet, a file of no
+// known type, a long Turkish name and a folder, changed in each month of the
+// year, of the longest sizes below a thousand bytes, kilobytes and
+// megabytes.
 class CommonFolder {
 public:
   CommonFolder() : m_folder(QStringLiteral("kivo-file-panel-look-test-")) {
@@ -67,7 +69,8 @@ public:
                             QStringLiteral("rapor.pdf"),    QStringLiteral("ekran.png"),
                             QStringLiteral("fotoğraf.jpg"), QStringLiteral("arşiv.zip"),
                             QStringLiteral("stil.css"),     QStringLiteral("tablo.csv"),
-                            QStringLiteral("veri"),         QStringLiteral("uygulama-çıktısı-öğüşçü.html")};
+                            QStringLiteral("veri"),         QStringLiteral("uygulama-çıktısı-öğüşçü.html"),
+                            QStringLiteral("bütçe.xlsx"),   QStringLiteral("yedek.tar.gz")};
     const qint64 sizes[] = {999, 999'000, 9'900'000};
     for (int index = 0; index < names.size(); ++index) {
       QFile file(m_folder.filePath(names.at(index)));
@@ -76,7 +79,7 @@ public:
       file.write(names.at(index) == QLatin1String("veri") ? QByteArray("\x01\x02\x03\x00\xfe", 5) : QByteArray("a"));
       // Sparse, so that megabytes cost nothing.
       file.resize(sizes[index % 3]);
-      file.setFileTime(QDateTime(QDate(2026, index + 1, 28), QTime(20, 48)), QFileDevice::FileModificationTime);
+      file.setFileTime(QDateTime(QDate(2026, index % 12 + 1, 28), QTime(20, 48)), QFileDevice::FileModificationTime);
     }
     QDir(m_folder.path()).mkdir(QStringLiteral("klasör"));
     m_count = int(names.size()) + 1;
@@ -113,9 +116,10 @@ bool showFolder(QFileDialog& dialog, const CommonFolder& folder) {
 
 // Every cell of `tree` reads whole: the style draws a cell's text this far
 // inside either side of the cell and cuts it where it does not fit there,
-// and sets a name after its file's symbol, as far in. The headings are whole
-// too, and the columns side by side fit the list, so that nothing scrolls
-// sideways.
+// and sets a name after its file's symbol, as far in. A type ends at least a
+// letter's width before the date beside it begins, so that the two do not
+// run together. The headings are whole too, and the columns side by side fit
+// the list, so that nothing scrolls sideways.
 void expectEveryCellWhole(const QTreeView& tree) {
   const QHeaderView& header = *tree.header();
   ASSERT_EQ(header.count(), 4);
@@ -129,9 +133,11 @@ void expectEveryCellWhole(const QTreeView& tree) {
     EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << "the heading is whole";
     const int symbol = column == kName ? tree.iconSize().width() + 2 * margin : 0;
     const int room = header.sectionSize(column) - symbol - 2 * margin;
+    // Beyond the cell's own margin and the next cell's.
+    const int gap = column == kType ? QFontMetrics(tree.font()).averageCharWidth() : 0;
     for (int row = 0; row < model.rowCount(tree.rootIndex()); ++row) {
       const QString text = model.index(row, column, tree.rootIndex()).data().toString();
-      EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString();
+      EXPECT_LE(metrics.horizontalAdvance(text), room - gap) << text.toStdString();
     }
     total += header.sectionSize(column);
   }
@@ -160,8 +166,18 @@ TEST(FilePanelLookTest, EveryColumnReadsWholeAtTheDefaultSizeAndWider) {
     QStringList types;
     for (int row = 0; row < folder.count(); ++row)
       types.append(model.index(row, kType, tree->rootIndex()).data().toString());
-    for (const char* type : {"uygulama günlüğü", "ham CD görüntüsü", "bilinmeyen", "Klasör"})
-      EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type << " in " << types.join(", ").toStdString();
+    QStringList expected{QStringLiteral("uygulama günlüğü"), QStringLiteral("ham CD görüntüsü"),
+                         QStringLiteral("bilinmeyen"), QStringLiteral("Klasör")};
+    // The long names of a spreadsheet's and a compressed archive's types
+    // ("Excel 2007 çalışma sayfası", "Tar arşivi (gzip ile sıkıştırılmış)"),
+    // as this system's database words them.
+    for (const char* mime : {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                             "application/x-compressed-tar"}) {
+      expected.append(FilePanelTexts::typeName(QString::fromLatin1(mime)));
+      ASSERT_GE(expected.last().size(), 20) << mime;
+    }
+    for (const QString& type : expected)
+      EXPECT_TRUE(types.contains(type)) << type.toStdString() << " in " << types.join(", ").toStdString();
     {
       SCOPED_TRACE("at the default size");
       expectEveryCellWhole(*tree);

@@ -108,15 +108,15 @@ FilePanelState::Shown shownBy(QFileDialog& dialog) {
 // once it has closed or, unclosed, goes.
 class Panel final : public FilePanelDialog {
 public:
-  Panel(QWidget* parent, const QString& title, FilePanelState::Session session)
+  Panel(QWidget* parent, const QString& title, SessionKind session)
       : FilePanelDialog(parent, title), m_session(session) {
-    if (m_session == FilePanelState::Session::Private) {
+    if (m_session == SessionKind::Private) {
       // Read before anything of the panel's own moves it: made without a
       // folder, the dialog starts in the last folder and leaves it as it is.
       if (g_privatePanels++ == 0) g_lastFolderOutsidePrivate = qtLastFolder(*this);
     }
     setOption(QFileDialog::DontUseNativeDialog, true);
-    if (m_session == FilePanelState::Session::Normal) {
+    if (m_session == SessionKind::Normal) {
       if (FilePanelMemory* memory = FilePanelMemory::current(); memory && memory->shown()) {
         restore(*this, *memory->shown());
       }
@@ -127,7 +127,7 @@ public:
   }
 
   ~Panel() override {
-    if (m_session == FilePanelState::Session::Normal) {
+    if (m_session == SessionKind::Normal) {
       keepShown();
       return;
     }
@@ -152,7 +152,7 @@ private:
     if (g_privatePanels > 0) g_lastFolderOutsidePrivate = shown.lastVisited;
   }
 
-  const FilePanelState::Session m_session;
+  const SessionKind m_session;
   bool m_kept = false;
 };
 
@@ -165,7 +165,7 @@ std::vector<FilePanelMemory*>& memories() {
 
 namespace FilePanelState {
 
-QFileDialog* make(QWidget* parent, const QString& title, Session session) {
+FilePanelDialog* makeDialog(QWidget* parent, const QString& title, SessionKind session) {
   keepQtFromItsFile();
   return new Panel(parent, title, session);
 }
@@ -211,14 +211,14 @@ void write(const QString& file, const Shown& shown) {
 }  // namespace FilePanelState
 
 FilePanelMemory::FilePanelMemory(const QString& file)
-    : m_file(file), m_worker(this, [this](const std::optional<QString>&) { land(); }) {
+    : m_file(file), m_worker(this, [this](const std::optional<QString>&) { takeInRead(); }) {
   memories().push_back(this);
   // The read at the start; a panel that closes before it has run replaces
   // it, and what it would read is then older than what the memory holds.
-  m_worker.save([file = m_file, landing = m_landing]() -> std::optional<QString> {
+  m_worker.save([file = m_file, readOnWorker = m_readOnWorker]() -> std::optional<QString> {
     std::optional<FilePanelState::Shown> shown = FilePanelState::read(file);
-    const std::lock_guard lock(landing->mutex);
-    landing->read = std::move(shown);
+    const std::lock_guard lock(readOnWorker->mutex);
+    readOnWorker->read = std::move(shown);
     return std::nullopt;
   });
 }
@@ -249,14 +249,14 @@ bool FilePanelMemory::finishBy(BackgroundWriter::Deadline deadline) {
 
 void FilePanelMemory::finishWork() {
   m_worker.flush();
-  land();
+  takeInRead();
 }
 
-void FilePanelMemory::land() {
+void FilePanelMemory::takeInRead() {
   std::optional<std::optional<FilePanelState::Shown>> read;
   {
-    const std::lock_guard lock(m_landing->mutex);
-    read = std::exchange(m_landing->read, std::nullopt);
+    const std::lock_guard lock(m_readOnWorker->mutex);
+    read = std::exchange(m_readOnWorker->read, std::nullopt);
   }
   // What a panel showed since is newer than the file.
   if (read && !m_kept) m_shown = std::move(*read);

@@ -30,15 +30,13 @@
 #include <optional>
 
 #include "profile/background_writer.h"
+#include "profile/session_kind.h"
 
+class FilePanelDialog;
 class QFileDialog;
 class QWidget;
 
 namespace FilePanelState {
-
-// Whose panel it is: a normal window's remembers what it showed, a private
-// window's nothing.
-enum class Session { Normal, Private };
 
 // What a panel showed when it closed, as Qt keeps it in its group
 // "FileDialog".
@@ -52,12 +50,12 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-// Qt's own dialog (DontUseNativeDialog) with `parent` and `title`, to be
-// shown as a panel of `session`; it must be deleted (or delete itself on
-// close) like any dialog. A normal window's panel starts with what the
-// current memory holds; when it closes (or goes unclosed) the memory keeps
-// what it showed.
-QFileDialog* make(QWidget* parent, const QString& title, Session session);
+// Makes Qt's own dialog (DontUseNativeDialog) with `parent` and `title`, to
+// be shown as a panel of `session`'s window; it must be deleted (or delete
+// itself on close) like any dialog. A normal window's panel starts with what
+// the current memory holds, and when it closes (or goes unclosed) the memory
+// keeps what it showed; a private window's remembers nothing.
+FilePanelDialog* makeDialog(QWidget* parent, const QString& title, SessionKind session);
 
 // The file in which Qt keeps its panels' state for this user: QtProject.conf
 // in the desktop's configuration folder (XDG_CONFIG_HOME, else ~/.config).
@@ -75,8 +73,8 @@ void write(const QString& file, const Shown& shown);
 // What the normal windows' panels showed last, kept in `file`: read there on
 // a worker when the memory is made, and written there on the same worker
 // each time a normal window's panel closes. The panels made while memories
-// exist use the one made last. A panel made before the first read has landed
-// starts without it, as it would on a first run.
+// exist use the one made last. A panel made before the main thread has taken
+// in the first read starts without it, as it would on a first run.
 class FilePanelMemory : public QObject {
 public:
   explicit FilePanelMemory(const QString& file = FilePanelState::qtFile());
@@ -102,28 +100,29 @@ public:
   bool finishBy(BackgroundWriter::Deadline deadline);
 
   // Tests only: waits until the read and the writes asked for so far are
-  // made, and lands the read.
+  // made, and takes in the read.
   void finishWork();
   // Tests only: runs on the worker before each read and write asked for
   // from now on touches the file.
   void setBeforeDisk(std::function<void()> hook) { m_beforeDisk = std::move(hook); }
 
 private:
-  // What the worker read, waiting for the main thread.
-  struct Landing {
+  // What the worker read, waiting for the main thread to take it in.
+  struct ReadOnWorker {
     std::mutex mutex;
     std::optional<std::optional<FilePanelState::Shown>> read;
   };
 
-  void land();
+  // Takes in what the worker read, unless a panel has closed since.
+  void takeInRead();
 
   const QString m_file;
   std::optional<FilePanelState::Shown> m_shown;
   bool m_kept = false;    // a panel has closed since the memory was made
   bool m_closed = false;  // the quit has finished the memory
   std::function<void()> m_beforeDisk;
-  std::shared_ptr<Landing> m_landing = std::make_shared<Landing>();
+  std::shared_ptr<ReadOnWorker> m_readOnWorker = std::make_shared<ReadOnWorker>();
   // Last, so that it goes first: its end waits for the worker, which may
-  // still use the landing.
+  // still write what it read.
   BackgroundWriter m_worker;
 };

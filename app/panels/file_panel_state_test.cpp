@@ -23,8 +23,6 @@
 
 namespace {
 
-using Session = FilePanelState::Session;
-
 QByteArray contents(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -56,7 +54,7 @@ enum class Kind { Save, Open };
 
 // Shows the panel of `kind` in the home folder, for a window of `session`;
 // `chosen` receives the path chosen.
-QPointer<QFileDialog> show(Kind kind, Session session, std::optional<QString>& chosen) {
+QPointer<QFileDialog> show(Kind kind, SessionKind session, std::optional<QString>& chosen) {
   if (kind == Kind::Open) return OpenPanel::begin([&chosen](const QString& path) { chosen = path; }, nullptr, session);
   FileDialogSavePanel(session).begin(
       {QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), QString(), true}, nullptr,
@@ -88,7 +86,7 @@ TEST_P(PrivatePanel, LeavesNothingOfTheFolderItWentTo) {
   ASSERT_TRUE(memory.file().startsWith(home + u'/')) << memory.file().toStdString();
 
   std::optional<QString> chosen;
-  QPointer<QFileDialog> dialog = show(GetParam(), Session::Private, chosen);
+  QPointer<QFileDialog> dialog = show(GetParam(), SessionKind::Private, chosen);
   ASSERT_NE(dialog, nullptr);
   typeAndAccept(*dialog, secret);
   ASSERT_EQ(inode(dialog->directory().path()), inode(secret)) << "the folder typed is entered";
@@ -109,7 +107,7 @@ TEST_P(PrivatePanel, LeavesNothingOfTheFolderItWentTo) {
   // A normal window's panel afterwards writes what it showed, and nothing of
   // the private one's.
   std::optional<QString> normalChosen;
-  QPointer<QFileDialog> normal = show(GetParam(), Session::Normal, normalChosen);
+  QPointer<QFileDialog> normal = show(GetParam(), SessionKind::Normal, normalChosen);
   ASSERT_NE(normal, nullptr);
   normal->reject();
   PanelsTest::end(normal);
@@ -148,7 +146,7 @@ TEST(FilePanelMemoryTest, KeepsANormalPanelsFoldersAndViewInQtsFileFromAWorker) 
   const std::shared_ptr<void> opens(nullptr, [gate](void*) { gate->open(); });
 
   std::optional<QString> chosen;
-  QPointer<QFileDialog> dialog = show(Kind::Save, Session::Normal, chosen);
+  QPointer<QFileDialog> dialog = show(Kind::Save, SessionKind::Normal, chosen);
   ASSERT_NE(dialog, nullptr);
   typeAndAccept(*dialog, last);
   ASSERT_EQ(inode(dialog->directory().path()), inode(last));
@@ -174,11 +172,11 @@ TEST(FilePanelMemoryTest, KeepsANormalPanelsFoldersAndViewInQtsFileFromAWorker) 
   FilePanelMemory next(file);
   next.finishWork();
   ASSERT_TRUE(next.shown().has_value());
-  for (const Session session : {Session::Normal, Session::Private}) {
-    SCOPED_TRACE(session == Session::Normal ? "normal" : "private");
+  for (const SessionKind session : {SessionKind::Normal, SessionKind::Private}) {
+    SCOPED_TRACE(session == SessionKind::Normal ? "normal" : "private");
     QPointer<QFileDialog> later = show(Kind::Open, session, chosen);
     ASSERT_NE(later, nullptr);
-    const bool normal = session == Session::Normal;
+    const bool normal = session == SessionKind::Normal;
     EXPECT_EQ(later->history().contains(last), normal);
     EXPECT_EQ(later->viewMode(), normal ? QFileDialog::List : QFileDialog::Detail);
     later->reject();

@@ -70,10 +70,18 @@ private:
 };
 
 // The list's size and date columns in Turkish; its other columns and roles
-// as the file model gives them.
+// as the file model gives them. A new name the file model does not take is
+// told to `notRenamed`.
 class TurkishColumns final : public QIdentityProxyModel {
 public:
-  using QIdentityProxyModel::QIdentityProxyModel;
+  TurkishColumns(QObject* parent, std::function<void(const QString& name)> notRenamed)
+      : QIdentityProxyModel(parent), m_notRenamed(std::move(notRenamed)) {}
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (QIdentityProxyModel::setData(index, value, role)) return true;
+    if (role == Qt::EditRole && index.column() == kName && m_notRenamed) m_notRenamed(value.toString());
+    return false;
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
@@ -95,6 +103,9 @@ public:
     }
     return QIdentityProxyModel::data(index, role);
   }
+
+private:
+  std::function<void(const QString& name)> m_notRenamed;
 };
 
 }  // namespace
@@ -108,12 +119,12 @@ void showMessage(QFileDialog& dialog, const QString& message) {
   grid->addWidget(line, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-void speakTurkish(QFileDialog& dialog) {
+void speakTurkish(QFileDialog& dialog, std::function<void(const QString& name)> notRenamed) {
   // One provider for every panel; the file lists' threads may still ask it
   // as a panel goes, so it lives as long as the process.
   static TurkishTypes* const types = new TurkishTypes;
   dialog.setIconProvider(types);
-  dialog.setProxyModel(new TurkishColumns(&dialog));
+  dialog.setProxyModel(new TurkishColumns(&dialog, std::move(notRenamed)));
 }
 
 QString dateText(const QDateTime& time) {

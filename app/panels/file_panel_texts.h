@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class QFileDialog;
 
 namespace FilePanelTexts {
@@ -25,8 +27,10 @@ void showMessage(QFileDialog& dialog, const QString& message);
 
 // Writes the size, type and date columns of `dialog`'s file list in
 // Turkish, for as long as the dialog lives. Call it once the dialog uses
-// Qt's own widgets, before it shows a folder.
-void speakTurkish(QFileDialog& dialog);
+// Qt's own widgets, before it shows a folder. `notRenamed` runs with the
+// name given when the list takes no new name for an item (a new folder's,
+// an item renamed), which Qt's list lets pass without a word.
+void speakTurkish(QFileDialog& dialog, std::function<void(const QString& name)> notRenamed);
 
 // The texts of the columns: the time a file was last changed ("12 Ara 2026
 // 16:14") and the Turkish name of a MIME type ("bilinmeyen" for

@@ -55,7 +55,7 @@ TEST(FilePanelTextsTest, TheFileListSpeaksTurkish) {
   const QPointer<QFileDialog> dialog = new QFileDialog(nullptr, QStringLiteral("Aç"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-  FilePanelTexts::speakTurkish(*dialog);
+  FilePanelTexts::speakTurkish(*dialog, {});
   FilePanelTexts::showMessage(*dialog, QStringLiteral("Bir satır."));
   dialog->setDirectory(folder.path());
   dialog->show();

@@ -4,21 +4,22 @@
 
 #include "kit/modal_children.h"
 #include "kit/window_front.h"
+#include "panels/file_panel_dialog.h"
 #include "panels/file_panel_folder.h"
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_state.h"
 #include "panels/file_panel_texts.h"
 
 QFileDialog* OpenPanel::begin(std::function<void(const QString& path)> chosen, QWidget* window,
-                              FilePanelState::Session session) {
+                              SessionKind session) {
   // Owned by the window but modal for none (a shown dialog is modeless).
-  QFileDialog* dialog = FilePanelState::make(window, QStringLiteral("Kivo motoruyla yerel HTML aç"), session);
+  FilePanelDialog* dialog = FilePanelState::makeDialog(window, QStringLiteral("Kivo motoruyla yerel HTML aç"), session);
   if (window) ModalChildren::carryApplicationActions(*window, *dialog);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::ReadOnly, true);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  FilePanelTexts::speakTurkish(*dialog);
+  FilePanelTexts::speakTurkish(*dialog, [dialog](const QString& name) { dialog->sayWhyNotRenamed(name); });
   FilePanelLook::apply(*dialog);
   FilePanelFolder::start(*dialog);
   FilePanelTexts::showMessage(*dialog, QStringLiteral("Temel HTML ve CSS desteklenir. JavaScript henüz desteklenmez."));

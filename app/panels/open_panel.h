@@ -21,14 +21,14 @@ namespace OpenPanel {
 // Shows the panel with the keyboard, and returns it at once; it deletes
 // itself when it closes. The panel stands on its own, attached to no window
 // as a sheet and modal for none: the windows stay usable while it is open,
-// and a click on one takes the keyboard there. Given the window that asks,
+// and a click on one takes the keyboard there. Given the window that asks
+// (`window`, or none),
 // the panel belongs to it, so that it stays above that window (and goes
 // with it), and carries that window's application-wide actions (a new
 // window, quitting), so that their keys answer from the panel too. `chosen`
 // runs with the chosen file's path when the user opens one, and not at all
 // when they cancel. A private window's panel (`session`) remembers nothing
 // of what it showed (file_panel_state.h).
-QFileDialog* begin(std::function<void(const QString& path)> chosen, QWidget* window = nullptr,
-                   FilePanelState::Session session = FilePanelState::Session::Normal);
+QFileDialog* begin(std::function<void(const QString& path)> chosen, QWidget* window, SessionKind session);
 
 }  // namespace OpenPanel

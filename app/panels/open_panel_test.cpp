@@ -40,7 +40,7 @@ TEST(OpenPanelTest, IsQtsOwnTurkishDialogInTheHomeFolderWithoutAFilter) {
   TemporaryFolder home(QStringLiteral("kivo-open-panel-test-"));
   writeNewFile(home.filePath(QStringLiteral("notes.txt")), "x");
   const PanelsTest::Home homeVariable(QFile::encodeName(home.path()));
-  const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {});
+  const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {}, nullptr, SessionKind::Normal);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->parentWidget(), nullptr) << "free-standing, not a sheet of a window";
@@ -80,7 +80,7 @@ TEST(OpenPanelTest, StartsInAHomeFolderWhoseNameIsNotUtf8) {
   const QByteArray home = QFile::encodeName(root.path()) + "/h\xff\xfeome";
   ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
   const PanelsTest::Home homeVariable(home);
-  const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {});
+  const QPointer<QFileDialog> dialog = OpenPanel::begin([](const QString&) {}, nullptr, SessionKind::Normal);
   ASSERT_NE(dialog, nullptr);
   struct stat expected {};
   ASSERT_EQ(::stat(home.constData(), &expected), 0);
@@ -103,7 +103,7 @@ TEST(OpenPanelTest, GivesTheChosenFileAndNothingOnCancel) {
   for (const bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "accepted" : "cancelled");
     QStringList chosen;
-    const QPointer<QFileDialog> dialog = OpenPanel::begin([&chosen](const QString& file) { chosen.append(file); });
+    const QPointer<QFileDialog> dialog = OpenPanel::begin([&chosen](const QString& file) { chosen.append(file); }, nullptr, SessionKind::Normal);
     dialog->selectFile(path);
     // As the panel's buttons do.
     QDialog& panel = *dialog;

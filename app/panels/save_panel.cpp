@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "panels/file_panel_dialog.h"
 #include "panels/file_panel_folder.h"
 #include "panels/file_panel_look.h"
 #include "panels/file_panel_state.h"
@@ -12,12 +13,12 @@
 
 void FileDialogSavePanel::begin(const Request& request, QWidget* window, Completion done) {
   // Qt's own dialog, so that the message line can be added to it.
-  QFileDialog* dialog = FilePanelState::make(window, request.title, m_session);
+  FilePanelDialog* dialog = FilePanelState::makeDialog(window, request.title, m_session);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::ReadOnly, !request.canCreateDirectories);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
-  FilePanelTexts::speakTurkish(*dialog);
+  FilePanelTexts::speakTurkish(*dialog, [dialog](const QString& name) { dialog->sayWhyNotRenamed(name); });
   FilePanelLook::apply(*dialog);
   FilePanelFolder::start(*dialog, request.directory);
   dialog->selectFile(request.fileName);

@@ -9,11 +9,10 @@
 
 class FileDialogSavePanel : public SavePanel {
 public:
-  explicit FileDialogSavePanel(FilePanelState::Session session = FilePanelState::Session::Normal)
-      : m_session(session) {}
+  explicit FileDialogSavePanel(SessionKind session) : m_session(session) {}
 
   void begin(const Request& request, QWidget* window, Completion done) override;
 
 private:
-  FilePanelState::Session m_session;
+  SessionKind m_session;
 };

@@ -56,7 +56,7 @@ TEST(SavePanelTest, SpeaksTurkishToTheEndOfAReplacement) {
   writeNewFile(folder.filePath(QStringLiteral("file.bin")), "old");
 
   std::optional<std::optional<QUrl>> chosen;
-  FileDialogSavePanel panel;
+  FileDialogSavePanel panel(SessionKind::Normal);
   panel.begin({QStringLiteral("İndirmeyi kaydet"), QStringLiteral("Nereye kaydedilsin?"), QStringLiteral("file.bin"),
                folder.path(), true},
               nullptr, [&](const std::optional<QUrl>& url) { chosen = url; });
@@ -129,7 +129,7 @@ TEST(SavePanelTest, StartsInTheGivenFolderElseInTheHomeFolder) {
     for (const Case& c : cases) {
       SCOPED_TRACE(name.toStdString() + ", " + c.name);
       std::optional<std::optional<QUrl>> chosen;
-      FileDialogSavePanel panel;
+      FileDialogSavePanel panel(SessionKind::Normal);
       panel.begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), c.directory, true}, nullptr,
                   [&](const std::optional<QUrl>& url) { chosen = url; });
       const QPointer<QFileDialog> dialog = shownDialog();
@@ -174,7 +174,7 @@ TEST(SavePanelKeyboard, ThePanelTakesTheKeyboardAndEscapeGivesItBackToItsWindow)
   ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, kLimitMs));
 
   std::optional<std::optional<QUrl>> chosen;
-  FileDialogSavePanel panel;
+  FileDialogSavePanel panel(SessionKind::Normal);
   panel.begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true}, &window,
               [&](const std::optional<QUrl>& url) { chosen = url; });
   const QPointer<QFileDialog> dialog = shownDialog();

@@ -35,6 +35,7 @@
 #include "profile/profile_lock.h"
 #include "profile/profile_takeover.h"
 #include "profile/quit_saves.h"
+#include "profile/session_kind.h"
 
 class BrowsingProfile {
 public:
@@ -56,6 +57,8 @@ public:
   BrowsingProfile& operator=(const BrowsingProfile&) = delete;
 
   bool isPrivate() const { return m_isPrivate; }
+  // The session this profile serves: private when isPrivate().
+  SessionKind session() const { return m_isPrivate ? SessionKind::Private : SessionKind::Normal; }
   HistoryStore& history() { return *m_history; }
   DownloadStore& downloads() { return *m_downloads; }
   const std::shared_ptr<NetworkTransport>& network() const { return m_network; }

@@ -97,8 +97,8 @@ public:
   // Begins the read of the start: `read` runs as `how` asks, and what it
   // brings goes to `onLand` on the thread of `context`, which hands it to
   // joinRead() below.
-  void begin(QObject* context, StartRead how, std::function<Taken()> read, std::function<void(Taken)> onLand) {
-    m_read.begin(context, std::move(how), std::move(read), std::move(onLand));
+  void begin(QObject* context, StartRead how, std::function<Taken()> read, std::function<void(Taken)> onDeliver) {
+    m_read.begin(context, std::move(how), std::move(read), std::move(onDeliver));
   }
   // True while the read of the start has not landed.
   bool reading() const { return m_read.pending(); }

@@ -20,16 +20,16 @@ using ProfileTestSupport::runEventsUntil;
 
 // How the store is done with the read when it goes.
 enum class Before {
-  GivenUpAtTheDeadline,      // a quit's wait ran out while the read ran
-  Dropped,                   // a take-over overtook it while it ran
-  GivenUpButLandedMeanwhile  // the wait ran out, then the read ended and landed
+  GivenUpAtTheDeadline,         // a quit's wait ran out while the read ran
+  Dropped,                      // a take-over overtook it while it ran
+  GivenUpButDeliveredMeanwhile  // the wait ran out, then the read ended and was delivered
 };
 
 struct ReadCase {
   const char* name;
   Before before;
   bool countedWhileItRuns;  // the read is given-up work until it ends
-  bool lands;
+  bool delivered;
 };
 
 void PrintTo(const ReadCase& c, std::ostream* out) {
@@ -47,7 +47,7 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
   QObject context;
   const auto gate = std::make_shared<DiskGate>();
   const auto ended = std::make_shared<std::atomic<bool>>(false);
-  std::optional<int> landed;
+  std::optional<int> delivered;
   auto reader = std::make_unique<WorkerRead<int>>();
   reader->start(
       &context,
@@ -56,7 +56,7 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
         ended->store(true);
         return 7;
       },
-      [&landed](int read) { landed = read; });
+      [&delivered](int read) { delivered = read; });
   ASSERT_TRUE(gate->entered());
 
   if (c.before == Before::Dropped) {
@@ -67,7 +67,7 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
   } else {
     EXPECT_FALSE(reader->finishBy(std::chrono::steady_clock::now()));
   }
-  if (c.before == Before::GivenUpButLandedMeanwhile) {
+  if (c.before == Before::GivenUpButDeliveredMeanwhile) {
     gate->open();
     ASSERT_TRUE(runEventsUntil([&] { return !reader->pending(); }));
   }
@@ -80,25 +80,25 @@ TEST_P(ReaderGoes, WithoutWaitingForAReadItGaveUpOn) {
   gate->open();
   ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }));
   ASSERT_TRUE(runEventsUntil([&] { return ended->load(); }));
-  EXPECT_EQ(landed, c.lands ? std::optional<int>(7) : std::nullopt);
+  EXPECT_EQ(delivered, c.delivered ? std::optional<int>(7) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, ReaderGoes,
     testing::Values(ReadCase{"GivenUpAtTheDeadline", Before::GivenUpAtTheDeadline, true, false},
                     ReadCase{"Dropped", Before::Dropped, true, false},
-                    ReadCase{"GivenUpButLandedMeanwhile", Before::GivenUpButLandedMeanwhile, false, true}),
+                    ReadCase{"GivenUpButDeliveredMeanwhile", Before::GivenUpButDeliveredMeanwhile, false, true}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
-// A read waited for within the deadline lands at once, and nothing is given
-// up.
-TEST(WorkerReadTest, AReadThatEndsByTheDeadlineLandsAtOnce) {
+// A read waited for within the deadline is delivered at once, and nothing
+// is given up.
+TEST(WorkerReadTest, AReadThatEndsByTheDeadlineIsDeliveredAtOnce) {
   QObject context;
-  std::optional<int> landed;
+  std::optional<int> delivered;
   WorkerRead<int> reader;
-  reader.start(&context, [] { return 3; }, [&landed](int read) { landed = read; });
+  reader.start(&context, [] { return 3; }, [&delivered](int read) { delivered = read; });
   EXPECT_TRUE(reader.finishBy(std::chrono::steady_clock::now() + kWatchdog));
-  EXPECT_EQ(landed, 3);
+  EXPECT_EQ(delivered, 3);
   EXPECT_FALSE(reader.pending());
 }
 
