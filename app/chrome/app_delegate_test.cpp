@@ -436,6 +436,7 @@ TEST(QuitTest, ACancelledQuitLeavesAnOpenFilePanelOpen) {
   // again later, and write into the home after it has gone.
   held = FileLock();
   storage->reload();
+  storage->finishReading();
   storage->finishSaves();
   EXPECT_FALSE(storage->waitsForLock());
   EXPECT_TRUE(storage->unsavedKeys().isEmpty());

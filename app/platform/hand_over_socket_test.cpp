@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,6 @@
 
 #include "platform/event_wait.h"
 #include "platform/file_descriptor.h"
-#include "platform/temporary_folder.h"
 
 namespace {
 
@@ -86,8 +86,22 @@ TEST(HandOverMessageTest, RefusesWhatIsNotOneWellFormedMessageWithinTheLimit) {
   }
 }
 
+// A folder of the test's own for a socket: a socket's whole path must fit
+// in 108 bytes, which a long TMPDIR (a test run's own, inside another
+// folder) may leave no room for, so it is made in /tmp. Removed with all it
+// holds at the end of its scope.
+class SocketFolder {
+public:
+  SocketFolder() { EXPECT_TRUE(m_folder.isValid()) << m_folder.errorString().toStdString(); }
+  QString path() const { return m_folder.path(); }
+  QString filePath(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+  QTemporaryDir m_folder{QStringLiteral("/tmp/kivo-ho-XXXXXX")};
+};
+
 TEST(HandOverPathTest, OneSocketForEverySpellingOfAProfile) {
-  const TemporaryFolder folder(QStringLiteral("kivo-hand-over-"));
+  const SocketFolder folder;
   const QByteArray root = QFile::encodeName(folder.path());
   ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("real/share"))));
   ASSERT_EQ(::symlink((root + "/real").constData(), (root + "/link").constData()), 0);
@@ -109,7 +123,7 @@ TEST(HandOverPathTest, OneSocketForEverySpellingOfAProfile) {
 
 // A runtime folder of the test's own, and the socket's path in it.
 struct RuntimeFolder {
-  TemporaryFolder folder{QStringLiteral("kivo-hand-over-")};
+  SocketFolder folder;
   QByteArray socket = HandOverSocket::pathFor(QFile::encodeName(folder.path()), "/profile");
 };
 
