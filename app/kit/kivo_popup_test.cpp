@@ -139,6 +139,9 @@ TEST_F(KivoPopupTest, PressInsideThePanelKeepsItOpen) {
   EXPECT_TRUE(popup->isOpen());
 }
 
+// The window takes the keyboard back, as the window system sees it, and the
+// field that had the focus has it again; under a window manager the manager
+// carries the window's activation out.
 TEST_F(KivoPopupTest, EscapeClosesAndGivesTheFocusBack) {
   open();
   KivoPanel* panel = popup->panel();
@@ -147,6 +150,37 @@ TEST_F(KivoPopupTest, EscapeClosesAndGivesTheFocusBack) {
   EXPECT_FALSE(popup->isOpen());
   EXPECT_EQ(written, std::vector<bool>{false});
   EXPECT_EQ(window->focusWidget(), field);
+  ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+  EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// Closed at any stage of its activation, the panel gives the keyboard back:
+// on the turn it opened, before the window system has acted; as soon as the
+// application counts it active, where a window manager may not have acted
+// yet (it then finds the panel gone); and once the window system has given
+// it the keyboard. The application must never be left holding the hidden
+// panel, or nothing, as its active window while the window system keeps the
+// keyboard on the window.
+TEST_F(KivoPopupTest, ClosingAtAnyStageOfItsActivationGivesTheKeyboardBack) {
+  enum class Stage { OpenedThisTurn, CountedActive, HasTheKeyboard };
+  for (const Stage stage : {Stage::OpenedThisTurn, Stage::CountedActive, Stage::HasTheKeyboard}) {
+    SCOPED_TRACE(int(stage));
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    popup->setPresented(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(popup->isOpen());
+    KivoPanel* panel = popup->panel();
+    if (stage == Stage::CountedActive) {
+      ASSERT_TRUE(runEventsUntil([panel] { return panel->isActiveWindow(); }, std::chrono::seconds(10)));
+    }
+    if (stage == Stage::HasTheKeyboard) {
+      ASSERT_TRUE(KitTest::waitUntilActive(panel));
+    }
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(popup->isOpen());
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+  }
 }
 
 TEST_F(KivoPopupTest, MovingOrResizingTheWindowCloses) {
