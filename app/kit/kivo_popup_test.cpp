@@ -80,6 +80,27 @@ protected:
     ASSERT_TRUE(KitTest::waitUntilActive(popup->panel()));
   }
 
+  enum class Stage { OpenedThisTurn, CountedActive, HasTheKeyboard };
+  // Opens the popup, closes it with Escape at `stage` of its activation and
+  // sees the window take the keyboard back, with the field focused again.
+  void closeAtStage(Stage stage) {
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    popup->setPresented(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(popup->isOpen());
+    KivoPanel* panel = popup->panel();
+    if (stage == Stage::CountedActive) {
+      ASSERT_TRUE(runEventsUntil([panel] { return panel->isActiveWindow(); }, std::chrono::seconds(10)));
+    }
+    if (stage == Stage::HasTheKeyboard) {
+      ASSERT_TRUE(KitTest::waitUntilActive(panel));
+    }
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(popup->isOpen());
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+  }
+
   std::shared_ptr<BrowserPreferences> preferences;
   std::unique_ptr<QWidget> window;
   QLineEdit* field = nullptr;
@@ -160,28 +181,12 @@ TEST_F(KivoPopupTest, EscapeClosesAndGivesTheFocusBack) {
 // yet (it then finds the panel gone); and once the window system has given
 // it the keyboard. The application must never be left holding the hidden
 // panel, or nothing, as its active window while the window system keeps the
-// keyboard on the window.
-TEST_F(KivoPopupTest, ClosingAtAnyStageOfItsActivationGivesTheKeyboardBack) {
-  enum class Stage { OpenedThisTurn, CountedActive, HasTheKeyboard };
-  for (const Stage stage : {Stage::OpenedThisTurn, Stage::CountedActive, Stage::HasTheKeyboard}) {
-    SCOPED_TRACE(int(stage));
-    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
-    popup->setPresented(true);
-    QApplication::processEvents();
-    ASSERT_TRUE(popup->isOpen());
-    KivoPanel* panel = popup->panel();
-    if (stage == Stage::CountedActive) {
-      ASSERT_TRUE(runEventsUntil([panel] { return panel->isActiveWindow(); }, std::chrono::seconds(10)));
-    }
-    if (stage == Stage::HasTheKeyboard) {
-      ASSERT_TRUE(KitTest::waitUntilActive(panel));
-    }
-    QTest::keyClick(panel, Qt::Key_Escape);
-    EXPECT_FALSE(popup->isOpen());
-    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
-    EXPECT_EQ(QApplication::focusWidget(), field);
-  }
-}
+// keyboard on the window. Each stage has a window of its own: the window
+// system's answers to a popup closed before it acted still arrive after the
+// window has the keyboard back, and would reach the next popup.
+TEST_F(KivoPopupTest, ClosedOnTheTurnItOpensGivesTheKeyboardBack) { closeAtStage(Stage::OpenedThisTurn); }
+TEST_F(KivoPopupTest, ClosedOnceCountedActiveGivesTheKeyboardBack) { closeAtStage(Stage::CountedActive); }
+TEST_F(KivoPopupTest, ClosedWithTheKeyboardGivesTheKeyboardBack) { closeAtStage(Stage::HasTheKeyboard); }
 
 TEST_F(KivoPopupTest, MovingOrResizingTheWindowCloses) {
   open();
