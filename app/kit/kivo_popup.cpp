@@ -108,7 +108,13 @@ void KivoPopup::show() {
   panel->setWindowOpacity(reduce ? 1.0 : 0.0);
   panel->show();
   KitWindows::bringToFront(*panel);
-  QApplication::setActiveWindow(panel);
+  // Where nobody else moves the keyboard, the panel is active from now on.
+  // A window manager carries the request out some turns later, and the
+  // application learns of it then: the panel made active by hand there
+  // would part the application's active window from the window system's
+  // focus window, and a panel hidden before the manager acts would leave
+  // the application with no active window at all.
+  if (!WindowManager::movesKeyboardAndStacks()) QApplication::setActiveWindow(panel);
   if (!reduce) {
     auto* fade = new QPropertyAnimation(panel, "windowOpacity", panel);
     fade->setDuration(Motion::kFeedbackMilliseconds);
@@ -140,16 +146,32 @@ void KivoPopup::close(bool notify, bool restoreFocus) {
   panel->setDismiss({});
   panel->hide();
   panel->deleteLater();
-  // Give the focus back when the panel had it: the window, where nobody
-  // else gives it back (a window manager gives the keyboard back to the
-  // window a closing panel belongs to), and the widget that had it.
+  // Give the focus back when the panel had it: the widget that had it
+  // becomes the window's focus again, and the window asks for the keyboard.
   if (wasActive && restoreFocus && QGuiApplication::applicationState() == Qt::ApplicationActive && m_parent) {
-    if (!WindowManager::movesKeyboardAndStacks()) {
-      m_parent->activateWindow();
-      QApplication::setActiveWindow(m_parent);
-    }
     if (m_previousResponder) m_previousResponder->setFocus(Qt::PopupFocusReason);
     else m_parent->setFocus(Qt::PopupFocusReason);
+    m_parent->activateWindow();
+    if (!WindowManager::movesKeyboardAndStacks()) {
+      // Nobody else moves the keyboard: the window is active from now on.
+      QApplication::setActiveWindow(m_parent);
+    } else {
+      // A window manager carries the request out, and the application
+      // learns of it when the window system says so. The panel counts as
+      // active from the moment it asked to be, before the manager acts:
+      // hidden before that, it never took the keyboard from the window,
+      // and the application then holds the hidden panel as its focus window
+      // until it goes, while the request above, made for a window that owns
+      // it, moves nothing. Once the panel is gone and no window counts as
+      // active, the window asks again; the widget set above takes the focus
+      // when the activation arrives.
+      QPointer<QWidget> parent = m_parent;
+      connect(panel, &QObject::destroyed, m_parent, [parent] {
+        QTimer::singleShot(0, parent, [parent] {
+          if (parent && parent->isVisible() && !QGuiApplication::focusWindow()) parent->activateWindow();
+        });
+      });
+    }
   }
   // Write false into the owner's state.
   if (notify) {

@@ -80,6 +80,27 @@ protected:
     ASSERT_TRUE(KitTest::waitUntilActive(popup->panel()));
   }
 
+  enum class Stage { OpenedThisTurn, CountedActive, HasTheKeyboard };
+  // Opens the popup, closes it with Escape at `stage` of its activation and
+  // sees the window take the keyboard back, with the field focused again.
+  void closeAtStage(Stage stage) {
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    popup->setPresented(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(popup->isOpen());
+    KivoPanel* panel = popup->panel();
+    if (stage == Stage::CountedActive) {
+      ASSERT_TRUE(runEventsUntil([panel] { return panel->isActiveWindow(); }, std::chrono::seconds(10)));
+    }
+    if (stage == Stage::HasTheKeyboard) {
+      ASSERT_TRUE(KitTest::waitUntilActive(panel));
+    }
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(popup->isOpen());
+    ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+  }
+
   std::shared_ptr<BrowserPreferences> preferences;
   std::unique_ptr<QWidget> window;
   QLineEdit* field = nullptr;
@@ -139,6 +160,9 @@ TEST_F(KivoPopupTest, PressInsideThePanelKeepsItOpen) {
   EXPECT_TRUE(popup->isOpen());
 }
 
+// The window takes the keyboard back, as the window system sees it, and the
+// field that had the focus has it again; under a window manager the manager
+// carries the window's activation out.
 TEST_F(KivoPopupTest, EscapeClosesAndGivesTheFocusBack) {
   open();
   KivoPanel* panel = popup->panel();
@@ -147,7 +171,22 @@ TEST_F(KivoPopupTest, EscapeClosesAndGivesTheFocusBack) {
   EXPECT_FALSE(popup->isOpen());
   EXPECT_EQ(written, std::vector<bool>{false});
   EXPECT_EQ(window->focusWidget(), field);
+  ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
+  EXPECT_EQ(QApplication::focusWidget(), field);
 }
+
+// Closed at any stage of its activation, the panel gives the keyboard back:
+// on the turn it opened, before the window system has acted; as soon as the
+// application counts it active, where a window manager may not have acted
+// yet (it then finds the panel gone); and once the window system has given
+// it the keyboard. The application must never be left holding the hidden
+// panel, or nothing, as its active window while the window system keeps the
+// keyboard on the window. Each stage has a window of its own: the window
+// system's answers to a popup closed before it acted still arrive after the
+// window has the keyboard back, and would reach the next popup.
+TEST_F(KivoPopupTest, ClosedOnTheTurnItOpensGivesTheKeyboardBack) { closeAtStage(Stage::OpenedThisTurn); }
+TEST_F(KivoPopupTest, ClosedOnceCountedActiveGivesTheKeyboardBack) { closeAtStage(Stage::CountedActive); }
+TEST_F(KivoPopupTest, ClosedWithTheKeyboardGivesTheKeyboardBack) { closeAtStage(Stage::HasTheKeyboard); }
 
 TEST_F(KivoPopupTest, MovingOrResizingTheWindowCloses) {
   open();
