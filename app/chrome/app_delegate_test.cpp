@@ -35,6 +35,7 @@
 #include "platform/hand_over_socket.h"
 #include "platform/owned_work.h"
 #include "platform/quit_signals.h"
+#include "platform/testing/socket_folder.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/disk_gate.h"
 #include "platform/testing/scoped_variable.h"
@@ -728,7 +729,8 @@ TEST(HandOverTest, OpensANewNormalWindowThatTakesTheKeyboard) {
 TEST(HandOverTest, ListensWhileItOwnsTheProfileAndNotOnceAQuitBegins) {
   const TemporaryFolder home(QStringLiteral("kivo-hand-over-"));
   const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
-  const QByteArray socket = HandOverSocket::pathFor(QFile::encodeName(home.path()), "/profile");
+  const SocketFolder runtime;
+  const QByteArray socket = HandOverSocket::pathFor(runtime.nativePath(), "/profile");
   {
     StartPlan plan;
     plan.fileLessProfile = true;

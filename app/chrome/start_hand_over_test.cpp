@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "platform/hand_over_socket.h"
-#include "platform/temporary_folder.h"
+#include "platform/testing/socket_folder.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
@@ -58,7 +58,7 @@ TEST(StartHandOverTest, FollowsOnlyWhatAStartHandsOverByTheCommandLinesRules) {
 }
 
 TEST(StartHandOverTest, TheSocketIsTheProfilesInTheSessionsRuntimeFolder) {
-  const TemporaryFolder runtime(QStringLiteral("kivo-hand-over-"));
+  const SocketFolder runtime;
   {
     const ScopedVariable variable("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     EXPECT_EQ(StartHandOver::socketPath(),

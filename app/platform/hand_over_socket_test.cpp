@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "platform/event_wait.h"
 #include "platform/file_descriptor.h"
+#include "platform/testing/socket_folder.h"
 
 namespace {
 
@@ -85,20 +85,6 @@ TEST(HandOverMessageTest, RefusesWhatIsNotOneWellFormedMessageWithinTheLimit) {
     }
   }
 }
-
-// A folder of the test's own for a socket: a socket's whole path must fit
-// in 108 bytes, which a long TMPDIR (a test run's own, inside another
-// folder) may leave no room for, so it is made in /tmp. Removed with all it
-// holds at the end of its scope.
-class SocketFolder {
-public:
-  SocketFolder() { EXPECT_TRUE(m_folder.isValid()) << m_folder.errorString().toStdString(); }
-  QString path() const { return m_folder.path(); }
-  QString filePath(const QString& name) const { return m_folder.filePath(name); }
-
-private:
-  QTemporaryDir m_folder{QStringLiteral("/tmp/kivo-ho-XXXXXX")};
-};
 
 TEST(HandOverPathTest, OneSocketForEverySpellingOfAProfile) {
   const SocketFolder folder;
