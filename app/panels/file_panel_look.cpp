@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -111,28 +112,34 @@ int nameRoom(const QTreeView& tree) {
   return QFontMetrics(tree.font()).averageCharWidth() * 24 + tree.iconSize().width() + 8;
 }
 
-// The side bar as wide as its places' names need, but no wider than leaves
-// the list its sized columns and the name's room: a long place name is cut
+// The side bar as wide as its places' names need. A panel too narrow for
+// that side bar beside the list's sized columns and the name's room grows,
+// as far as its screen allows; where it cannot, a long place name is cut
 // before a file's name, size, type or date is.
 void fitSidebar(QFileDialog& dialog, const QTreeView& tree, const std::array<int, 4>& needs) {
   auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
   auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
   if (!splitter || !sidebar || splitter->count() != 2) return;
-  const QList<int> sizes = splitter->sizes();
-  const int total = sizes.value(0) + sizes.value(1);
+  const auto splitterWidth = [&] {
+    const QList<int> sizes = splitter->sizes();
+    return sizes.value(0) + sizes.value(1);
+  };
   int list = nameRoom(tree) + 2 * tree.frameWidth();
   for (const int column : {kSize, kType, kDate}) list += needs[column];
   const int least = QFontMetrics(sidebar->font()).averageCharWidth() * 10;
-  const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 8;
+  const int wanted = std::max(least, sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 8);
+  const int missing = wanted + list - splitterWidth();
+  if (missing > 0) {
+    const int most = dialog.screen() ? dialog.screen()->availableGeometry().width() : dialog.width() + missing;
+    dialog.resize(std::min(dialog.width() + missing, std::max(most, dialog.width())), dialog.height());
+    // The splitter takes its share of the new width now, not at the next
+    // layout pass, so that its sizes below divide the whole of it.
+    if (dialog.layout()) dialog.layout()->activate();
+  }
+  const int total = splitterWidth();
   const int width = std::max(least, std::min(wanted, total - list));
   if (width >= total) return;
   splitter->setSizes({width, total - width});
-  // A panel too narrow for the list's columns beside the least side bar
-  // grows, as far as its screen allows.
-  const int missing = width + list - total;
-  if (missing <= 0) return;
-  const int most = dialog.screen() ? dialog.screen()->availableGeometry().width() : dialog.width() + missing;
-  dialog.resize(std::min(dialog.width() + missing, std::max(most, dialog.width())), dialog.height());
 }
 
 // A one-pixel line around the panel, drawn over its margin; shown only

@@ -1,5 +1,6 @@
 #include "panels/file_panel_look.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,23 @@ void expectEveryCellWhole(const QTreeView& tree) {
   EXPECT_LE(total, tree.viewport()->width()) << "nothing scrolls sideways";
 }
 
+// The side bar's first place, "Bilgisayar", reads whole: the panel grows for
+// it beside the list's columns. (A long folder name may still be cut where
+// the screen leaves the panel no more room.)
+void expectEveryPlaceWhole(const QFileDialog& dialog) {
+  const auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+  ASSERT_NE(sidebar, nullptr);
+  const QAbstractItemModel& model = *sidebar->model();
+  bool found = false;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const QModelIndex place = model.index(row, 0);
+    if (place.data().toString() != QStringLiteral("Bilgisayar")) continue;
+    found = true;
+    EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForIndex(place).width());
+  }
+  EXPECT_TRUE(found) << "the side bar names the computer";
+}
+
 // At the size each panel opens with, in Kivo's own font, every cell of a
 // folder of common files reads whole: the log's and the disc image's types,
 // the widest month's date, the longest sizes and a long Turkish name. A
@@ -181,6 +199,7 @@ TEST(FilePanelLookTest, EveryColumnReadsWholeAtTheDefaultSizeAndWider) {
     {
       SCOPED_TRACE("at the default size");
       expectEveryCellWhole(*tree);
+      expectEveryPlaceWhole(*dialog);
     }
 
     const QHeaderView& header = *tree->header();
