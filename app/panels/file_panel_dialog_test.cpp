@@ -150,11 +150,7 @@ TEST_P(PanelQuestionKeyboard, AKeyTypedInAnotherWindowIsThatWindows) {
   writeNewFile(other, "x");
   const QString gone = folder.filePath(QStringLiteral("eski"));
   QWidget window;
-  window.resize(640, 480);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kLimitMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, kLimitMs));
+  ASSERT_TRUE(PanelsTest::showWithTheKeyboard(window, kLimitMs));
 
   FileDialogSavePanel(SessionKind::Private)
       .begin({QStringLiteral("Dosyayı indir"), QString(), QStringLiteral("a.zip"), folder.path(), true}, &window,

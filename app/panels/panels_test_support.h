@@ -1,5 +1,6 @@
 // Helpers of the file panels' tests: another home folder for the length of
-// a test only, and the end of a panel within the test that showed it. Test
+// a test only, a window of the test's own with the keyboard, and the end of
+// a panel within the test that showed it. Test
 // code only; main thread.
 #pragma once
 
@@ -7,10 +8,13 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QSettings>
+#include <QTest>
+#include <QWidget>
 
 #include <optional>
 
 #include "platform/testing/scoped_variable.h"
+#include "platform/testing/window_keyboard.h"
 
 namespace PanelsTest {
 
@@ -29,6 +33,16 @@ public:
 private:
   std::optional<ScopedVariable> m_home;
 };
+
+// Shows `window` at 640 by 480 and waits until it has the keyboard; false
+// when it has not within `limitMs`.
+inline bool showWithTheKeyboard(QWidget& window, int limitMs) {
+  window.resize(640, 480);
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowExposed(&window, limitMs) &&
+         QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, limitMs);
+}
 
 // Ends `dialog` now, if it is still there, rather than in a later test.
 inline void end(const QPointer<QFileDialog>& dialog) {

@@ -167,11 +167,7 @@ TEST(SavePanelKeyboard, ThePanelTakesTheKeyboardAndEscapeGivesItBackToItsWindow)
   constexpr int kLimitMs = 60'000;
   TemporaryFolder folder(QStringLiteral("kivo-save-panel-test-"));
   QWidget window;
-  window.resize(640, 480);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kLimitMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window.windowHandle(); }, kLimitMs));
+  ASSERT_TRUE(PanelsTest::showWithTheKeyboard(window, kLimitMs));
 
   std::optional<std::optional<QUrl>> chosen;
   FileDialogSavePanel panel(SessionKind::Normal);
