@@ -11,6 +11,7 @@
 #include "kit/kivo_panel.h"
 #include "kit/motion.h"
 #include "kit/palette.h"
+#include "kit/window_focus.h"
 #include "kit/window_front.h"
 #include "platform/window_manager.h"
 
@@ -126,8 +127,14 @@ void KivoPopup::show() {
   qApp->installEventFilter(this);
   parent->installEventFilter(this);
   panel->installEventFilter(this);
+  // The application counts as deactivated only once the keyboard has left
+  // its windows: a window manager handing the keyboard from the window to
+  // the panel may leave the application counting no window active for a
+  // moment, while the window system already gives the keyboard to one of
+  // ours (the application learns of that when it next reads the window
+  // system's events, and counts itself active again then).
   m_applicationState = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive) close(true, false);
+    if (state != Qt::ApplicationActive && !WindowFocus::keyboardOnApplicationWindow()) close(true, false);
   });
 }
 

@@ -200,6 +200,17 @@ TEST_F(KivoPopupTest, MovingOrResizingTheWindowCloses) {
   EXPECT_EQ(written, (std::vector<bool>{false, false}));
 }
 
+// A window manager handing the keyboard from the window to the panel may
+// leave the application counting no window active for a moment: the popup
+// stays open while the keyboard is on one of the application's windows.
+TEST_F(KivoPopupTest, StaysOpenWhileTheKeyboardIsOnTheApplicationsWindows) {
+  open();
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  QApplication::processEvents();
+  EXPECT_TRUE(popup->isOpen());
+  EXPECT_TRUE(written.empty());
+}
+
 TEST_F(KivoPopupTest, OwnerClosingWritesNothingBack) {
   open();
   popup->setPresented(false);

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/window_manager.h"
@@ -224,6 +225,20 @@ void putInFront(QWindow* window) {
 
 void follow() {
   if (qGuiApp && !follower()) follower() = new Follower(qGuiApp);
+}
+
+bool keyboardOnApplicationWindow() {
+  xcb_connection_t* connection = X11Server::connection();
+  if (!connection) {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus && focus->isVisible();
+  }
+  const std::uint32_t focus = X11Server::inputFocus(connection);
+  if (focus == 0) return false;
+  const QWindowList windows = QGuiApplication::allWindows();
+  return std::any_of(windows.begin(), windows.end(), [focus](const QWindow* window) {
+    return window->handle() && window->isVisible() && window->winId() == focus;
+  });
 }
 
 }  // namespace WindowFocus

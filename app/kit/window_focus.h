@@ -47,6 +47,14 @@ QWindow* modalChild(const QWindow* window);
 // else `window`.
 QWindow* keyboardWindow(QWindow* window);
 
+// Whether the keyboard is on one of the application's shown windows as the
+// window system sees it: on X11 the X server's input focus, which moves at
+// once, while the application learns of it some turns later (a window
+// manager handing the keyboard from one of its windows to another may leave
+// the application counting none of them active for a moment); elsewhere the
+// application's focus window.
+bool keyboardOnApplicationWindow();
+
 // Asks the window system to give keyboardWindow(window) the keyboard.
 void requestKeyboardFor(QWindow* window);
 
