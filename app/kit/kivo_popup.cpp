@@ -148,14 +148,20 @@ void KivoPopup::close(bool notify, bool restoreFocus) {
   if (m_parent) m_parent->removeEventFilter(this);
   panel->removeEventFilter(this);
   disconnect(m_applicationState);
+  // Whether the panel had the keyboard, and the application has it still:
+  // as the window system sees it too, since the application may count no
+  // window active for a moment while a window manager hands the keyboard
+  // between its windows.
+  const bool wasActive = panel->isActiveWindow() || WindowFocus::keyboardOn(panel->windowHandle());
+  const bool applicationHasIt = QGuiApplication::applicationState() == Qt::ApplicationActive ||
+                                WindowFocus::keyboardOnApplicationWindow();
   // Hide the panel; it goes when the event loop next runs.
-  bool wasActive = panel->isActiveWindow();
   panel->setDismiss({});
   panel->hide();
   panel->deleteLater();
   // Give the focus back when the panel had it: the widget that had it
   // becomes the window's focus again, and the window asks for the keyboard.
-  if (wasActive && restoreFocus && QGuiApplication::applicationState() == Qt::ApplicationActive && m_parent) {
+  if (wasActive && restoreFocus && applicationHasIt && m_parent) {
     if (m_previousResponder) m_previousResponder->setFocus(Qt::PopupFocusReason);
     else m_parent->setFocus(Qt::PopupFocusReason);
     m_parent->activateWindow();

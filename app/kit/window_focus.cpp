@@ -241,4 +241,12 @@ bool keyboardOnApplicationWindow() {
   });
 }
 
+bool keyboardOn(const QWindow* window) {
+  if (!window || !window->handle() || !window->isVisible()) return false;
+  xcb_connection_t* connection = X11Server::connection();
+  if (!connection) return QGuiApplication::focusWindow() == window;
+  const std::uint32_t focus = X11Server::inputFocus(connection);
+  return focus != 0 && window->winId() == focus;
+}
+
 }  // namespace WindowFocus

@@ -54,6 +54,9 @@ QWindow* keyboardWindow(QWindow* window);
 // the application counting none of them active for a moment); elsewhere the
 // application's focus window.
 bool keyboardOnApplicationWindow();
+// Whether the keyboard is on `window` as the window system sees it, in the
+// same sense.
+bool keyboardOn(const QWindow* window);
 
 // Asks the window system to give keyboardWindow(window) the keyboard.
 void requestKeyboardFor(QWindow* window);
