@@ -202,13 +202,23 @@ TEST(FilePanelLookTest, EveryColumnReadsWholeAtTheDefaultSizeAndWider) {
       expectEveryPlaceWhole(*dialog);
     }
 
+    // Under a window manager the panel's size is the manager's to give: what
+    // it answered to the panel's first showing is taken before the list is
+    // measured, and its answer to the resize before the list is measured
+    // again.
+    const auto settle = [] {
+      QGuiApplication::sync();
+      QApplication::processEvents();
+    };
+    settle();
     const QHeaderView& header = *tree->header();
     const int name = header.sectionSize(kName);
     const int type = header.sectionSize(kType);
     const int list = tree->viewport()->width();
     dialog->resize(dialog->width() + 250, dialog->height());
     ASSERT_TRUE(runEventsUntil([&] { return tree->viewport()->width() > list + 125; }, std::chrono::seconds(10)));
-    QApplication::processEvents();
+    settle();
+    ASSERT_TRUE(runEventsUntil([&] { return tree->viewport()->width() > list + 125; }, std::chrono::seconds(10)));
     {
       SCOPED_TRACE("250 wider");
       expectEveryCellWhole(*tree);
