@@ -67,6 +67,17 @@ QByteArray contents(const QString& path) {
 // standard error. The profile's lock stays held while those saves can still
 // write, so that another Kivo cannot take the profile over and then have its
 // file replaced by a late save; it goes once they have ended.
+
+// Makes `memory` keep that the panels last showed `folder`, with its write
+// held at `gate` until the test opens it.
+void keepWithTheDiskHeld(FilePanelMemory& memory, const QString& folder, const std::shared_ptr<DiskGate>& gate) {
+  memory.finishWork();
+  memory.setBeforeDisk([gate] { gate->pass(); });
+  FilePanelState::Shown shown;
+  shown.lastVisited = QUrl::fromLocalFile(folder);
+  memory.keep(shown);
+}
+
 TEST(QuitSavesTest, EndAtTheOneDeadlineNamingEveryLateSaveAndKeepTheProfileLocked) {
   const TemporaryFolder folder(QStringLiteral("kivo-quit-saves-"));
   const QString directory = folder.filePath(QStringLiteral("Profile"));
@@ -353,11 +364,7 @@ TEST(QuitSavesTest, NamesTheFilePanelsLateWrite) {
   auto gate = std::make_shared<DiskGate>();
   {
     FilePanelMemory memory(file);
-    memory.finishWork();
-    memory.setBeforeDisk([gate] { gate->pass(); });
-    FilePanelState::Shown shown;
-    shown.lastVisited = QUrl::fromLocalFile(folder.path());
-    memory.keep(shown);
+    keepWithTheDiskHeld(memory, folder.path(), gate);
     ASSERT_TRUE(gate->entered(1));
     testing::internal::CaptureStderr();
     AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now(),
@@ -466,11 +473,7 @@ TEST(QuitTest, EndsByTheDeadlineCountedFromItsStartAfterWaitingForTheSettingsLoc
     // A write the disk holds: what the file panels showed.
     FilePanelMemory& memory = delegate.workspace().filePanelMemory();
     panelsFile = memory.file();
-    memory.finishWork();
-    memory.setBeforeDisk([gate] { gate->pass(); });
-    FilePanelState::Shown shown;
-    shown.lastVisited = QUrl::fromLocalFile(home.path());
-    memory.keep(shown);
+    keepWithTheDiskHeld(memory, home.path(), gate);
     ASSERT_TRUE(gate->entered(1));
     // Another holder of the preferences' lock, and a choice that waits for it.
     const std::shared_ptr<SettingsStore> storage = delegate.workspace().preferences()->storage();

@@ -10,6 +10,23 @@
 
 namespace {
 
+// Waits until the developer tools show the page's element tree, and gives
+// it the keyboard with a click on its second row; null when it never shows
+// or never takes the keyboard.
+ElementsTree* clickIntoTheElementsTree(BrowserWindow& browserWindow) {
+  ElementsTree* tree = nullptr;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        tree = browserWindow.findChild<ElementsTree*>();
+        return tree && tree->isVisible() && tree->rowCount() > 1;
+      },
+      kLoadLimitMs);
+  if (!shown) return nullptr;
+  QTest::mouseClick(browserWindow.windowHandle(), Qt::LeftButton, {},
+                    tree->viewport()->mapTo(&browserWindow, tree->labelRect(1).center()));
+  return QTest::qWaitFor([&] { return tree->hasFocus(); }, kLoadLimitMs) ? tree : nullptr;
+}
+
 TEST_F(WindowKeyboardTest, ANewTabTakesTheTypedAddress) {
   const std::vector<std::pair<const char*, std::function<void(WindowKeyboardTest&)>>> ways = {
       {"Ctrl+T", [](WindowKeyboardTest& t) { QTest::keyClick(t.window(), Qt::Key_T, Qt::ControlModifier); }},
@@ -181,16 +198,8 @@ TEST_F(WindowKeyboardTest, AClickLeavesNoFocusRingOnTheButtonItPressed) {
   // tab then shows that pane, whose first control takes the focus.
   ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
   model().setInspectorTab(InspectorTab::Elements);
-  ElementsTree* tree = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        tree = browserWindow.findChild<ElementsTree*>();
-        return tree && tree->isVisible() && tree->rowCount() > 1;
-      },
-      kLoadLimitMs));
-  QTest::mouseClick(window(), Qt::LeftButton, {},
-                    tree->viewport()->mapTo(&browserWindow, tree->labelRect(1).center()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }, kLoadLimitMs));
+  ElementsTree* tree = clickIntoTheElementsTree(browserWindow);
+  ASSERT_NE(tree, nullptr);
   QWidget* consoleTab = nullptr;
   for (KivoButton* button : browserWindow.findChildren<KivoButton*>()) {
     if (button->text() == QStringLiteral("Console") && button->isVisible()) consoleTab = button;
@@ -301,16 +310,8 @@ TEST_F(WindowKeyboardTest, ClosingTheDeveloperToolsShowsWhereTheKeyboardLands) {
   ASSERT_LT(canvas()->focusedLink(), 0);
   ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
   model().setInspectorTab(InspectorTab::Elements);
-  ElementsTree* tree = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        tree = browserWindow.findChild<ElementsTree*>();
-        return tree && tree->isVisible() && tree->rowCount() > 1;
-      },
-      kLoadLimitMs));
-  QTest::mouseClick(window(), Qt::LeftButton, {},
-                    tree->viewport()->mapTo(&browserWindow, tree->labelRect(1).center()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }, kLoadLimitMs));
+  ElementsTree* tree = clickIntoTheElementsTree(browserWindow);
+  ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_TRUE(toolsClosed());
   EXPECT_EQ(QApplication::focusWidget(), address) << "the address field, whose outline shows it";
