@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "kit/palette.h"
+#include "kit/preferences_theme.h"
 #include "pages/pages_test_support.h"
 #include "platform/event_wait.h"
 
@@ -49,6 +53,8 @@ public:
     ASSERT_TRUE(waitFor([this] { return page->hasFocus(); }));
     ASSERT_EQ(text(edit()->text()), text(kAddress));
   }
+
+  void TearDown() override { model->preferences()->storage()->removeAll(); }
 
   static bool waitFor(const std::function<bool()>& condition) { return runEventsUntil(condition, kWatchdog); }
 
@@ -143,6 +149,54 @@ TEST_F(AddressFieldTest, ADragSelectsTheRangeItCovers) {
     EXPECT_EQ(text(edit()->selectedText()), text(kAddress.mid(4, 8)));
     QTest::keyClicks(edit(), QStringLiteral("Y"));
     EXPECT_EQ(text(edit()->text()), text(kAddress.left(4) + QStringLiteral("Y") + kAddress.mid(12)));
+  }
+}
+
+// While the field has the keyboard its box shows the accent outline, light
+// and dark, at 1x and 2x, whether a click or Tab gave it the focus; it goes
+// with the focus.
+TEST_F(AddressFieldTest, TheFieldShowsItsOutlineWhileItHasTheKeyboard) {
+  const std::shared_ptr<KitTheme> theme = PreferencesTheme::of(model->preferences());
+  auto* themed = new AddressField(*model, theme, window.get());
+  window->layout()->addWidget(themed);
+  themed->show();
+  ASSERT_TRUE(waitFor([themed] { return themed->height() == AddressField::kHeight; }));
+  const auto picture = [themed](int scale) {
+    QImage image(themed->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    themed->render(&image);
+    return image;
+  };
+  const auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  QLineEdit* edit = themed->lineEdit();
+  const std::vector<std::pair<const char*, std::function<void()>>> ways{
+      {"Tab", [edit] { edit->setFocus(Qt::TabFocusReason); }},
+      {"a click", [edit] { QTest::mouseClick(edit, Qt::LeftButton); }},
+  };
+  for (const BrowserAppearance appearance : {BrowserAppearance::Light, BrowserAppearance::Dark}) {
+    model->preferences()->setAppearance(appearance);
+    const QColor accent = Palette::accent(theme.get());
+    for (const auto& [name, focus] : ways) {
+      for (const int scale : {1, 2}) {
+        SCOPED_TRACE(std::string(name) + (appearance == BrowserAppearance::Dark ? ", dark " : ", light ") +
+                     std::to_string(scale) + "x");
+        page->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitFor([this] { return page->hasFocus(); }));
+        const QImage rest = picture(scale);
+        focus();
+        ASSERT_TRUE(waitFor([edit] { return edit->hasFocus(); }));
+        const QImage focused = picture(scale);
+        // Halfway along the top and the bottom edge.
+        for (const int y : {0, rest.height() - 1}) {
+          const QColor before = rest.pixelColor(rest.width() / 2, y);
+          const QColor after = focused.pixelColor(rest.width() / 2, y);
+          EXPECT_LT(distance(after, accent) + 60, distance(before, accent)) << "y " << y;
+        }
+      }
+    }
   }
 }
 

@@ -17,12 +17,15 @@
 #include "kit/kivo_panel.h"
 #include "kit/kivo_popup.h"
 #include "kit/palette.h"
+#include "kit/text_field_focus.h"
 #include "model/browser_preferences.h"
 
 namespace {
 
 const QString kValidHint = QStringLiteral("Renkler anında önizlenir ve bu bilgisayarda saklanır.");
 const QString kInvalidHint = QStringLiteral("6 haneli bir HEX kodu gir: 6658D3");
+// The corner radius of the code row.
+constexpr double kCodeRowRadius = 8;
 
 // A rounded square of one colour.
 class ColorPreview : public QWidget {
@@ -58,7 +61,7 @@ protected:
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    shape.addRoundedRect(QRectF(rect()), kCodeRowRadius, kCodeRowRadius);
     painter.fillPath(shape, Palette::colors(m_theme.get()).chrome);
   }
 
@@ -186,6 +189,8 @@ KivoColorEditor::KivoColorEditor(std::function<void()> close, std::shared_ptr<Ki
   m_field->setFont(KitFonts::monospaced(13));
   m_field->setAccessibleName(QStringLiteral("Altı haneli HEX renk kodu"));
   InteractionCursor::textCursor(m_field);
+  // The field has no border of its own: the row's edge shows its focus.
+  TextFieldFocus::attach(m_field, m_theme, kCodeRowRadius, codeRow);
   {
     const PaletteColors& colors = Palette::colors(m_theme.get());
     QPalette palette = m_field->palette();

@@ -18,6 +18,7 @@
 #include "kit/mark.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
+#include "kit/text_field_focus.h"
 #include "model/browser_command.h"
 #include "model/browser_model.h"
 #include "pages/home_sites_view.h"
@@ -26,6 +27,9 @@
 #include "profile/browsing_profile.h"
 
 namespace {
+
+// The corner radius of the search card.
+constexpr double kSearchCardRadius = 18;
 
 // The footer's stand-in for the platform's translucent material: the page
 // colour at 0.82 over the backdrop, with a hairline on top.
@@ -108,7 +112,7 @@ void HomeView::build() {
 
   // The search card.
   auto* card = new PageCard(
-      18, [palette] { return Palette::withOpacity(palette().surface, 0.94); },
+      kSearchCardRadius, [palette] { return Palette::withOpacity(palette().surface, 0.94); },
       [palette] { return Palette::withOpacity(palette().line, 0.5); });
   card->setFixedHeight(55);
   card->setMaximumWidth(620);
@@ -128,6 +132,8 @@ void HomeView::build() {
   m_search->setFont(KitFonts::system(14));
   m_search->setText(m_model->searchDraft());
   InteractionCursor::textCursor(m_search);
+  // The field has no border of its own: the card's outline shows its focus.
+  TextFieldFocus::attach(m_search, m_theme, kSearchCardRadius, card);
   cardRow->addWidget(m_search, 1);
   m_go = new PageButton(m_preferences, {}, QStringLiteral("arrow.right"), 15);
   m_go->setFrameSize(QSize(28, 28));

@@ -12,16 +12,19 @@
 #include "kit/kit_label.h"
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
+#include "kit/text_field_focus.h"
 #include "pages/page_widgets.h"
 
 namespace PageParts {
 namespace {
 
-// A line edit that restyles itself for the current scheme.
+// A line edit that restyles itself for the current scheme; its border takes
+// the accent while it has the keyboard.
 class SchemedField : public QLineEdit {
 public:
   explicit SchemedField(std::shared_ptr<BrowserPreferences> preferences)
       : m_preferences(std::move(preferences)), m_theme(PreferencesTheme::of(m_preferences)) {
+    TextFieldFocus::attach(this, m_theme, kRadius);
     restyle();
     const auto again = [this] { restyle(); };
     connect(m_preferences.get(), &BrowserPreferences::appearanceChanged, this, again);
@@ -33,12 +36,13 @@ private:
   void restyle() {
     const PaletteColors& colors = Palette::colors(m_theme.get());
     const QColor line = Palette::withOpacity(colors.ink, 0.22);
-    setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-                                 " padding: 4px 8px; selection-background-color: %4; }"
-                                 "QLineEdit:focus { border: 1px solid %4; }")
+    setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %5px;"
+                                 " padding: 4px 8px; selection-background-color: %4; }")
                       .arg(colors.surface.name(), colors.ink.name(), line.name(QColor::HexArgb),
-                           Palette::accent(m_theme.get()).name()));
+                           Palette::accent(m_theme.get()).name())
+                      .arg(kRadius));
   }
+  static constexpr int kRadius = 6;
   std::shared_ptr<BrowserPreferences> m_preferences;
   std::shared_ptr<KitTheme> m_theme;
 };

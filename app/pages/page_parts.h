@@ -25,7 +25,8 @@ QWidget* title(const QString& text, const QString& symbol, std::shared_ptr<Brows
 // The empty-state view: a large muted symbol above a title, centred.
 QWidget* emptyState(const QString& title, const QString& symbol, std::shared_ptr<BrowserPreferences> preferences);
 
-// A text field with a rounded 1-pt border that follows the scheme.
+// A text field with a rounded 1-pt border that follows the scheme and takes
+// the accent while the field has the keyboard.
 QLineEdit* searchField(const QString& placeholder, std::shared_ptr<BrowserPreferences> preferences);
 
 // A red line of 13 pt that wraps: a page's error or notice, shown by
