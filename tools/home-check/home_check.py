@@ -13,11 +13,19 @@ folders are removed at the end either way.
 
 A command that shuffles its tests (--gtest_shuffle) without a seed of its own
 gets a new one, --gtest_random_seed=N, written into the command as it is
-shown, so that an order that fails can be run again.
+shown, so that an order that fails can be run again. Each command is named,
+with its seed, before it starts, so a run ended from outside still says
+which command it was in.
+
+Ended from outside, even by SIGKILL (as CTest ends a run past its timeout),
+the check still ends the command it was running, with the processes that
+command started in its process group, and removes its folders: a guard
+process of its own does that once the check is gone.
 """
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -60,12 +68,72 @@ def empty(folder):
             os.remove(path)
 
 
+class Guard:
+    """A process that outlives the check: once the check is gone, however it
+    ended, it kills the process group of the command told last and removes
+    the check's folder. It is no child of the check's, nor in its session, so
+    that what ends the check and everything below it (CTest past a timeout),
+    or the check's process group, leaves the guard."""
+
+    def __init__(self, root):
+        reading, self.writing = os.pipe()
+        # Open at the guard's end until it has done its work.
+        self.done, working = os.pipe()
+        middle = os.fork()
+        if middle == 0:
+            try:
+                os.close(self.writing)
+                os.close(self.done)
+                os.setsid()
+                if os.fork() == 0:
+                    Guard.watch(reading, root)
+            finally:
+                os._exit(0)
+        os.close(reading)
+        os.close(working)
+        os.waitpid(middle, 0)
+
+    @staticmethod
+    def watch(reading, root):
+        # It holds none of the check's output: whoever reads that is not kept
+        # waiting for the guard.
+        quiet = os.open(os.devnull, os.O_RDWR)
+        for descriptor in (0, 1, 2):
+            os.dup2(quiet, descriptor)
+        group = 0
+        told = b""
+        while chunk := os.read(reading, 64):
+            told += chunk
+            *lines, told = told.split(b"\n")
+            for line in lines:
+                group = int(line)
+        if group:
+            try:
+                os.killpg(group, signal.SIGKILL)
+            except OSError:
+                pass
+        shutil.rmtree(root, ignore_errors=True)
+
+    def running(self, group):
+        """Tells the guard the process group of the command that runs now (0: none)."""
+        os.write(self.writing, b"%d\n" % group)
+
+    def end(self):
+        os.close(self.writing)
+        while os.read(self.done, 64):
+            pass
+        os.close(self.done)
+
+
 def main():
     runs = commands(sys.argv[1:])
     if runs is None:
         print(__doc__.strip().splitlines()[0], file=sys.stderr)
         return 2
+    # Each line as it is written: a run ended from outside shows all it said.
+    sys.stdout.reconfigure(line_buffering=True)
     root = tempfile.mkdtemp(prefix="kivo-home-check-")
+    guard = Guard(root)
     try:
         folders = {name: os.path.join(root, name) for name in ("home", "tmp", "runtime")}
         for folder in folders.values():
@@ -82,16 +150,23 @@ def main():
             # A program named by a relative path is found from where the check started.
             if "/" in run[0]:
                 run[0] = os.path.abspath(run[0])
+            print(f"home check: running {shown}")
             try:
-                done = subprocess.run(run, env=environment, cwd=folders["tmp"], stdout=subprocess.PIPE,
-                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, check=False)
+                # In a process group of its own, which the guard ends if the
+                # check is ended while the command runs.
+                command = subprocess.Popen(run, env=environment, cwd=folders["tmp"], stdout=subprocess.PIPE,
+                                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, process_group=0)
             except OSError as error:
                 print(f"home check: cannot run {shown}: {error.strerror}")
                 failed.append(shown)
                 continue
-            if done.returncode != 0:
-                sys.stdout.write(done.stdout.decode("utf-8", "replace"))
-                print(f"home check: {shown} ended with status {done.returncode}")
+            guard.running(command.pid)
+            with command:
+                output = command.stdout.read()
+            guard.running(0)
+            if command.returncode != 0:
+                sys.stdout.write(output.decode("utf-8", "replace"))
+                print(f"home check: {shown} ended with status {command.returncode}")
                 failed.append(shown)
             else:
                 print(f"home check: ran {shown}")
@@ -111,6 +186,7 @@ def main():
         return 0
     finally:
         shutil.rmtree(root, ignore_errors=True)
+        guard.end()
 
 
 if __name__ == "__main__":

@@ -5,8 +5,11 @@ usage: home_check_test.py [HOME-CHECK]
 """
 
 import os
+import signal
 import subprocess
 import sys
+import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -63,9 +66,99 @@ def has_line(lines, wanted):
     return False
 
 
+# A command that writes into the home, says its process id in the file it is
+# given, starts a child of its own and waits for ever.
+STAYS = ("import os, signal, subprocess, sys; "
+         "open(os.path.join(os.environ['HOME'], 'left'), 'w').close(); "
+         "child = subprocess.Popen([sys.executable, '-c', 'import signal; signal.pause()']); "
+         "open(sys.argv[1] + '.part', 'w').write(f'{os.getpid()} {child.pid}'); "
+         "os.rename(sys.argv[1] + '.part', sys.argv[1]); signal.pause()")
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+            # A zombie nobody reaped has ended too.
+            return stat.read().rpartition(")")[2].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+def until(condition):
+    """Waits for the condition; a minute without it is a fault."""
+    deadline = time.monotonic() + 60
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def parent(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+            return int(stat.read().rpartition(")")[2].split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        return 0
+
+
+def kill_tree(pid):
+    """Kills the process and every process below it, as CTest ends a run past
+    its timeout: stopped first, so that it starts no more."""
+    os.kill(pid, signal.SIGSTOP)
+    for child in [int(name) for name in os.listdir("/proc") if name.isdigit()]:
+        if parent(child) == pid:
+            kill_tree(child)
+    os.kill(pid, signal.SIGKILL)
+
+
+# How the check is ended while a command runs: (name, how).
+KILLS = [
+    ("the check killed", lambda check: check.kill()),
+    ("the check killed with every process below it", lambda check: kill_tree(check.pid)),
+]
+
+
+def killed_check_leaves_nothing(home_check, kill):
+    """The command and its child end, the check's folders go, and the output
+    names the command it was in."""
+    with tempfile.TemporaryDirectory(prefix="kivo-home-check-test-") as outside:
+        temporary = os.path.join(outside, "tmp")
+        os.mkdir(temporary)
+        told = os.path.join(outside, "pids")
+        check = subprocess.Popen(
+            [sys.executable, home_check, "--", sys.executable, "-c", STAYS, told, "--gtest_shuffle"],
+            env=dict(os.environ, TMPDIR=temporary), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        pids = []
+        try:
+            if not until(lambda: os.path.exists(told)):
+                return ["the command did not start"]
+            with open(told, encoding="utf-8") as file:
+                pids = [int(pid) for pid in file.read().split()]
+        finally:
+            kill(check)
+            output = check.communicate()[0]
+        problems = []
+        if not until(lambda: all(ended(pid) for pid in pids)):
+            problems.append("the command or its child still runs")
+            for pid in pids:
+                if not ended(pid):
+                    os.kill(pid, signal.SIGKILL)
+        if not until(lambda: not os.listdir(temporary)):
+            problems.append(f"left in the temporary folder: {os.listdir(temporary)}")
+        if not has_line(output.splitlines(), "home check: running ... --gtest_shuffle --gtest_random_seed=..."):
+            problems.append(f"the command it was in is not named:\n{output}")
+        return problems
+
+
 def main():
     home_check = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "home_check.py")
     failures = 0
+    for name, kill in KILLS:
+        problems = killed_check_leaves_nothing(home_check, kill)
+        if problems:
+            failures += 1
+            print(f"{name} while a command runs: {'; '.join(problems)}", file=sys.stderr)
     for name, commands, status, wanted, unwanted in CASES:
         arguments = []
         for command in commands:
@@ -85,7 +178,7 @@ def main():
             print(f"{name}: {'; '.join(problems)}\n{run.stdout}{run.stderr}", file=sys.stderr)
     if failures:
         return 1
-    print(f"home check: {len(CASES)} cases hold")
+    print(f"home check: {len(CASES) + len(KILLS)} cases hold")
     return 0
 
 
