@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTreeView>
+#include <QUrl>
 
 #include <utility>
 
@@ -31,12 +32,24 @@ QString expanded(const QString& file) {
 // Where the folder list of Qt's dialog keeps the address of an entry.
 constexpr int kFolderUrlRole = Qt::UserRole + 1;
 
+// What a quit calls a look for a picked folder that still runs. A private
+// window's panel may have picked it: the folder is not named.
+QString folderLookName() {
+  return QStringLiteral("dosya panelinde seçilen klasörün aranması");
+}
+
 }  // namespace
 
 FilePanelDialog::FilePanelDialog(QWidget* window, const QString& title) : QFileDialog(window, title) {
   // The keyboard comes back to the window as the panel or its question
   // hides.
   WindowFocus::follow();
+  // A panel that has closed goes to no folder picked before.
+  connect(this, &QDialog::finished, this, [this] { forgetPickedFolder(); });
+}
+
+FilePanelDialog::~FilePanelDialog() {
+  forgetPickedFolder();
 }
 
 void FilePanelDialog::accept() {
@@ -169,7 +182,12 @@ void FilePanelDialog::remove(const QPersistentModelIndex& item) {
 }
 
 void FilePanelDialog::goToPickedFolder(const QString& text) {
-  if (m_question) return;
+  // A later pick replaces one still looked for.
+  forgetPickedFolder();
+  if (m_question) {
+    nameListedFolder();
+    return;
+  }
   // The entry picked names its folder by address; a text typed there is a
   // path.
   QString path = text;
@@ -180,13 +198,61 @@ void FilePanelDialog::goToPickedFolder(const QString& text) {
   }
   auto* files = findChild<QFileSystemModel*>();
   const bool computer = files && path == files->myComputer().toString();
-  if (path.isEmpty() || computer || QDir(path).exists() || QDir(expanded(path)).exists()) {
+  // The computer's top, which lies on no file system, is Qt's to show.
+  if (path.isEmpty() || computer) {
     QMetaObject::invokeMethod(this, "_q_goToDirectory", Q_ARG(QString, text));
     return;
   }
+  m_folderLook = std::make_unique<WorkerRead<std::optional<QString>>>();
+  m_folderLook->start(
+      this,
+      [path, named = expanded(path), before = m_beforeFolderLook]() -> std::optional<QString> {
+        if (before) before(path);
+        if (QDir(path).exists()) return path;
+        if (named != path && QDir(named).exists()) return named;
+        return std::nullopt;
+      },
+      [this, path](std::optional<QString> found) { goToFoundFolder(path, found); });
+}
+
+void FilePanelDialog::goToFoundFolder(const QString& picked, const std::optional<QString>& found) {
+  // A panel that has closed goes nowhere, and one that asks something now
+  // stays where it is.
+  if (!isVisible() || m_question) {
+    nameListedFolder();
+    return;
+  }
+  auto* files = findChild<QFileSystemModel*>();
+  if (found && files) {
+    const QString shown = files->rootPath();
+    setDirectory(*found);
+    // Unless the folder went in the meantime, and the list stays.
+    if (files->rootPath() != shown || QDir::cleanPath(*found) == shown) return;
+  }
+  nameListedFolder();
   ask(windowTitle(),
-      QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(path),
+      QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(picked),
       false, {});
+}
+
+void FilePanelDialog::forgetPickedFolder() {
+  if (!m_folderLook) return;
+  // Never waited for: it may look on a mount that no longer answers.
+  m_folderLook->drop(folderLookName());
+  m_folderLook.reset();
+}
+
+void FilePanelDialog::nameListedFolder() {
+  auto* folders = findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+  auto* files = findChild<QFileSystemModel*>();
+  if (!folders || !files) return;
+  // The folder list names the folder shown by the address Qt gives it, the
+  // computer's top by an address without a path.
+  const QModelIndex shown = files->index(files->rootPath());
+  const QUrl address = shown.isValid() ? QUrl::fromLocalFile(shown.data(QFileSystemModel::FilePathRole).toString())
+                                       : QUrl(QStringLiteral("file:"));
+  const int row = folders->findData(address, kFolderUrlRole);
+  if (row >= 0) folders->setCurrentIndex(row);
 }
 
 void FilePanelDialog::sayWhyNotRenamed(const QString& name) {

@@ -14,7 +14,16 @@
 // panel goes on once one is answered. A question Qt still asks itself is
 // made modal for the panel and its window only, and framed alike, before it
 // shows. A name given in the list that cannot be taken (a new folder's, an
-// item renamed) is said why, where Qt's list says nothing. Main thread.
+// item renamed) is said why, where Qt's list says nothing.
+//
+// A folder picked in the folder list ("Arama konumu") is looked for on a
+// worker, never on the main thread (a recent folder may lie on a mount that
+// no longer answers): the panel goes there once the worker has found it,
+// and says that it is gone otherwise, the folder list naming again the
+// folder the list shows. A later pick replaces one still looked for, and a
+// panel that has closed meanwhile goes nowhere; a look that still runs then
+// ends by itself, let go (OwnedWork) and counted until it has ended. Main
+// thread.
 #pragma once
 
 #include <QFileDialog>
@@ -23,12 +32,21 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <QMessageBox>
+
+#include "profile/worker_read.h"
 
 class FilePanelDialog : public QFileDialog {
 public:
   FilePanelDialog(QWidget* window, const QString& title);
+  // Lets go of a picked folder still looked for, without waiting for it.
+  ~FilePanelDialog() override;
+
+  FilePanelDialog(const FilePanelDialog&) = delete;
+  FilePanelDialog& operator=(const FilePanelDialog&) = delete;
 
   // The question the panel asks now, or null.
   QMessageBox* question() const { return m_question; }
@@ -43,6 +61,10 @@ public:
   // was given in the list itself (a new folder named, an item renamed),
   // once the list has closed the field it was typed in.
   void sayWhyNotRenamed(const QString& name);
+
+  // Tests only: runs on the worker before a folder picked in the folder list
+  // is looked for, with its path.
+  void setBeforeFolderLook(std::function<void(const QString& path)> hook) { m_beforeFolderLook = std::move(hook); }
 
 protected:
   bool event(QEvent* event) override;
@@ -62,12 +84,22 @@ private:
   void deleteSelected();
   void deleteNext();
   void remove(const QPersistentModelIndex& item);
-  // Goes to the folder picked in the folder list, or says that it is gone.
+  // Looks on a worker for the folder picked in the folder list.
   void goToPickedFolder(const QString& text);
+  // Goes to the folder picked as `picked` that the worker found (`found`,
+  // the path it was found under), or says that it is gone.
+  void goToFoundFolder(const QString& picked, const std::optional<QString>& found);
+  // Forgets the folder picked last, if it is still looked for.
+  void forgetPickedFolder();
+  // Names in the folder list the folder the list shows.
+  void nameListedFolder();
   void sayWhyNotRenamedNow(const QString& name);
 
   QPointer<QMessageBox> m_question;
   // The items still to be deleted, the last selected first.
   QList<QPersistentModelIndex> m_toDelete;
   bool m_questionsTakenOver = false;
+  // The look for the folder picked last.
+  std::unique_ptr<WorkerRead<std::optional<QString>>> m_folderLook;
+  std::function<void(const QString& path)> m_beforeFolderLook;
 };

@@ -1,6 +1,7 @@
 // Reads a store's file on a worker thread and hands what it read to the
 // store on the thread of its context (the main thread), so that a large list
-// never holds up the window while the profile opens.
+// never holds up the window while the profile opens. A file panel looks for
+// a folder picked in it the same way (file_panel_dialog.h).
 //
 // The result is delivered once: through a queued call when the event loop
 // turns, or at once when finish() or finishBy() waits for it first. A store
