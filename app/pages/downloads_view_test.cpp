@@ -511,6 +511,39 @@ TEST_F(DownloadsViewTest, AChangeOfTheListKeepsTheCardsOfTheOtherEntries) {
   EXPECT_TRUE(view.cards().at(0)->cancelButton()->isHidden());
 }
 
+// The notice under a card whose folder could not be shown makes room for
+// itself, and comes back with the card when the page was scrolled far away
+// from it and back.
+TEST_F(DownloadsViewTest, ARevealNoticeMovesTheCardsUnderItAndStaysWithItsEntry) {
+  KeyboardDownloads downloads(preferences, 60);
+  DownloadStore& store = downloads.store();
+  store.setRevealHandler([](const QUrl&, const std::function<void()>& notShown) { notShown(); });
+  DownloadsView& view = downloads.show();
+  QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+  const int maximum = bar->maximum();
+  const QUuid id = store.entries().at(1).id;
+  DownloadCard* card = cardsById(view).value(id);
+  ASSERT_TRUE(card);
+  const int height = card->height();
+  card->revealButton()->click();
+  settle();
+  ASSERT_FALSE(card->revealNotice()->isHidden());
+  EXPECT_GT(card->height(), height);
+  EXPECT_EQ(bar->maximum(), maximum + card->height() - height);
+  expectCardsOfTheView(view, store);
+
+  bar->setValue(bar->maximum());
+  settle();
+  ASSERT_FALSE(cardsById(view).contains(id));
+  bar->setValue(0);
+  settle();
+  card = cardsById(view).value(id);
+  ASSERT_TRUE(card);
+  EXPECT_FALSE(card->revealNotice()->isHidden());
+  EXPECT_EQ(card->revealNotice()->text(), DownloadCard::revealFailedText());
+  expectCardsOfTheView(view, store);
+}
+
 // A card removed with Space from the keyboard, in a list of 500, leaves the
 // page where it was: the same scroll value, the cards above it where they
 // stood, the next card in its place and the keyboard on that card's remove
@@ -569,11 +602,12 @@ TEST_F(DownloadsViewTest, ARemovalKeepsTheViewAndTheNextCardTakesThePlace) {
 
 // Tab goes through the cards of the longest list one by one, each card made
 // by the time the keyboard reaches it and scrolled into view, to the last;
-// Shift+Tab goes back the same way.
+// Shift+Tab goes back the same way, also from a card the page was scrolled
+// away from.
 TEST_F(DownloadsViewTest, TabReachesTheLastOfFiveHundredCards) {
   KeyboardDownloads downloads(preferences, int(DownloadStore::kEntryLimit), ListKind::Failed);
   const QList<DownloadEntry>& entries = downloads.store().entries();
-  DownloadsView& view = downloads.show();
+  DownloadsView& view = downloads.show(QSize(900, 500));
   const QRect seen = view.scrollArea()->viewport()->rect();
   KeyboardTest::focus(view.clearFinishedButton());
   const auto expectOn = [&](qsizetype index) {
@@ -602,6 +636,18 @@ TEST_F(DownloadsViewTest, TabReachesTheLastOfFiveHundredCards) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   settle();
   expectOn(entries.size() - 1);
+  // With the page scrolled far from the card that holds the keyboard, Tab
+  // and Shift+Tab still go to its neighbours and bring them into view.
+  for (const auto& [key, step] : {std::pair{Qt::Key_Tab, 1}, std::pair{Qt::Key_Backtab, -1}}) {
+    SCOPED_TRACE(step);
+    KeyboardTest::focus(view.list()->card(250)->removeButton());
+    settle();
+    view.scrollArea()->verticalScrollBar()->setValue(0);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), key);
+    settle();
+    expectOn(250 + step);
+  }
 }
 
 // A download list the store cannot use is moved aside at the start; the page
