@@ -1,12 +1,18 @@
 #include "pages/downloads_view.h"
 
-#include <QHash>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -79,9 +85,7 @@ DownloadCard::DownloadCard(DownloadStore& store, std::shared_ptr<BrowserPreferen
     if (m_store) m_store->reveal(m_entry);
   });
   connect(&store, &DownloadStore::revealFailed, this, [this](const QUrl& destination) {
-    if (destination != m_entry.destination) return;
-    m_revealNotice->setText(revealFailedText());
-    m_revealNotice->show();
+    if (destination == m_entry.destination) setRevealNoticeShown(true);
   });
   connect(m_remove, &QAbstractButton::clicked, this, [this] {
     // The store's signal may delete this card; the id is copied first.
@@ -130,7 +134,7 @@ void DownloadCard::setEntry(const DownloadEntry& entry) {
   // chain, to the next card's buttons or out of the page. The focus stays
   // on this card instead, on its first button that remains.
   const std::pair<QAbstractButton*, bool> buttons[] = {
-      {m_cancel, running}, {m_reveal, entry.state == DownloadEntry::State::Complete}, {m_remove, !running}};
+      {m_cancel, shows(entry, 0)}, {m_reveal, shows(entry, 1)}, {m_remove, shows(entry, 2)}};
   // The window's focus widget, also while another window is active: the
   // focus comes back to it with the window.
   const QWidget* focused = window()->focusWidget();
@@ -151,6 +155,25 @@ void DownloadCard::setEntry(const DownloadEntry& entry) {
 }
 
 std::array<QAbstractButton*, 3> DownloadCard::buttons() const { return {m_cancel, m_reveal, m_remove}; }
+
+bool DownloadCard::shows(const DownloadEntry& entry, int place) {
+  const bool running = entry.state == DownloadEntry::State::Running;
+  switch (place) {
+    case 0:
+      return running;
+    case 1:
+      return entry.state == DownloadEntry::State::Complete;
+    case 2:
+      return !running;
+    default:
+      return false;
+  }
+}
+
+void DownloadCard::setRevealNoticeShown(bool shown) {
+  if (shown) m_revealNotice->setText(revealFailedText());
+  m_revealNotice->setVisible(shown);
+}
 
 std::optional<int> DownloadCard::focusedButton() const {
   const QWidget* focused = window()->focusWidget();
@@ -188,6 +211,333 @@ void DownloadCard::paintEvent(QPaintEvent*) {
   painter.strokePath(shape, QPen(colors.line, 1));
 }
 
+namespace {
+
+// Drops what `layout` and the layouts in it know of their items' sizes: a
+// widget that never shows tells its layouts nothing of children it shows or
+// hides.
+void forgetSizes(QLayout* layout) {
+  for (int index = 0; index < layout->count(); ++index) {
+    if (QLayout* inner = layout->itemAt(index)->layout()) forgetSizes(inner);
+  }
+  layout->invalidate();
+}
+
+// The height a card takes at `width`, as a column of cards gives it.
+int cardHeight(QWidget& card, int width) {
+  if (!card.isVisible()) forgetSizes(card.layout());
+  return card.hasHeightForWidth() ? card.heightForWidth(width) : card.sizeHint().height();
+}
+
+// The kind of buttons a card of `entry` shows, which sets the width left to
+// its text.
+int buttonKind(const DownloadEntry& entry) {
+  if (entry.state == DownloadEntry::State::Running) return 0;
+  return entry.state == DownloadEntry::State::Complete ? 1 : 2;
+}
+
+}  // namespace
+
+DownloadList::DownloadList(DownloadStore& store, std::shared_ptr<BrowserPreferences> preferences, QScrollArea& area,
+                           QWidget* before, QWidget* parent)
+    : QWidget(parent), m_store(&store), m_preferences(std::move(preferences)), m_area(&area), m_before(before) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  // The measuring card sits in the list, so that it draws its texts with
+  // the fonts and style the cards have, but never shows.
+  m_measure = new DownloadCard(store, m_preferences, this);
+  m_measure->hide();
+  connect(&store, &DownloadStore::revealFailed, this, [this](const QUrl& destination) {
+    m_revealFailed.insert(destination);
+  });
+  connect(area.verticalScrollBar(), &QScrollBar::valueChanged, this, &DownloadList::updateCards);
+  area.viewport()->installEventFilter(this);
+  // The card the keyboard moves to brings its neighbours, so that the next
+  // Tab, Shift+Tab or removal finds the card it goes to.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if ((now && isAncestorOf(now)) || (old && isAncestorOf(old))) updateCards();
+  });
+}
+
+void DownloadList::setEntries(const QList<DownloadEntry>& entries) {
+  std::optional<std::pair<QUuid, int>> focused;
+  if (const qsizetype index = focusedIndex(); index >= 0) {
+    if (const std::optional<int> place = madeCard(index)->focusedButton())
+      focused = {m_entries.at(index).id, *place};
+  }
+  const QList<DownloadEntry> old = std::exchange(m_entries, entries);
+  m_index.clear();
+  m_index.reserve(m_entries.size());
+  for (qsizetype index = 0; index < m_entries.size(); ++index) m_index.insert(m_entries.at(index).id, index);
+  QList<DownloadCard*> gone;
+  {
+    // A card's own focus hand-over (DownloadCard::setEntry) waits for the
+    // list to be whole again.
+    QScopedValueRollback<bool> updating(m_updating, true);
+    for (auto it = m_made.begin(); it != m_made.end();) {
+      const auto found = m_index.constFind(it.key());
+      if (found == m_index.cend()) {
+        gone.append(it.value());
+        it = m_made.erase(it);
+        continue;
+      }
+      it.value()->setEntry(m_entries.at(*found));
+      ++it;
+    }
+    place();
+    // The card that held the keyboard went: the focus moves on before the
+    // card goes, which would hand it on along the Tab chain.
+    if (focused && !m_index.contains(focused->first)) {
+      qsizetype index = 0;
+      while (index < old.size() && old.at(index).id != focused->first) ++index;
+      focusAfterRemoval(old, index, focused->second);
+    }
+  }
+  for (DownloadCard* card : gone) discard(card);
+  // The order of the cards changes with the list's, also when no card
+  // comes or goes.
+  m_orderStale = true;
+  updateCards();
+}
+
+DownloadCard* DownloadList::card(qsizetype index) {
+  if (index < 0 || index >= m_entries.size()) return nullptr;
+  if (DownloadCard* made = madeCard(index)) return made;
+  DownloadCard* card = make(index);
+  orderCards();
+  return card;
+}
+
+DownloadCard* DownloadList::madeCard(qsizetype index) const {
+  return m_made.value(m_entries.at(index).id, nullptr);
+}
+
+QRect DownloadList::entryRect(qsizetype index) const {
+  if (index < 0 || index >= qsizetype(m_tops.size())) return {};
+  return QRect(0, m_tops.at(index), width(), m_heights.at(index));
+}
+
+int DownloadList::entryHeight(qsizetype index, int width) const {
+  if (DownloadCard* card = madeCard(index)) return cardHeight(*card, width);
+  const DownloadEntry& entry = m_entries.at(index);
+  Shape shape{buttonKind(entry), m_revealFailed.contains(entry.destination), entry.detail};
+  // The heights of a few widths are kept: those a layout asks about on its
+  // way to the one it gives.
+  if (!m_shapeHeights.contains(width) && m_shapeHeights.size() >= 4) m_shapeHeights.clear();
+  QHash<Shape, int>& heights = m_shapeHeights[width];
+  const auto found = heights.constFind(shape);
+  if (found != heights.cend()) return *found;
+  m_measure->setEntry(entry);
+  m_measure->setRevealNoticeShown(shape.notice);
+  const int height = cardHeight(*m_measure, width);
+  heights.insert(std::move(shape), height);
+  return height;
+}
+
+int DownloadList::heightForWidth(int width) const {
+  if (width == m_width) return m_total;
+  int total = 0;
+  for (qsizetype index = 0; index < m_entries.size(); ++index) total += entryHeight(index, width);
+  return total + kSpacing * int(std::max<qsizetype>(m_entries.size() - 1, 0));
+}
+
+QSize DownloadList::sizeHint() const { return QSize(0, heightForWidth(width())); }
+
+QSize DownloadList::minimumSizeHint() const { return QSize(0, 0); }
+
+void DownloadList::place() {
+  m_width = width();
+  const auto count = std::size_t(m_entries.size());
+  m_tops.resize(count);
+  m_heights.resize(count);
+  int top = 0;
+  for (std::size_t index = 0; index < count; ++index) {
+    m_tops[index] = top;
+    m_heights[index] = entryHeight(qsizetype(index), m_width);
+    top += m_heights[index] + kSpacing;
+  }
+  for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
+    const qsizetype index = m_index.value(it.key());
+    it.value()->setGeometry(entryRect(index));
+  }
+  const int total = count > 0 ? top - kSpacing : 0;
+  if (total != m_total) {
+    m_total = total;
+    updateGeometry();
+  }
+}
+
+void DownloadList::updateCards() {
+  if (m_updating) return;
+  QScopedValueRollback<bool> updating(m_updating, true);
+  if (m_entries.isEmpty()) {
+    if (m_orderStale) orderCards();
+    return;
+  }
+  if (m_tops.size() != std::size_t(m_entries.size())) place();
+  const qsizetype count = m_entries.size();
+  // The part in view, in the list's own coordinates, and a page's worth
+  // (at least a few cards) above and below it. A card near enough is made;
+  // one that went twice as far is let go, so that a small scroll back and
+  // forth makes none.
+  QWidget* viewport = m_area->viewport();
+  const QRect view(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+  const int near = std::max(viewport->height(), 600);
+  const auto first = [&](int y) {
+    // The first entry whose card reaches below `y`.
+    qsizetype low = 0, high = count;
+    while (low < high) {
+      const qsizetype middle = (low + high) / 2;
+      if (m_tops[middle] + m_heights[middle] > y) high = middle;
+      else low = middle + 1;
+    }
+    return low;
+  };
+  const auto past = [&](int y) {
+    // The first entry whose card starts below `y`.
+    return qsizetype(std::upper_bound(m_tops.begin(), m_tops.end(), y) - m_tops.begin());
+  };
+  const qsizetype makeFrom = first(view.top() - near), makeTo = past(view.bottom() + near);
+  const qsizetype keepFrom = first(view.top() - 2 * near), keepTo = past(view.bottom() + 2 * near);
+  const qsizetype focused = focusedIndex();
+  const auto always = [&](qsizetype index) {
+    return index == 0 || index == count - 1 || (focused >= 0 && std::abs(index - focused) <= 1);
+  };
+  bool changed = false;
+  for (auto it = m_made.begin(); it != m_made.end();) {
+    const qsizetype index = m_index.value(it.key());
+    if ((index >= keepFrom && index < keepTo) || always(index)) {
+      ++it;
+      continue;
+    }
+    discard(it.value());
+    it = m_made.erase(it);
+    changed = true;
+  }
+  const auto want = [&](qsizetype index) {
+    if (index < 0 || index >= count || madeCard(index)) return;
+    make(index);
+    changed = true;
+  };
+  for (qsizetype index = makeFrom; index < makeTo; ++index) want(index);
+  want(0);
+  want(count - 1);
+  if (focused >= 0) {
+    want(focused - 1);
+    want(focused + 1);
+  }
+  if (changed || m_orderStale) orderCards();
+}
+
+DownloadCard* DownloadList::make(qsizetype index) {
+  auto* card = new DownloadCard(*m_store, m_preferences, this);
+  const DownloadEntry& entry = m_entries.at(index);
+  card->setEntry(entry);
+  card->setRevealNoticeShown(m_revealFailed.contains(entry.destination));
+  m_made.insert(entry.id, card);
+  // A card's height is its own once made; it is the one measured for its
+  // kind, so nothing under it moves.
+  card->setGeometry(entryRect(index));
+  card->show();
+  return card;
+}
+
+void DownloadList::discard(DownloadCard* card) {
+  // A folder that could not be shown is said again when the card comes
+  // back.
+  if (card->revealNotice()->isHidden()) m_revealFailed.remove(card->entry().destination);
+  else m_revealFailed.insert(card->entry().destination);
+  card->hide();
+  // This may run inside one of the card's buttons.
+  card->deleteLater();
+}
+
+qsizetype DownloadList::focusedIndex() const {
+  const QWidget* focus = window()->focusWidget();
+  if (!focus || !isAncestorOf(focus)) return -1;
+  for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
+    if (it.value()->isAncestorOf(focus)) return m_index.value(it.key(), -1);
+  }
+  return -1;
+}
+
+void DownloadList::orderCards() {
+  m_orderStale = false;
+  QList<std::pair<qsizetype, DownloadCard*>> ordered;
+  ordered.reserve(m_made.size());
+  for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) ordered.append({m_index.value(it.key()), it.value()});
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  m_cards.clear();
+  // A card made later than those under it would come last in the Tab
+  // chain: the chain follows the list.
+  QWidget* previous = m_before;
+  for (const auto& [index, card] : ordered) {
+    m_cards.append(card);
+    for (QAbstractButton* button : card->buttons()) {
+      if (previous) QWidget::setTabOrder(previous, button);
+      previous = button;
+    }
+  }
+}
+
+void DownloadList::focusAfterRemoval(const QList<DownloadEntry>& old, qsizetype index, int place) {
+  // The others, the cards after the removed one first, nearest first.
+  QList<qsizetype> neighbours;
+  const auto add = [&](qsizetype at) {
+    const auto found = m_index.constFind(old.at(at).id);
+    if (found != m_index.cend()) neighbours.append(*found);
+  };
+  for (qsizetype at = index + 1; at < old.size(); ++at) add(at);
+  for (qsizetype at = index - 1; at >= 0; --at) add(at);
+  // "İptal" shows only on a running download: it is never a landing place.
+  constexpr int kCancel = 0;
+  std::optional<std::pair<qsizetype, int>> target;
+  // The same button on the nearest card that shows it.
+  for (const qsizetype neighbour : neighbours) {
+    if (place != kCancel && !target && DownloadCard::shows(m_entries.at(neighbour), place))
+      target = {neighbour, place};
+  }
+  // Else any other button of the nearest card that has one.
+  for (const qsizetype neighbour : neighbours) {
+    for (int other = kCancel + 1; other < 3 && !target; ++other) {
+      if (DownloadCard::shows(m_entries.at(neighbour), other)) target = {neighbour, other};
+    }
+  }
+  if (target) {
+    if (DownloadCard* made = card(target->first)) {
+      made->takeFocus(target->second);
+      return;
+    }
+  }
+  // Else the page's first control.
+  if (m_before) m_before->setFocus(Qt::OtherFocusReason);
+}
+
+bool DownloadList::event(QEvent* event) {
+  // A card grew or shrank (a notice under it, a failure text).
+  if (event->type() == QEvent::LayoutRequest) {
+    place();
+    updateCards();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+bool DownloadList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_area->viewport() && event->type() == QEvent::Resize) updateCards();
+  return QWidget::eventFilter(watched, event);
+}
+
+void DownloadList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (event->size().width() != m_width) place();
+  updateCards();
+}
+
+void DownloadList::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  updateCards();
+}
+
 DownloadsView::DownloadsView(DownloadStore& store, bool isPrivate, std::shared_ptr<BrowserPreferences> preferences,
                              QWidget* parent)
     : QWidget(parent),
@@ -197,7 +547,8 @@ DownloadsView::DownloadsView(DownloadStore& store, bool isPrivate, std::shared_p
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   QVBoxLayout* column = nullptr;
-  outer->addWidget(PageLayout::scrollingColumn(this, m_theme, 980, 36, 24, &column));
+  m_area = PageLayout::scrollingColumn(this, m_theme, 980, 36, 24, &column);
+  outer->addWidget(m_area);
 
   // The header row.
   auto* header = new QHBoxLayout;
@@ -228,9 +579,8 @@ DownloadsView::DownloadsView(DownloadStore& store, bool isPrivate, std::shared_p
   column->addWidget(m_empty);
 
   // The cards.
-  m_list = new QVBoxLayout;
-  m_list->setSpacing(12);
-  column->addLayout(m_list);
+  m_list = new DownloadList(store, m_preferences, *m_area, m_clearFinished);
+  column->addWidget(m_list);
   column->addStretch(1);
 
   connect(&store, &DownloadStore::entriesChanged, this, &DownloadsView::refresh);
@@ -249,75 +599,9 @@ void DownloadsView::refresh() {
   PageParts::setLine(m_keptAsideLine,
                      PageParts::keptAsideNotice(QStringLiteral("İndirme listesi"), m_store->keptAside()));
   m_empty->setVisible(entries.isEmpty());
-  // The same ids in the same order: update the cards in place (progress).
-  bool same = entries.size() == m_cards.size();
-  for (qsizetype index = 0; same && index < entries.size(); ++index) {
-    same = m_cards.at(index)->entry().id == entries.at(index).id;
-  }
-  if (same) {
-    for (qsizetype index = 0; index < entries.size(); ++index) m_cards.at(index)->setEntry(entries.at(index));
-    return;
-  }
-  // New cards. The card that holds the keyboard keeps it through the change
-  // when its entry stays: its new card takes the focus before the old one
-  // goes, which would hand it on along the Tab chain.
-  std::optional<std::pair<QUuid, int>> focused;
-  qsizetype focusedIndex = -1;
-  for (qsizetype index = 0; index < m_cards.size(); ++index) {
-    const DownloadCard* card = m_cards.at(index);
-    if (const std::optional<int> place = card->focusedButton()) {
-      focused = {card->entry().id, *place};
-      focusedIndex = index;
-    }
-  }
-  const QList<DownloadCard*> old = std::exchange(m_cards, {});
-  QHash<QUuid, DownloadCard*> made;
-  bool kept = false;
-  for (qsizetype index = 0; index < entries.size(); ++index) {
-    auto* card = new DownloadCard(*m_store, m_preferences);
-    m_list->addWidget(card);
-    card->setEntry(entries.at(index));
-    card->show();
-    if (focused && entries.at(index).id == focused->first) {
-      card->takeFocus(focused->second);
-      kept = true;
-    }
-    made.insert(entries.at(index).id, card);
-    m_cards.append(card);
-  }
-  // The focused card went: its neighbours take the keyboard, the cards
-  // after it first, then those before it, nearest first.
-  if (focused && !kept) {
-    QList<DownloadCard*> neighbours;
-    const auto add = [&](qsizetype index) {
-      if (DownloadCard* card = made.value(old.at(index)->entry().id)) neighbours.append(card);
-    };
-    for (qsizetype index = focusedIndex + 1; index < old.size(); ++index) add(index);
-    for (qsizetype index = focusedIndex - 1; index >= 0; --index) add(index);
-    focusAfterRemoval(neighbours, focused->second);
-  }
-  // The old cards go later: this may run inside one of their buttons.
-  for (DownloadCard* card : old) {
-    card->hide();
-    card->deleteLater();
-  }
-}
-
-void DownloadsView::focusAfterRemoval(const QList<DownloadCard*>& neighbours, int place) {
-  // "İptal" shows only on a running download: it is never a landing place.
-  constexpr int kCancel = 0;
-  QAbstractButton* target = nullptr;
-  // The same button on the nearest card that shows it.
-  for (const DownloadCard* card : neighbours) {
-    if (place != kCancel && !target) target = card->shownButton(place);
-  }
-  // Else any other button of the nearest card that has one.
-  for (const DownloadCard* card : neighbours) {
-    for (int other = kCancel + 1; other < 3 && !target; ++other) target = card->shownButton(other);
-  }
-  // Else the page's first control.
-  if (!target) target = m_clearFinished;
-  target->setFocus(Qt::OtherFocusReason);
+  m_list->setEntries(entries);
+  // An empty list takes no room, nor the spacing before it.
+  m_list->setVisible(!entries.isEmpty());
 }
 
 void DownloadsView::paintEvent(QPaintEvent*) {

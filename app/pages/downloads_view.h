@@ -3,22 +3,31 @@
 // bar while running, the status with the received size and any error text,
 // and the buttons that fit the state (cancel; show in the file manager;
 // remove from the list). A header button removes every finished entry. No
-// file on disk is touched. Cards are updated in place on progress, so a
-// running download repaints only its own card. When the card that holds the
-// keyboard goes from the list, the focus goes to the same button of the
-// next card, or of the previous one after the last card, and to the page's
-// first control when no card has one; never to a running download's
-// "İptal", which a Return meant for the removed card would press. Main
-// thread.
+// file on disk is touched.
+//
+// The list may hold hundreds of entries, and only the cards in or near the
+// part of the page in view are made (DownloadList). A change of the list updates,
+// adds and removes cards in place, so a running download repaints only its
+// own card and a removal leaves the cards around it where they stand. When
+// the card that holds the keyboard goes from the list, the focus goes to
+// the same button of the next card, or of the previous one after the last
+// card, and to the page's first control when no card has one; never to a
+// running download's "İptal", which a Return meant for the removed card
+// would press. Main thread.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kit/kit_theme.h"
 #include "kit/kivo_bordered_button.h"
@@ -31,7 +40,7 @@ class KivoProgressBar;
 class PageButton;
 class PageSymbol;
 class PageText;
-class QVBoxLayout;
+class QScrollArea;
 
 // One entry's card.
 class DownloadCard : public QWidget {
@@ -50,6 +59,12 @@ public:
   // The card's button at `place` (0 cancel, 1 reveal, 2 remove) while the
   // card shows it; null otherwise.
   QAbstractButton* shownButton(int place) const;
+  // Whether a card of `entry` shows its button at `place`.
+  static bool shows(const DownloadEntry& entry, int place);
+  // The buttons in their order on the card, shown or not.
+  std::array<QAbstractButton*, 3> buttons() const;
+  // Shows or hides the notice that the folder could not be shown.
+  void setRevealNoticeShown(bool shown);
 
   // The status line: status, " · " and the received size.
   static QString statusLine(const DownloadEntry& entry);
@@ -73,9 +88,6 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  // The buttons in their order on the card.
-  std::array<QAbstractButton*, 3> buttons() const;
-
   QPointer<DownloadStore> m_store;
   std::shared_ptr<BrowserPreferences> m_preferences;
   std::shared_ptr<KitTheme> m_theme;
@@ -92,6 +104,106 @@ private:
   PageButton* m_remove = nullptr;
 };
 
+// The cards of the download list, one under the other with 12 between
+// them, in a page's scroll area. The list is as tall as all its cards, but
+// makes only those in or near the part of the area in view; besides them,
+// the first and the last card and the two neighbours of the card that holds
+// the keyboard are always made, so that Tab, Shift+Tab and a removal find
+// the card they go to, which the page then scrolls into view. A card not
+// made is as tall as its card would be: its height is measured once per
+// kind of card (running, finished with its button, failure text, notice)
+// and width.
+class DownloadList : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kSpacing = 12;
+
+  // Cards of `store`'s entries, shown in `area`'s widget; `before` is the
+  // control ahead of the cards in the Tab chain, which takes the keyboard
+  // when a removed card leaves no card that can.
+  DownloadList(DownloadStore& store, std::shared_ptr<BrowserPreferences> preferences, QScrollArea& area,
+               QWidget* before, QWidget* parent = nullptr);
+
+  // Takes the list's new entries: the cards of entries that stay are
+  // updated where they are, those of entries that went are removed, and
+  // cards come for new entries in view.
+  void setEntries(const QList<DownloadEntry>& entries);
+  const QList<DownloadEntry>& entries() const { return m_entries; }
+  // The cards made now, in the list's order.
+  const QList<DownloadCard*>& cards() const { return m_cards; }
+  // The card of the entry at `index`, made now when it was not.
+  DownloadCard* card(qsizetype index);
+  // Where the card of the entry at `index` stands in the list.
+  QRect entryRect(qsizetype index) const;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+private:
+  // What a card's height depends on besides the width.
+  struct Shape {
+    int buttons;  // 0 running, 1 complete, 2 any other state
+    bool notice;
+    QString detail;
+    bool operator==(const Shape&) const = default;
+    friend size_t qHash(const Shape& shape, size_t seed = 0) {
+      return qHashMulti(seed, shape.buttons, shape.notice, shape.detail);
+    }
+  };
+
+  // The height of the entry at `index`'s card at `width`.
+  int entryHeight(qsizetype index, int width) const;
+  // The card made for the entry at `index`; null when there is none.
+  DownloadCard* madeCard(qsizetype index) const;
+  // Measures the heights at the present width, places the cards made and
+  // asks the page for the new height when it changed.
+  void place();
+  // Makes the cards wanted now and lets go of those no longer near.
+  void updateCards();
+  DownloadCard* make(qsizetype index);
+  void discard(DownloadCard* card);
+  // The index of the card that holds the window's focus; -1 for none.
+  qsizetype focusedIndex() const;
+  // Orders m_cards as the list and the Tab chain as the cards.
+  void orderCards();
+  // Gives the keyboard, whose card at `index` in `old` went, to the button
+  // at `place` of the nearest of the others that shows it, the cards after
+  // it first; else to another of their buttons but a running download's
+  // "İptal"; else to the control before the cards.
+  void focusAfterRemoval(const QList<DownloadEntry>& old, qsizetype index, int place);
+
+  QPointer<DownloadStore> m_store;
+  std::shared_ptr<BrowserPreferences> m_preferences;
+  QScrollArea* m_area;
+  QPointer<QWidget> m_before;
+  QList<DownloadEntry> m_entries;
+  QHash<QUuid, qsizetype> m_index;
+  QHash<QUuid, DownloadCard*> m_made;
+  QList<DownloadCard*> m_cards;
+  // The destinations whose folder could not be shown, for the cards made
+  // again.
+  QSet<QUrl> m_revealFailed;
+  // Measures the cards not made; never shown.
+  DownloadCard* m_measure = nullptr;
+  mutable QHash<int, QHash<Shape, int>> m_shapeHeights;
+  // The tops and heights at m_width.
+  std::vector<int> m_tops;
+  std::vector<int> m_heights;
+  int m_width = -1;
+  int m_total = 0;
+  bool m_updating = false;
+  // The made cards' order and Tab chain wait for the list's change.
+  bool m_orderStale = false;
+};
+
 class DownloadsView : public QWidget {
   Q_OBJECT
 public:
@@ -99,7 +211,10 @@ public:
                 QWidget* parent = nullptr);
 
   KivoBorderedButton* clearFinishedButton() const { return m_clearFinished; }
-  const QList<DownloadCard*>& cards() const { return m_cards; }
+  // The cards made now, in the list's order: those in or near the view.
+  const QList<DownloadCard*>& cards() const { return m_list->cards(); }
+  DownloadList* list() const { return m_list; }
+  QScrollArea* scrollArea() const { return m_area; }
   QWidget* emptyState() const { return m_empty; }
   PageText* errorLine() const { return m_error; }
   // The line that names a download list moved aside at the start.
@@ -111,20 +226,15 @@ protected:
 
 private:
   void refresh();
-  // Gives the keyboard, whose card went from the list, to the button at
-  // `place` (as DownloadCard::shownButton counts) of the first of
-  // `neighbours` that shows one, else to another button of theirs but a
-  // running download's "İptal", else to the page's first control.
-  void focusAfterRemoval(const QList<DownloadCard*>& neighbours, int place);
 
   QPointer<DownloadStore> m_store;
   std::shared_ptr<BrowserPreferences> m_preferences;
   std::shared_ptr<KitTheme> m_theme;
   QString m_note;
+  QScrollArea* m_area = nullptr;
   KivoBorderedButton* m_clearFinished = nullptr;
   PageText* m_error = nullptr;
   PageText* m_keptAsideLine = nullptr;
   QWidget* m_empty = nullptr;
-  QVBoxLayout* m_list = nullptr;
-  QList<DownloadCard*> m_cards;
+  DownloadList* m_list = nullptr;
 };

@@ -7,8 +7,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
+#include <tuple>
 #include <mutex>
 #include <stop_token>
 
@@ -163,18 +168,38 @@ DownloadEntry finishedIn(const QTemporaryDir& folder, const QString& name) {
   return entry;
 }
 
+// The kinds of list the keyboard tests read.
+enum class ListKind {
+  Finished,  // every download complete: two buttons a card
+  Failed,    // every download failed without a text: one button a card
+  Mixed,     // complete, cancelled, and failed with a text of several lines
+};
+
+// The `index`th download of a list of `kind`, saved in `folder`.
+DownloadEntry listEntry(const QTemporaryDir& folder, ListKind kind, int index) {
+  DownloadEntry entry = finishedIn(folder, QStringLiteral("rapor-%1.pdf").arg(index));
+  if (kind == ListKind::Failed) {
+    entry.state = DownloadEntry::State::Failed;
+  } else if (kind == ListKind::Mixed && index % 5 == 1) {
+    entry.state = DownloadEntry::State::Cancelled;
+  } else if (kind == ListKind::Mixed && index % 7 == 3) {
+    entry.state = DownloadEntry::State::Failed;
+    entry.detail = QStringLiteral("Sunucu bağlantıyı beklenmedik biçimde kapattı; ").repeated(1 + index % 9);
+  }
+  return entry;
+}
+
 // The downloads page as the keyboard meets it: over a list file in a folder
-// of its own that starts with `finished` finished downloads, where a new
+// of its own that starts with `count` downloads of `kind`, where a new
 // download runs until it is cancelled. Whatever still runs at the end is
 // cancelled and waited for, so that no job outlives its store.
 class KeyboardDownloads {
 public:
-  KeyboardDownloads(std::shared_ptr<BrowserPreferences> preferences, int finished)
+  KeyboardDownloads(std::shared_ptr<BrowserPreferences> preferences, int count, ListKind kind = ListKind::Finished)
       : m_preferences(std::move(preferences)) {
     EXPECT_TRUE(m_folder.isValid());
     QList<DownloadEntry> entries;
-    for (int index = 0; index < finished; ++index)
-      entries.append(finishedIn(m_folder, QStringLiteral("rapor-%1.pdf").arg(index)));
+    for (int index = 0; index < count; ++index) entries.append(listEntry(m_folder, kind, index));
     m_store = PagesTest::downloads(m_folder.filePath(QStringLiteral("downloads.json")), entries);
     m_store->setTransfer(untilCancelled);
   }
@@ -194,9 +219,9 @@ public:
   }
 
   // Makes the page and shows it as an active window with nothing focused.
-  DownloadsView& show() {
+  DownloadsView& show(QSize size = QSize(1200, 800)) {
     m_view = std::make_unique<DownloadsView>(*m_store, false, m_preferences);
-    KeyboardTest::show(*m_view);
+    KeyboardTest::show(*m_view, size);
     return *m_view;
   }
 
@@ -206,6 +231,78 @@ private:
   std::unique_ptr<DownloadStore> m_store;
   std::unique_ptr<DownloadsView> m_view;
 };
+
+// Lets the page finish what a change started: the layout requests, the
+// scroll that follows the focus on the next turn of the loop, and the cards
+// let go.
+void settle() {
+  for (int round = 0; round < 5; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Where `widget` stands in the page's view.
+QRect inView(const DownloadsView& view, const QWidget* widget) {
+  return QRect(widget->mapTo(view.scrollArea()->viewport(), QPoint(0, 0)), widget->size());
+}
+
+// The cards made, by their entry.
+QHash<QUuid, DownloadCard*> cardsById(const DownloadsView& view) {
+  QHash<QUuid, DownloadCard*> cards;
+  for (DownloadCard* card : view.cards()) cards.insert(card->entry().id, card);
+  return cards;
+}
+
+// The card that holds `widget`; null for none.
+DownloadCard* cardOf(QWidget* widget) {
+  for (QWidget* at = widget; at; at = at->parentWidget()) {
+    if (auto* card = qobject_cast<DownloadCard*>(at)) return card;
+  }
+  return nullptr;
+}
+
+// The cards of a page of `store`'s list, wherever it is scrolled: each entry
+// whose place meets the view has its card there, whole (as tall as it asks
+// to be); the cards made stand in the list's order, 12 apart; no other card
+// shows; and far fewer cards are made than the list holds.
+void expectCardsOfTheView(const DownloadsView& view, const DownloadStore& store) {
+  const QList<DownloadEntry>& entries = store.entries();
+  const QRect seen = view.scrollArea()->viewport()->rect();
+  const QHash<QUuid, DownloadCard*> made = cardsById(view);
+  QHash<QUuid, qsizetype> indices;
+  for (qsizetype index = 0; index < entries.size(); ++index) indices.insert(entries.at(index).id, index);
+  int inSight = 0;
+  for (qsizetype index = 0; index < entries.size(); ++index) {
+    const QRect place(view.list()->mapTo(view.scrollArea()->viewport(), view.list()->entryRect(index).topLeft()),
+                      view.list()->entryRect(index).size());
+    if (!place.intersects(seen)) continue;
+    ++inSight;
+    DownloadCard* card = made.value(entries.at(index).id);
+    ASSERT_TRUE(card) << "entry " << index << " in view has no card";
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(inView(view, card), place) << "entry " << index;
+    EXPECT_EQ(card->height(), card->hasHeightForWidth() ? card->heightForWidth(card->width())
+                                                        : card->sizeHint().height())
+        << "entry " << index;
+  }
+  EXPECT_GT(inSight, 0);
+  for (qsizetype at = 1; at < view.cards().size(); ++at) {
+    const DownloadCard* above = view.cards().at(at - 1);
+    const DownloadCard* below = view.cards().at(at);
+    const qsizetype aboveIndex = indices.value(above->entry().id, -1);
+    const qsizetype belowIndex = indices.value(below->entry().id, -1);
+    EXPECT_LT(aboveIndex, belowIndex);
+    if (belowIndex == aboveIndex + 1) {
+      EXPECT_EQ(below->y(), above->geometry().bottom() + 1 + DownloadList::kSpacing);
+    }
+  }
+  int shown = 0;
+  for (const DownloadCard* card : view.findChildren<DownloadCard*>()) shown += card->isVisible() ? 1 : 0;
+  EXPECT_EQ(shown, view.cards().size());
+  EXPECT_LE(view.cards().size(), 60);
+}
 
 TEST_F(DownloadsViewTest, TabReachesEveryControlAndEachActsFromTheKeyboard) {
   // A finished download (shown in the file manager, removed from the list)
@@ -272,8 +369,8 @@ TEST_F(DownloadsViewTest, CancelFromTheKeyboardKeepsTheFocusOnItsCard) {
   }
 }
 
-// The card that holds the keyboard keeps it when the cards are made anew,
-// as when a new download comes to the top of the list.
+// The card that holds the keyboard keeps it when the list changes around
+// it, as when a new download comes to the top of the list.
 TEST_F(DownloadsViewTest, TheFocusedCardKeepsTheFocusWhenANewDownloadArrives) {
   KeyboardDownloads downloads(preferences, 1);
   DownloadsView& view = downloads.show();
@@ -329,6 +426,227 @@ TEST_F(DownloadsViewTest, ACardRemovedFromTheKeyboardHandsTheFocusToItsNeighbour
       EXPECT_EQ(QApplication::focusWidget(), remove);
       EXPECT_TRUE(remove->focusRing()->isVisible());
     }
+  }
+}
+
+// The page over the longest list the store keeps makes only the cards in
+// and near the view, wherever it is scrolled, and each where the whole list
+// would put it: the page is as tall as all the cards, and making a card as
+// it comes near moves nothing.
+TEST_F(DownloadsViewTest, ALongListMakesOnlyTheCardsNearTheView) {
+  KeyboardDownloads downloads(preferences, int(DownloadStore::kEntryLimit), ListKind::Mixed);
+  ASSERT_EQ(downloads.store().entries().size(), DownloadStore::kEntryLimit);
+  DownloadsView& view = downloads.show();
+  QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+  const int maximum = bar->maximum();
+  // A card of 500 is at least the height of its three lines.
+  EXPECT_GT(view.list()->height(), 500 * 80);
+  EXPECT_EQ(view.list()->entryRect(499).bottom(), view.list()->height() - 1);
+  expectCardsOfTheView(view, downloads.store());
+  // Down in steps of most of a view, then back up in leaps of three views.
+  for (const auto& [from, to, step] : {std::tuple{0, maximum, 700}, std::tuple{maximum, 0, -2400}}) {
+    for (int value = from; step > 0 ? value <= to : value >= to; value += step) {
+      SCOPED_TRACE(value);
+      bar->setValue(value);
+      settle();
+      ASSERT_EQ(bar->value(), value);
+      expectCardsOfTheView(view, downloads.store());
+      ASSERT_EQ(bar->maximum(), maximum);
+    }
+  }
+}
+
+// A change of the list leaves the cards of the entries it does not touch as
+// they were: the same cards, updated where they stand.
+TEST_F(DownloadsViewTest, AChangeOfTheListKeepsTheCardsOfTheOtherEntries) {
+  KeyboardDownloads downloads(preferences, 40);
+  DownloadStore& store = downloads.store();
+  DownloadsView& view = downloads.show();
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::optional<QUuid> gone;  // the entry whose card goes
+  };
+  const QUuid removed = store.entries().at(2).id;
+  const Step steps[] = {
+      {"a download comes to the top", [&] { downloads.startDownload(); }, std::nullopt},
+      {"the running download is cancelled",
+       [&] {
+         store.cancel(store.entries().at(0).id);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return store.runningJobs() == 0; }, 60'000));
+         ASSERT_EQ(store.entries().at(0).state, DownloadEntry::State::Cancelled);
+       },
+       std::nullopt},
+      {"an entry in view is removed", [&] { store.remove(removed); }, removed},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const QHash<QUuid, DownloadCard*> before = cardsById(view);
+    ASSERT_GE(before.size(), 5);
+    step.change();
+    settle();
+    const QHash<QUuid, DownloadCard*> after = cardsById(view);
+    int kept = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      if (step.gone && it.key() == *step.gone) {
+        EXPECT_FALSE(after.contains(it.key()));
+        continue;
+      }
+      if (!after.contains(it.key())) continue;  // now far from the view
+      EXPECT_EQ(after.value(it.key()), it.value());
+      ++kept;
+    }
+    // Only a card or two at the far edge of what is made may go.
+    EXPECT_GE(kept, before.size() - 3);
+    expectCardsOfTheView(view, store);
+    for (DownloadCard* card : view.cards()) {
+      const auto entry = std::find_if(store.entries().begin(), store.entries().end(),
+                                      [&](const DownloadEntry& e) { return e.id == card->entry().id; });
+      ASSERT_NE(entry, store.entries().end());
+      EXPECT_EQ(card->entry().state, entry->state);
+    }
+  }
+  // The cancelled download's card is the one that showed it running.
+  EXPECT_FALSE(view.cards().at(0)->removeButton()->isHidden());
+  EXPECT_TRUE(view.cards().at(0)->cancelButton()->isHidden());
+}
+
+// The notice under a card whose folder could not be shown makes room for
+// itself, and comes back with the card when the page was scrolled far away
+// from it and back.
+TEST_F(DownloadsViewTest, ARevealNoticeMovesTheCardsUnderItAndStaysWithItsEntry) {
+  KeyboardDownloads downloads(preferences, 60);
+  DownloadStore& store = downloads.store();
+  store.setRevealHandler([](const QUrl&, const std::function<void()>& notShown) { notShown(); });
+  DownloadsView& view = downloads.show();
+  QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+  const int maximum = bar->maximum();
+  const QUuid id = store.entries().at(1).id;
+  DownloadCard* card = cardsById(view).value(id);
+  ASSERT_TRUE(card);
+  const int height = card->height();
+  card->revealButton()->click();
+  settle();
+  ASSERT_FALSE(card->revealNotice()->isHidden());
+  EXPECT_GT(card->height(), height);
+  EXPECT_EQ(bar->maximum(), maximum + card->height() - height);
+  expectCardsOfTheView(view, store);
+
+  bar->setValue(bar->maximum());
+  settle();
+  ASSERT_FALSE(cardsById(view).contains(id));
+  bar->setValue(0);
+  settle();
+  card = cardsById(view).value(id);
+  ASSERT_TRUE(card);
+  EXPECT_FALSE(card->revealNotice()->isHidden());
+  EXPECT_EQ(card->revealNotice()->text(), DownloadCard::revealFailedText());
+  expectCardsOfTheView(view, store);
+}
+
+// A card removed with Space from the keyboard, in a list of 500, leaves the
+// page where it was: the same scroll value, the cards above it where they
+// stood, the next card in its place and the keyboard on that card's remove
+// button.
+TEST_F(DownloadsViewTest, ARemovalKeepsTheViewAndTheNextCardTakesThePlace) {
+  struct Case {
+    const char* name;
+    int scrolledTo;  // the entry at the top of the view, roughly
+    int removed;
+  };
+  const Case cases[] = {{"in the middle of the list", 200, 202}, {"at the top of the page", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyboardDownloads downloads(preferences, int(DownloadStore::kEntryLimit));
+    DownloadStore& store = downloads.store();
+    DownloadsView& view = downloads.show();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    if (c.scrolledTo > 0) {
+      bar->setValue(view.list()->mapTo(view.scrollArea()->widget(),
+                                       view.list()->entryRect(c.scrolledTo).topLeft()).y());
+      settle();
+    }
+    DownloadCard* removed = view.list()->card(c.removed);
+    const QUuid next = store.entries().at(c.removed + 1).id;
+    KeyboardTest::focus(removed->removeButton());
+    settle();
+    const int value = bar->value();
+    const QRect place = inView(view, removed);
+    ASSERT_TRUE(view.scrollArea()->viewport()->rect().contains(place));
+    QHash<QUuid, std::pair<DownloadCard*, QRect>> shown;
+    for (DownloadCard* card : view.cards()) {
+      if (card != removed && inView(view, card).intersects(view.scrollArea()->viewport()->rect()))
+        shown.insert(card->entry().id, {card, inView(view, card)});
+    }
+    const int rise = place.height() + DownloadList::kSpacing;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(store.entries().size(), DownloadStore::kEntryLimit - 1);
+    settle();
+
+    EXPECT_EQ(bar->value(), value);
+    const QHash<QUuid, DownloadCard*> made = cardsById(view);
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+      const auto& [card, was] = it.value();
+      EXPECT_EQ(made.value(it.key()), card);
+      // The cards above stay; those under it move up by its place.
+      EXPECT_EQ(inView(view, card), was.top() < place.top() ? was : was.translated(0, -rise));
+    }
+    ASSERT_TRUE(made.contains(next));
+    EXPECT_EQ(inView(view, made.value(next)), place);
+    EXPECT_EQ(QApplication::focusWidget(), made.value(next)->removeButton());
+    EXPECT_TRUE(made.value(next)->removeButton()->focusRing()->isVisible());
+    expectCardsOfTheView(view, store);
+  }
+}
+
+// Tab goes through the cards of the longest list one by one, each card made
+// by the time the keyboard reaches it and scrolled into view, to the last;
+// Shift+Tab goes back the same way, also from a card the page was scrolled
+// away from.
+TEST_F(DownloadsViewTest, TabReachesTheLastOfFiveHundredCards) {
+  KeyboardDownloads downloads(preferences, int(DownloadStore::kEntryLimit), ListKind::Failed);
+  const QList<DownloadEntry>& entries = downloads.store().entries();
+  DownloadsView& view = downloads.show(QSize(900, 500));
+  const QRect seen = view.scrollArea()->viewport()->rect();
+  KeyboardTest::focus(view.clearFinishedButton());
+  const auto expectOn = [&](qsizetype index) {
+    QWidget* focused = QApplication::focusWidget();
+    DownloadCard* card = cardOf(focused);
+    ASSERT_TRUE(card) << "after entry " << index - 1;
+    ASSERT_EQ(card->entry().id, entries.at(index).id) << index;
+    EXPECT_EQ(focused, card->removeButton());
+    EXPECT_TRUE(seen.contains(inView(view, focused))) << index;
+  };
+  for (qsizetype index = 0; index < entries.size(); ++index) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // The scroll that follows the focus once more on the next turn.
+    QApplication::processEvents();
+    expectOn(index);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_LE(view.cards().size(), 60);
+  for (qsizetype index = entries.size() - 2; index >= entries.size() - 4; --index) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle();
+    expectOn(index);
+  }
+  // From the page's first control, Shift+Tab goes round to the last card.
+  KeyboardTest::focus(view.clearFinishedButton());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  settle();
+  expectOn(entries.size() - 1);
+  // With the page scrolled far from the card that holds the keyboard, Tab
+  // and Shift+Tab still go to its neighbours and bring them into view.
+  for (const auto& [key, step] : {std::pair{Qt::Key_Tab, 1}, std::pair{Qt::Key_Backtab, -1}}) {
+    SCOPED_TRACE(step);
+    KeyboardTest::focus(view.list()->card(250)->removeButton());
+    settle();
+    view.scrollArea()->verticalScrollBar()->setValue(0);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), key);
+    settle();
+    expectOn(250 + step);
   }
 }
 
