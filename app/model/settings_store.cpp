@@ -153,6 +153,7 @@ std::shared_ptr<SettingsStore> SettingsStore::standard() {
 SettingsStore::SettingsStore(QString file)
     : m_file(std::move(file)),
       m_writer(ProfileFiles::write),
+      m_reader(SettingsFile::read),
       m_saves(std::make_unique<BackgroundWriter>(this, [this](const std::optional<QString>&) { takeOutcomes(); })) {
   m_retry.setSingleShot(true);
   m_retry.setInterval(kLockRetry);
@@ -332,14 +333,20 @@ void SettingsStore::removeAll() {
 }
 
 void SettingsStore::reload() {
-  if (m_reading.owns() && !m_reading.ended()) {
+  // What the running read finds is taken first: a read begun now would
+  // count the saves taken since as known to both, and the older read's
+  // result, still on its way, would then pass for this one's.
+  if (m_readPending) {
     m_readAgain = true;
     return;
   }
+  m_readPending = true;
   m_readSince = m_lastTaken;
+  // The read before has handed over what it found; its thread ends at once.
   m_reading = OwnedWork(QStringLiteral("ayarların okunması"),
-                        [file = m_file, outcomes = m_outcomes, store = QPointer<SettingsStore>(this)](std::stop_token) {
-                          SettingsFile::Look look = SettingsFile::read(file);
+                        [file = m_file, reader = m_reader, outcomes = m_outcomes,
+                         store = QPointer<SettingsStore>(this)](std::stop_token) {
+                          SettingsFile::Look look = reader(file);
                           {
                             const std::lock_guard lock(outcomes->mutex);
                             outcomes->read = std::move(look);
@@ -366,6 +373,7 @@ void SettingsStore::takeRead() {
     read = std::exchange(m_outcomes->read, std::nullopt);
   }
   if (!read) return;
+  m_readPending = false;
   using Found = SettingsFile::Look::Found;
   // A save taken while the file was read holds the file as that save left
   // it: what the read found may be older, and is read again instead.
@@ -392,11 +400,7 @@ void SettingsStore::takeRead() {
   }
   // A change in the folder may be the other process's save ending.
   if (m_waitsForLock) save();
-  // The read has handed over what it found; its thread ends at once.
-  if (std::exchange(m_readAgain, false)) {
-    if (m_reading.owns()) m_reading.wait();
-    reload();
-  }
+  if (std::exchange(m_readAgain, false)) reload();
 }
 
 void SettingsStore::save(std::chrono::milliseconds patience, bool quiet) {
