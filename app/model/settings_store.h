@@ -34,9 +34,10 @@
 // every half second until it gets the lock. Only the quit waits for it, for
 // a bounded time (saveBeforeQuit), so that a choice made behind another
 // process's lock is not lost silently. The store also watches its
-// folder (until the folder exists, the nearest folder above it that does)
-// and reads the file again whenever something in the folder changes, so the
-// other process's changes reach this one without a restart.
+// folder (until the folder exists, the nearest folder above it that does,
+// which a look off the main thread finds) and reads the file again whenever
+// something in the folder changes, so the other process's changes reach
+// this one without a restart.
 //
 // What the store finds at its path:
 // - no file: the store starts empty, and the first change creates the file;
