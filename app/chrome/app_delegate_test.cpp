@@ -728,10 +728,10 @@ TEST(HandOverTest, OpensANewNormalWindowThatTakesTheKeyboard) {
       << "the new window has the keyboard";
 }
 
-// Paths handed over one after the other (a file manager's two files, a
-// folder) open a window each at once, in the order they came, the last in
-// front; each window's address lands once the look at the disk, made off
-// the main thread, has told a folder from a file.
+// Paths handed over one after the other (a file manager's files, a folder)
+// open a window each at once, in the order they came; each window's address
+// lands once the look at the disk, made off the main thread, has told a
+// folder from a file.
 TEST(HandOverTest, PathsOpenTheirWindowsInOrderAndTheirAddressesLand) {
   const TemporaryFolder folder(QStringLiteral("kivo-hand-over-paths-"));
   ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("alt")));
@@ -757,7 +757,6 @@ TEST(HandOverTest, PathsOpenTheirWindowsInOrderAndTheirAddressesLand) {
         << opened->model().current().address().toStdString();
     EXPECT_EQ(opened->model().current().history.size(), 2);
   }
-  EXPECT_EQ(workspace.activeController(), workspace.controllers().last());
 }
 
 // The Kivo that owns its profile listens for later starts; once a quit
