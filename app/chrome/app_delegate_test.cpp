@@ -29,6 +29,7 @@
 #include "model/browser_model.h"
 #include "model/browser_preferences.h"
 #include "model/settings_store.h"
+#include "model/web_address.h"
 #include "platform/event_wait.h"
 #include "platform/file_lock.h"
 #include "platform/file_failure_text.h"
@@ -725,6 +726,37 @@ TEST(HandOverTest, OpensANewNormalWindowThatTakesTheKeyboard) {
   EXPECT_TRUE(runEventsUntil([&] { return QGuiApplication::focusWindow() == opened->browserWindow().windowHandle(); },
                              kWatchdog))
       << "the new window has the keyboard";
+}
+
+// Paths handed over one after the other (a file manager's files, a folder)
+// open a window each at once, in the order they came; each window's address
+// lands once the look at the disk, made off the main thread, has told a
+// folder from a file.
+TEST(HandOverTest, PathsOpenTheirWindowsInOrderAndTheirAddressesLand) {
+  const TemporaryFolder folder(QStringLiteral("kivo-hand-over-paths-"));
+  ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("alt")));
+  QFile page(folder.filePath(QStringLiteral("a.html")));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.close();
+  StartPlan plan;
+  plan.fileLessProfile = true;
+  AppDelegate delegate{plan};
+  delegate.startNormal();
+  BrowserWorkspace& workspace = delegate.workspace();
+  const qsizetype before = workspace.controllers().size();
+  const QStringList paths = {folder.filePath(QStringLiteral("alt")), folder.filePath(QStringLiteral("a.html")),
+                             folder.filePath(QStringLiteral("yok.html"))};
+  for (const QString& path : paths) ASSERT_TRUE(delegate.openHandedOver({"kivo", QFile::encodeName(path)}));
+  ASSERT_EQ(workspace.controllers().size(), before + paths.size());
+  const QString base = WebAddress::fromLocalPath(folder.path()).text();
+  const QStringList addresses = {base + QStringLiteral("/alt/"), base + QStringLiteral("/a.html"),
+                                 base + QStringLiteral("/yok.html")};
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    BrowserWindowController* opened = workspace.controllers().at(before + i);
+    EXPECT_TRUE(runEventsUntil([&] { return opened->model().current().address() == addresses[i]; }, kWatchdog))
+        << opened->model().current().address().toStdString();
+    EXPECT_EQ(opened->model().current().history.size(), 2);
+  }
 }
 
 // The Kivo that owns its profile listens for later starts; once a quit

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -13,6 +14,7 @@
 #include "model/library_page.h"
 #include "model/web_address.h"
 #include "platform/check.h"
+#include "platform/owned_work.h"
 #include "profile/browsing_profile.h"
 #include "profile/history_store.h"
 
@@ -51,6 +53,7 @@ BrowserModel::BrowserModel(std::shared_ptr<BrowserPreferences> preferences, std:
       guard->deleteLater();
     });
   };
+  m_services.folder = [](const QString& path) { return QFileInfo(path).isDir(); };
   // A profile that cannot save (another process owns its files) says so
   // once, in the first window that uses it; once the profile has taken its
   // folder over, the notice is no longer true and goes.
@@ -71,9 +74,11 @@ BrowserModel::~BrowserModel() {
   // Nobody can receive the results any more: every load stops at once, and
   // its renderer with it.
   for (const std::shared_ptr<LoadTask>& task : std::as_const(m_loads)) task->stop.request_stop();
+  letGoOfLooks();
 }
 
 void BrowserModel::setServices(Services services) {
+  if (!services.folder) services.folder = std::move(m_services.folder);
   m_services = std::move(services);
 }
 
@@ -241,6 +246,7 @@ void BrowserModel::closeWindow() {
   // Cancel every load.
   for (const std::shared_ptr<LoadTask>& task : std::as_const(m_loads)) task->stop.request_stop();
   m_loads.clear();
+  letGoOfLooks();
   // Cancel the pending re-layout and the notice timer.
   if (m_cancelResize) m_cancelResize();
   if (m_cancelNotice) m_cancelNotice();
@@ -256,6 +262,7 @@ void BrowserModel::closeWindow() {
 // Tabs
 
 void BrowserModel::cancelLoad(const QUuid& id) {
+  letGoOfLook(id);
   const auto found = m_loads.find(id);
   if (found == m_loads.end()) return;
   found.value()->stop.request_stop();
@@ -421,37 +428,112 @@ std::optional<QString> encodedSchemeAddress(const QString& text) {
   return encoded;
 }
 
-}  // namespace
+// What a typed text stands for: an address, or an absolute local path, whose
+// address is a file's until a look at the file system finds a folder.
+struct Typed {
+  QString address;
+  std::optional<QString> localPath;
+};
 
-std::optional<QString> BrowserModel::typedAddress(const QString& text) {
+std::optional<Typed> typed(const QString& text) {
   // Blank text stands for nothing.
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   // Text with a scheme is used as typed.
   const std::optional<WebAddress> parsed = WebAddress::parse(trimmed);
-  if (parsed && parsed->scheme()) return trimmed;
+  if (parsed && parsed->scheme()) return Typed{trimmed, std::nullopt};
   // A text that plainly starts with a scheme and an authority but holds
   // characters outside the URI grammar (a non-ASCII path, an international
   // host) is encoded rather than taken for a host name: "https://a.com/çay"
   // must never become "https://https://a.com/çay".
-  if (const std::optional<QString> encoded = encodedSchemeAddress(trimmed)) return encoded;
-  // An absolute path names a local file.
-  if (trimmed.startsWith(QLatin1Char('/'))) return WebAddress::fromLocalPath(trimmed).text();
+  if (const std::optional<QString> encoded = encodedSchemeAddress(trimmed)) return Typed{*encoded, std::nullopt};
+  // An absolute path names a local file or folder.
+  if (trimmed.startsWith(QLatin1Char('/'))) return Typed{WebAddress::fromLocalPath(trimmed).text(), trimmed};
   // A dotted word without spaces is a web host.
   if (trimmed.contains(QLatin1Char('.')) && !trimmed.contains(QLatin1Char(' '))) {
-    return QStringLiteral("https://") + trimmed;
+    return Typed{QStringLiteral("https://") + trimmed, std::nullopt};
   }
   // Anything else is a search.
-  return WebAddress::searchAddress(trimmed);
+  return Typed{WebAddress::searchAddress(trimmed), std::nullopt};
+}
+
+}  // namespace
+
+std::optional<QString> BrowserModel::typedAddress(const QString& text) {
+  const std::optional<Typed> found = typed(text);
+  if (!found) return std::nullopt;
+  return found->address;
 }
 
 void BrowserModel::navigate(const QString& text) {
-  const std::optional<QString> address = typedAddress(text);
-  if (!address) return;
-  const qsizetype index = selectedIndex();
-  changeTab(index, [&](BrowserTab& tab) { tab.visit(*address); });
-  setAddressDraft(*address);
+  const std::optional<Typed> found = typed(text);
+  if (!found) return;
+  if (found->localPath) return openLocalPath(*found->localPath);
+  visit(selectedIndex(), found->address);
+}
+
+void BrowserModel::visit(qsizetype index, const QString& address) {
+  changeTab(index, [&](BrowserTab& tab) { tab.visit(address); });
+  if (m_tabs[index].id() == m_selectedID) setAddressDraft(address);
   load(index, false, false);
+}
+
+void BrowserModel::openLocalPath(const QString& path) {
+  const qsizetype index = selectedIndex();
+  // A path that ends in "/" has its address already.
+  if (path.endsWith(QLatin1Char('/'))) return visit(index, WebAddress::fromLocalPath(path).text());
+  // Until the look ends, the tab is opening what was asked for: its earlier
+  // load can no longer change it, and the look counts as the tab's load,
+  // which a later one, a stop, or the tab's or window's end cancels.
+  const QUuid tabId = m_tabs[index].id();
+  setOpenMenu(std::nullopt);
+  cancelLoad(tabId);
+  changeTab(index, [](BrowserTab& tab) {
+    tab.generation = QUuid::createUuid();
+    tab.title = QStringLiteral("Açılıyor…");
+    tab.content = PageContent::loading();
+  });
+  setAddressDraft(path);
+  auto task = std::make_shared<LoadTask>();
+  m_loads.insert(tabId, task);
+  // A thread of its own, not the pool's: a mount that hangs holds only the
+  // look, never the pages of other tabs. Once let go, the quit names it
+  // without the path, which may be a private window's.
+  m_looks.emplace(tabId, OwnedWork(QStringLiteral("bir yerel adresin denetlenmesi"),
+                                   [self = QPointer<BrowserModel>(this), folder = m_services.folder, task, tabId,
+                                    path](std::stop_token) {
+                                     const bool isFolder = folder(path);
+                                     BackgroundWork::postToMain([self, task, tabId, path, isFolder] {
+                                       if (!self) return;
+                                       self->localPathLooked(tabId, *task,
+                                                             WebAddress::fromLocalPath(path, isFolder).text());
+                                     });
+                                   }));
+}
+
+void BrowserModel::localPathLooked(const QUuid& tabId, const LoadTask& task, const QString& address) {
+  // A look whose tab moved on was let go when it did.
+  if (task.stop.stop_requested()) return;
+  // The look has handed over what it found; its thread ends at once.
+  if (const auto look = m_looks.find(tabId); look != m_looks.end()) {
+    look->second.wait();
+    m_looks.erase(look);
+  }
+  const qsizetype index = indexOf(tabId);
+  if (index < 0) return;
+  visit(index, address);
+}
+
+void BrowserModel::letGoOfLooks() {
+  for (auto& [tabId, look] : m_looks) look.letGo();
+  m_looks.clear();
+}
+
+void BrowserModel::letGoOfLook(const QUuid& tabId) {
+  const auto look = m_looks.find(tabId);
+  if (look == m_looks.end()) return;
+  look->second.letGo();
+  m_looks.erase(look);
 }
 
 void BrowserModel::search(const QString& query) {
@@ -552,7 +634,7 @@ void BrowserModel::openFile() {
   QPointer<BrowserModel> self(this);
   m_browserWindow->chooseFileToOpen(
       [self](const QString& path) {
-        if (self && !path.isEmpty()) self->navigate(WebAddress::fromLocalPath(path).text());
+        if (self && !path.isEmpty()) self->openLocalPath(path);
       },
       m_profile->session());
 }

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -34,6 +35,7 @@
 #include "model/browser_tab.h"
 #include "model/window_services.h"
 #include "network/network_transport.h"
+#include "platform/owned_work.h"
 #include "support/wire_contract.h"
 
 class BrowsingProfile;
@@ -64,6 +66,10 @@ public:
     std::function<void(std::function<void()>)> background;
     // Calls `action` on the main thread after `delay`; returns what cancels it.
     std::function<std::function<void()>(std::chrono::milliseconds delay, std::function<void()> action)> schedule;
+    // Whether a local path names a folder (blocking; called on a thread of
+    // its own, never on the main thread). Left empty, the model asks the
+    // file system.
+    std::function<bool(const QString& path)> folder;
   };
 
   // A model with one tab: `initialTab`, or a new home tab. Without a profile
@@ -77,7 +83,8 @@ public:
                         std::shared_ptr<BrowsingProfile> profile = nullptr, QObject* parent = nullptr);
   ~BrowserModel() override;
 
-  // Replaces the services (tests only; call before the first load).
+  // Replaces the services (tests only; call before the first load); an
+  // empty `folder` keeps the model's own.
   void setServices(Services services);
 
   // State.
@@ -153,11 +160,16 @@ public:
 
   // Addresses.
   // Parses typed text into an address, visits it in the selected tab and
-  // loads it; blank text does nothing.
+  // loads it; blank text does nothing. The address of an absolute local
+  // path waits for a look at the file system (a folder's ends in "/"),
+  // made off the main thread, so that a path on a mount that hangs never
+  // holds the window: the tab shows that it is opening meanwhile, and any
+  // later load of the tab, a stop, or the tab's or window's end drops it.
   void navigate(const QString& text);
   // Opens the local search page for the trimmed query.
   void search(const QString& query);
-  // The address a typed text stands for; nothing for blank text.
+  // The address a typed text stands for, an absolute local path's as a
+  // file's; nothing for blank text.
   static std::optional<QString> typedAddress(const QString& text);
 
   // History, reload and stop.
@@ -211,6 +223,18 @@ private:
 
   // Loads the address of the tab at `index` (the one entry of every load).
   void load(qsizetype index, bool preserveDocument, bool bypassCache);
+  // Visits `address` in the tab at `index` and loads it.
+  void visit(qsizetype index, const QString& address);
+  // Opens the absolute local path `path` in the selected tab once a look
+  // off the main thread has told whether it names a folder (navigate()).
+  void openLocalPath(const QString& path);
+  // What that look found, for the tab `tabId`: visited unless `task` was
+  // stopped meanwhile.
+  void localPathLooked(const QUuid& tabId, const LoadTask& task, const QString& address);
+  // Lets the tab's look run on by itself (a mount that hangs may hold it),
+  // or every tab's.
+  void letGoOfLook(const QUuid& tabId);
+  void letGoOfLooks();
   // The loads themselves, from here to remoteFailed() (browser_model_loads.cpp).
   void startLocal(const QUrl& file, qsizetype index, const QUuid& generation, bool preserveDocument,
                   bool bypassCache);
@@ -268,6 +292,9 @@ private:
   std::shared_ptr<BrowsingProfile> m_profile;
   std::shared_ptr<DocumentCache> m_cache;
   QHash<QUuid, std::shared_ptr<LoadTask>> m_loads;
+  // The looks at typed local paths that still run, each with its tab's task
+  // in m_loads.
+  std::map<QUuid, OwnedWork> m_looks;
   std::function<void()> m_cancelNotice;
   std::function<void()> m_cancelResize;
   double m_viewportWidth = kDefaultViewportWidth;

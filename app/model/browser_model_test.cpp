@@ -27,7 +27,9 @@
 #include "network/network_error.h"
 #include "platform/child_process.h"
 #include "platform/event_wait.h"
+#include "platform/owned_work.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/disk_gate.h"
 #include "profile/browsing_profile.h"
 #include "support/test_names.h"
 
@@ -89,8 +91,16 @@ protected:
       for (int i = 0; i < m_packWarnings; ++i) pack.warnings.append(QStringLiteral("alt kaynak atlandı"));
       return pack;
     };
+    services.folder = m_folderLook;
     model->setServices(services);
     return model;
+  }
+
+  // Runs the main thread's events until the selected tab of `model` shows
+  // `address`: a typed local path's address lands from a look off the main
+  // thread. The bound is for a fault only.
+  static bool landed(const BrowserModel& model, const QString& address) {
+    return runEventsUntil([&] { return model.current().address() == address; }, std::chrono::seconds(120));
   }
 
   // A local HTML file whose text is its rendered title.
@@ -157,6 +167,8 @@ protected:
   std::function<void()> m_whilePreparing;
   int m_packWarnings = 1;
   bool m_failRenders = false;
+  // Whether a local path names a folder; empty: the model asks the disk.
+  std::function<bool(const QString&)> m_folderLook;
 };
 
 // ---------------------------------------------------------------------------
@@ -464,6 +476,170 @@ TEST_F(ModelTest, BlankTextChangesNothingAndTheSameAddressReloads) {
   EXPECT_EQ(m_renders, 1) << "the first load was cancelled before it rendered";
 }
 
+// A typed absolute path opens what it did when its look at the disk ran
+// on the main thread: a file as a file, a folder with a trailing slash, a
+// missing file as a file that the load then finds missing.
+struct TypedPathCase {
+  const char* typed;    // below the test's folder
+  const char* address;  // below the test's folder, as a file: address
+  const char* title;    // once loaded
+};
+
+void PrintTo(const TypedPathCase& c, std::ostream* out) { *out << '"' << c.typed << '"'; }
+
+class TypedPaths : public ModelTest, public testing::WithParamInterface<TypedPathCase> {};
+
+TEST_P(TypedPaths, OpenTheFileTheFolderOrTheMissingFileTheyName) {
+  const TypedPathCase& c = GetParam();
+  writeFile(QStringLiteral("a b.html"), "Sayfa");
+  ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("alt")));
+  const QString base = WebAddress::fromLocalPath(m_folder.path()).text();
+  const auto model = makeModel();
+  model->navigate(QStringLiteral("  ") + m_folder.path() + QString::fromUtf8(c.typed) + QStringLiteral(" \n"));
+  const QString address = base + QString::fromUtf8(c.address);
+  ASSERT_TRUE(landed(*model, address));
+  EXPECT_EQ(model->addressDraft(), address);
+  EXPECT_EQ(model->current().history, (QStringList{QStringLiteral("kivo://home"), address}));
+  runAll();
+  EXPECT_EQ(title(*model), QString::fromUtf8(c.title));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedPaths,
+                         testing::Values(TypedPathCase{"/a b.html", "/a%20b.html", "Sayfa"},
+                                         TypedPathCase{"/alt", "/alt/", "Belge açılamadı"},
+                                         TypedPathCase{"/alt/", "/alt/", "Belge açılamadı"},
+                                         TypedPathCase{"/yok.html", "/yok.html", "Belge açılamadı"}),
+                         [](const testing::TestParamInfo<TypedPathCase>& info) {
+                           return kivo_testing::name_from_text(info.param.typed);
+                         });
+
+// A typed path whose look the disk holds (a mount that hangs) holds neither
+// the main thread nor the other tabs: the tab shows that it opens, the window
+// goes on serving, another tab's path lands meanwhile, and the held one lands
+// later in its own tab, leaving the address field to the selected tab.
+TEST_F(ModelTest, APathsLookHeldByTheDiskHoldsOnlyItsOwnTab) {
+  const auto held = std::make_shared<DiskGate>();
+  const QString heldPath = m_folder.filePath(QStringLiteral("a.html"));
+  m_folderLook = [held, heldPath](const QString& path) {
+    if (path == heldPath) held->pass();
+    return false;
+  };
+  const QString a = writeFile(QStringLiteral("a.html"), "A");
+  const QString b = writeFile(QStringLiteral("b.html"), "B");
+  const auto model = makeModel();
+  const QUuid first = model->selectedID();
+  model->navigate(heldPath);
+  ASSERT_TRUE(held->entered());
+  EXPECT_NE(held->thread(), std::this_thread::get_id());
+  EXPECT_EQ(title(*model), QStringLiteral("Açılıyor…"));
+  EXPECT_TRUE(model->current().content.is(PageContent::Kind::Loading));
+  EXPECT_EQ(model->current().history, QStringList{QStringLiteral("kivo://home")}) << "nothing is visited yet";
+  EXPECT_EQ(model->addressDraft(), heldPath);
+
+  bool served = false;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { served = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(runEventsUntil([&] { return served; }, std::chrono::seconds(120)));
+
+  model->newTab();
+  model->navigate(m_folder.filePath(QStringLiteral("b.html")));
+  ASSERT_TRUE(landed(*model, b));
+  runAll();
+  EXPECT_EQ(title(*model), QStringLiteral("B"));
+
+  held->open();
+  const auto firstTab = [&] {
+    const auto found = std::find_if(model->tabs().begin(), model->tabs().end(),
+                                    [&](const BrowserTab& tab) { return tab.id() == first; });
+    return found == model->tabs().end() ? BrowserTab() : *found;
+  };
+  ASSERT_TRUE(runEventsUntil([&] { return firstTab().address() == a; }, std::chrono::seconds(120)));
+  EXPECT_EQ(model->addressDraft(), b);
+  runAll();
+  EXPECT_EQ(firstTab().title, QStringLiteral("A"));
+  EXPECT_EQ(title(*model), QStringLiteral("B"));
+}
+
+// What a held look finds is dropped once its tab has moved on: a later
+// navigation, a stop, the tab's, the window's or the model's end. The look
+// runs on by itself then, and a quit names it without its path (a private
+// window's may not be named).
+struct OvertakenLookCase {
+  const char* name;
+  std::function<void(std::unique_ptr<BrowserModel>& model, const QString& later)> step;
+  // What the model shows afterwards; not asked for a model that has gone.
+  QStringList history;
+  const char* title;
+};
+
+void PrintTo(const OvertakenLookCase& c, std::ostream* out) { *out << c.name; }
+
+class OvertakenLooks : public ModelTest, public testing::WithParamInterface<OvertakenLookCase> {};
+
+TEST_P(OvertakenLooks, AreDroppedAndNamedByTheQuitWithoutTheirPath) {
+  const OvertakenLookCase& c = GetParam();
+  const auto held = std::make_shared<DiskGate>();
+  const QString heldPath = m_folder.filePath(QStringLiteral("gizli.html"));
+  m_folderLook = [held, heldPath](const QString& path) {
+    if (path == heldPath) held->pass();
+    return false;
+  };
+  writeFile(QStringLiteral("gizli.html"), "Gizli");
+  const QString later = writeFile(QStringLiteral("sonra.html"), "Sonra");
+  auto model = makeModel();
+  model->navigate(heldPath);
+  ASSERT_TRUE(held->entered());
+  c.step(model, m_folder.filePath(QStringLiteral("sonra.html")));
+
+  const QStringList named = OwnedWork::giveUpAfter(std::chrono::steady_clock::now());
+  EXPECT_TRUE(named.contains(QStringLiteral("bir yerel adresin denetlenmesi"))) << named.join(u',').toStdString();
+  EXPECT_FALSE(named.join(u',').contains(QStringLiteral("gizli"))) << named.join(u',').toStdString();
+
+  // The held look ends and hands over what it found; a later path lands.
+  held->open();
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }, std::chrono::seconds(120)));
+  QCoreApplication::sendPostedEvents();
+  if (!model) return;
+  QStringList history = c.history;
+  history.replaceInStrings(QStringLiteral("@"), later);
+  EXPECT_TRUE(runEventsUntil([&] { return model->current().history == history; }, std::chrono::seconds(120)))
+      << model->current().history.join(u' ').toStdString();
+  runAll();
+  EXPECT_EQ(title(*model), QString::fromUtf8(c.title));
+  for (const BrowserTab& tab : model->tabs()) EXPECT_FALSE(tab.history.join(u' ').contains(QStringLiteral("gizli")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OvertakenLooks,
+    testing::Values(
+        OvertakenLookCase{"AnotherPath",
+                          [](std::unique_ptr<BrowserModel>& model, const QString& later) { model->navigate(later); },
+                          {QStringLiteral("kivo://home"), QStringLiteral("@")},
+                          "Sonra"},
+        OvertakenLookCase{"AnAddress",
+                          [](std::unique_ptr<BrowserModel>& model, const QString&) {
+                            model->navigate(QStringLiteral("kivo://settings"));
+                          },
+                          {QStringLiteral("kivo://home"), QStringLiteral("kivo://settings")},
+                          "Ayarlar"},
+        OvertakenLookCase{"TheStopButton",
+                          [](std::unique_ptr<BrowserModel>& model, const QString&) { model->stopLoading(); },
+                          {QStringLiteral("kivo://home")},
+                          "Durduruldu"},
+        OvertakenLookCase{"ItsTabClosed",
+                          [](std::unique_ptr<BrowserModel>& model, const QString&) {
+                            model->close(model->selectedID());
+                          },
+                          {QStringLiteral("kivo://home")},
+                          "Yeni sekme"},
+        OvertakenLookCase{"ItsWindowClosed",
+                          [](std::unique_ptr<BrowserModel>& model, const QString&) { model->closeWindow(); },
+                          {QStringLiteral("kivo://home")},
+                          "Yeni sekme"},
+        OvertakenLookCase{"TheModelGone", [](std::unique_ptr<BrowserModel>& model, const QString&) { model.reset(); },
+                          {},
+                          ""}),
+    [](const testing::TestParamInfo<OvertakenLookCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ModelTest, EmptySearchOpensTheSearchPage) {
   const auto model = makeModel();
   model->search(QStringLiteral("   "));
@@ -570,6 +746,7 @@ TEST_F(ModelTest, OpeningAFileAsksTheWindowAndOpensTheChosenFile) {
 
   const QString address = writeFile(QStringLiteral("açılan.html"), "Açılan belge");
   window.requests[0](m_folder.filePath(QStringLiteral("açılan.html")));
+  ASSERT_TRUE(landed(*model, address));
   runAll();
   EXPECT_EQ(model->current().address(), address);
   EXPECT_EQ(title(*model), QStringLiteral("Açılan belge"));

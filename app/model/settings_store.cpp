@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "model/background_work.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_lock.h"
 #include "platform/user_folders.h"
@@ -38,11 +40,16 @@ constexpr std::chrono::milliseconds kLockRetry{500};
 
 // One watcher of folders for every store of the process, so that however
 // many stores are open, the process uses one watch of the system.
+//
+// Which folders exist is learnt off the main thread, one look at a time, by
+// a piece this watch owns and never lets go: it only looks, so neither a
+// quit nor the process's end waits for one that a hanging folder holds
+// (the watch itself is never destroyed).
 class FolderWatch {
 public:
   static FolderWatch& instance() {
-    static FolderWatch watch;
-    return watch;
+    static FolderWatch* const watch = new FolderWatch;
+    return *watch;
   }
 
   // Reads `store` again whenever its folder changes. A folder that does not
@@ -61,51 +68,89 @@ public:
 private:
   static QString folderOf(const SettingsStore* store) { return QFileInfo(store->file()).absolutePath(); }
 
-  // The folder to watch for `store`: its own, or while that is missing the
-  // nearest existing folder above it.
-  static QString watchedFolder(const SettingsStore* store) {
-    QString folder = folderOf(store);
-    while (!QFileInfo(folder).isDir()) {
-      const QString parent = QFileInfo(folder).absolutePath();
-      if (parent == folder) break;
-      folder = parent;
+  // For each of `folders`, the folder to watch: itself, or while it is
+  // missing the nearest existing folder above it. Blocking; on the look's
+  // thread.
+  static QHash<QString, QString> watchedFolders(const QStringList& folders) {
+    QHash<QString, QString> watched;
+    for (const QString& own : folders) {
+      QString folder = own;
+      while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) break;
+        folder = parent;
+      }
+      watched.insert(own, folder);
     }
-    return folder;
+    return watched;
   }
 
-  // Watches exactly the folders the stores need now. A store whose own
-  // folder has just come to be watched is read at once: its file may have
-  // been written before the watch began. A folder may also appear while the
-  // watches change, so they are looked at again until they hold still; a
-  // folder the system refuses to watch (or to stop watching) is not asked
-  // for again in the same look.
+  // Looks again at the folders the stores need, and then watches exactly
+  // those; a refresh asked for during a look makes another once it has
+  // been taken.
   void refresh() {
+    if (!watcher()) return;
+    if (m_looking) {
+      m_lookAgain = true;
+      return;
+    }
+    m_refused.clear();
+    look();
+  }
+
+  void look() {
+    QStringList folders;
+    for (const SettingsStore* store : std::as_const(m_stores)) {
+      const QString folder = folderOf(store);
+      if (!folders.contains(folder)) folders.append(folder);
+    }
+    m_looking = true;
+    m_look = OwnedWork(QStringLiteral("ayarlar klasörünün denetlenmesi"), [folders](std::stop_token) {
+      QHash<QString, QString> found = watchedFolders(folders);
+      BackgroundWork::postToMain([found = std::move(found)] { instance().watch(found); });
+    });
+  }
+
+  // Watches the folders the look found for the stores there are now. A
+  // store whose own folder has just come to be watched is read at once: its
+  // file may have been written before the watch began. A folder may also
+  // appear while the watches change, so the folders are looked at again
+  // until they hold still; a folder the system refuses to watch (or to stop
+  // watching) is not asked for again until the next refresh.
+  void watch(const QHash<QString, QString>& found) {
+    // The look has handed over what it found; its thread ends at once.
+    m_look.wait();
+    m_looking = false;
     QFileSystemWatcher* watcher = this->watcher();
     if (!watcher) return;
-    QStringList refused;
-    for (;;) {
-      QStringList wanted;
-      for (const SettingsStore* store : std::as_const(m_stores)) {
-        const QString folder = watchedFolder(store);
-        if (!wanted.contains(folder)) wanted.append(folder);
-      }
-      const QStringList watched = watcher->directories();
-      QStringList added;
-      for (const QString& folder : std::as_const(wanted)) {
-        if (!watched.contains(folder) && !refused.contains(folder)) added.append(folder);
-      }
-      QStringList dropped;
-      for (const QString& folder : watched) {
-        if (!wanted.contains(folder) && !refused.contains(folder)) dropped.append(folder);
-      }
-      if (added.isEmpty() && dropped.isEmpty()) return;
-      if (!dropped.isEmpty()) refused += watcher->removePaths(dropped);
-      if (!added.isEmpty()) {
-        const QStringList failed = watcher->addPaths(added);
-        refused += failed;
-        for (const QString& folder : failed) added.removeAll(folder);
-      }
-      readStoresIn(added);
+    QStringList wanted;
+    for (const SettingsStore* store : std::as_const(m_stores)) {
+      const auto folder = found.constFind(folderOf(store));
+      // A store that came during the look asked for another one.
+      if (folder == found.cend()) continue;
+      if (!wanted.contains(*folder)) wanted.append(*folder);
+    }
+    const QStringList watched = watcher->directories();
+    QStringList added;
+    for (const QString& folder : std::as_const(wanted)) {
+      if (!watched.contains(folder) && !m_refused.contains(folder)) added.append(folder);
+    }
+    QStringList dropped;
+    for (const QString& folder : watched) {
+      if (!wanted.contains(folder) && !m_refused.contains(folder)) dropped.append(folder);
+    }
+    const bool changed = !added.isEmpty() || !dropped.isEmpty();
+    if (!dropped.isEmpty()) m_refused += watcher->removePaths(dropped);
+    if (!added.isEmpty()) {
+      const QStringList failed = watcher->addPaths(added);
+      m_refused += failed;
+      for (const QString& folder : failed) added.removeAll(folder);
+    }
+    readStoresIn(added);
+    if (changed) {
+      look();
+    } else if (std::exchange(m_lookAgain, false)) {
+      refresh();
     }
   }
 
@@ -133,6 +178,14 @@ private:
 
   QPointer<QFileSystemWatcher> m_watcher;
   QList<SettingsStore*> m_stores;
+  OwnedWork m_look;
+  // From a look's start until what it found is taken; it may not be, when
+  // the application ends first.
+  bool m_looking = false;
+  bool m_lookAgain = false;
+  // The folders the system refused to watch (or to stop watching) since the
+  // last refresh.
+  QStringList m_refused;
 };
 
 }  // namespace
@@ -153,6 +206,7 @@ std::shared_ptr<SettingsStore> SettingsStore::standard() {
 SettingsStore::SettingsStore(QString file)
     : m_file(std::move(file)),
       m_writer(ProfileFiles::write),
+      m_reader(SettingsFile::read),
       m_saves(std::make_unique<BackgroundWriter>(this, [this](const std::optional<QString>&) { takeOutcomes(); })) {
   m_retry.setSingleShot(true);
   m_retry.setInterval(kLockRetry);
@@ -332,14 +386,20 @@ void SettingsStore::removeAll() {
 }
 
 void SettingsStore::reload() {
-  if (m_reading.owns() && !m_reading.ended()) {
+  // What the running read finds is taken first: a read begun now would
+  // count the saves taken since as known to both, and the older read's
+  // result, still on its way, would then pass for this one's.
+  if (m_readPending) {
     m_readAgain = true;
     return;
   }
+  m_readPending = true;
   m_readSince = m_lastTaken;
+  // The read before has handed over what it found; its thread ends at once.
   m_reading = OwnedWork(QStringLiteral("ayarların okunması"),
-                        [file = m_file, outcomes = m_outcomes, store = QPointer<SettingsStore>(this)](std::stop_token) {
-                          SettingsFile::Look look = SettingsFile::read(file);
+                        [file = m_file, reader = m_reader, outcomes = m_outcomes,
+                         store = QPointer<SettingsStore>(this)](std::stop_token) {
+                          SettingsFile::Look look = reader(file);
                           {
                             const std::lock_guard lock(outcomes->mutex);
                             outcomes->read = std::move(look);
@@ -366,6 +426,7 @@ void SettingsStore::takeRead() {
     read = std::exchange(m_outcomes->read, std::nullopt);
   }
   if (!read) return;
+  m_readPending = false;
   using Found = SettingsFile::Look::Found;
   // A save taken while the file was read holds the file as that save left
   // it: what the read found may be older, and is read again instead.
@@ -392,11 +453,7 @@ void SettingsStore::takeRead() {
   }
   // A change in the folder may be the other process's save ending.
   if (m_waitsForLock) save();
-  // The read has handed over what it found; its thread ends at once.
-  if (std::exchange(m_readAgain, false)) {
-    if (m_reading.owns()) m_reading.wait();
-    reload();
-  }
+  if (std::exchange(m_readAgain, false)) reload();
 }
 
 void SettingsStore::save(std::chrono::milliseconds patience, bool quiet) {

@@ -34,9 +34,10 @@
 // every half second until it gets the lock. Only the quit waits for it, for
 // a bounded time (saveBeforeQuit), so that a choice made behind another
 // process's lock is not lost silently. The store also watches its
-// folder (until the folder exists, the nearest folder above it that does)
-// and reads the file again whenever something in the folder changes, so the
-// other process's changes reach this one without a restart.
+// folder (until the folder exists, the nearest folder above it that does,
+// which a look off the main thread finds) and reads the file again whenever
+// something in the folder changes, so the other process's changes reach
+// this one without a restart.
 //
 // What the store finds at its path:
 // - no file: the store starts empty, and the first change creates the file;
@@ -73,6 +74,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -119,6 +121,9 @@ public:
   // Writes the bytes as the file's new content; throws SystemError. Called on
   // the saves' worker thread.
   using Writer = SettingsFile::Writer;
+  // Reads the file at a path (SettingsFile::read). Called on a read's worker
+  // thread.
+  using Reader = std::function<SettingsFile::Look(const QString& path)>;
 
   // The store named `name` in the config folder; nothing for a name that is
   // empty, longer than 200 characters, or holds anything but ASCII letters,
@@ -156,11 +161,17 @@ public:
   // Reads the file again, on a worker: the values on disk with this store's
   // unsaved changes over them, taken on this thread once read. A damaged
   // file is left for the next save to keep aside. A save that found the lock
-  // held is tried again. A read asked for while one runs is made once more
-  // when it ends. The folder watch calls it; tests may call it at once.
+  // held is tried again. One read runs at a time, from its start until what
+  // it found is taken; a read asked for meanwhile is made once more then.
+  // What a read found is not taken when a save's outcome was taken after
+  // the read began (the save knows the file as well, or better): the file is
+  // read again instead. The folder watch calls it; tests may call it at once.
   void reload();
   // Waits for the read reload() began, and takes what it found now.
   void finishReading();
+  // True from reload() until what the read found has been taken, and on
+  // until the read it makes once more (see above) has been taken too.
+  bool reading() const { return m_readPending; }
 
   // Removes the temporary files that saves of this file left when their
   // process ended before the rename, beside the file and beside the file a
@@ -208,6 +219,9 @@ public:
   // Replaces the file writer (tests only); called on the saves' worker
   // thread, by the saves asked for from now on.
   void setWriter(Writer writer) { m_writer = std::move(writer); }
+  // Replaces the file reader of reload() (tests only); called on the read's
+  // worker thread, by the reads begun from now on.
+  void setReader(Reader reader) { m_reader = std::move(reader); }
 
   ~SettingsStore() override;
 
@@ -283,6 +297,7 @@ private:
   // earlier save of the same value is followed by one of another value).
   std::map<std::string, quint64> m_changedFor;
   Writer m_writer;
+  Reader m_reader;
   FileLock::LockCall m_lockCall;
   // True while a save waits for another process's lock; m_retry tries again.
   bool m_waitsForLock = false;
@@ -300,8 +315,10 @@ private:
   std::shared_ptr<std::atomic<quint64>> m_pastLock = std::make_shared<std::atomic<quint64>>(0);
   // Last, so that it goes first: its end waits for the running save.
   std::unique_ptr<BackgroundWriter> m_saves;
-  // The read of the file that reload() began; another is wanted once it ends.
+  // The read of the file that reload() began; it counts as running until
+  // what it found has been taken. Another is wanted once it has.
   OwnedWork m_reading;
+  bool m_readPending = false;
   bool m_readAgain = false;
   // The saves taken when the running read began: a save taken since then
   // knows the file as well as the read, or better.

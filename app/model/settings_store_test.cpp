@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -34,6 +35,7 @@
 #include "platform/file_lock.h"
 #include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/disk_gate.h"
 #include "profile/browsing_profile.h"
 #include "profile/profile_files.h"
 
@@ -526,6 +528,65 @@ TEST_F(SettingsFileTest, AChangeSavedByAnotherStoreArrivesWithoutAReload) {
 // How long a wait on the folder watch or the retry may last: only a watch
 // that never reports or a save never made again reaches it.
 constexpr std::chrono::milliseconds kWatchdog{120'000};
+
+// A read of the file that began before a save's outcome was taken may have
+// found the file as it was before that save: what it found is never taken,
+// also when the read has ended and another is asked for (a change in the
+// folder, the save's own) before what it found reaches the store. The choice
+// stays as saved throughout, and the file is read once more.
+TEST_F(SettingsFileTest, AReadOlderThanASaveIsNeverTaken) {
+  writeFile(R"({"kivo.appearance":"light"})");
+  const auto store = open();
+  const QString key = QStringLiteral("kivo.appearance");
+  QStringList seen;
+  QObject::connect(store.get(), &SettingsStore::valuesChanged, [&] { seen << store->text(key).value_or(QString()); });
+
+  // The first read finds "light" and is held before it hands that over; it
+  // alone keeps the reader, whose end tells that the read's thread is done.
+  struct Ending {
+    std::promise<void> done;
+    ~Ending() { done.set_value(); }
+  };
+  auto ending = std::make_shared<Ending>();
+  std::future<void> firstEnded = ending->done.get_future();
+  const auto firstGate = std::make_shared<DiskGate>();
+  store->setReader([firstGate, ending](const QString& path) {
+    SettingsFile::Look look = SettingsFile::read(path);
+    firstGate->pass();
+    return look;
+  });
+  ending.reset();
+  store->reload();
+  ASSERT_TRUE(firstGate->entered());
+  const auto laterGate = std::make_shared<DiskGate>();
+  store->setReader([laterGate](const QString& path) {
+    SettingsFile::Look look = SettingsFile::read(path);
+    laterGate->pass();
+    return look;
+  });
+
+  // "dark" is saved and its outcome taken while the read is held.
+  ASSERT_TRUE(store->setValue(key, "dark"));
+  store->finishSaves();
+  ASSERT_TRUE(store->unsavedKeys().isEmpty());
+  ASSERT_EQ(contents(m_path), QByteArray(R"({"kivo.appearance":"dark"})"));
+
+  // The read ends; what it found waits in the event queue when another read
+  // is asked for.
+  firstGate->open();
+  ASSERT_EQ(firstEnded.wait_for(kWatchdog), std::future_status::ready);
+  store->reload();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(store->text(key), QStringLiteral("dark"));
+  EXPECT_TRUE(store->reading());
+
+  // The file is read again, and that read is taken.
+  ASSERT_TRUE(laterGate->entered());
+  laterGate->open();
+  ASSERT_TRUE(runEventsUntil([&] { return !store->reading(); }, kWatchdog));
+  EXPECT_EQ(store->text(key), QStringLiteral("dark"));
+  EXPECT_FALSE(seen.contains(QStringLiteral("light"))) << seen.join(u',').toStdString();
+}
 
 // Another process holds the lock (a stopped Kivo is enough): a change neither
 // waits for it nor writes without it. The choice holds in memory, the user is

@@ -1,7 +1,6 @@
 #include "model/web_address.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QStringList>
 
 #include "model/builtin_pages.h"
@@ -196,12 +195,12 @@ std::optional<WebAddress> WebAddress::parse(const QString& text) {
   return address;
 }
 
-WebAddress WebAddress::fromLocalPath(const QString& path) {
+WebAddress WebAddress::fromLocalPath(const QString& path, bool folder) {
   WebAddress address;
   address.m_scheme = QStringLiteral("file");
   address.m_host = QString();
   QString localPath = path;
-  if (!localPath.endsWith(QLatin1Char('/')) && QFileInfo(localPath).isDir()) localPath += QLatin1Char('/');
+  if (folder && !localPath.endsWith(QLatin1Char('/'))) localPath += QLatin1Char('/');
   // The path's bytes, which need not be UTF-8; a path through a folder held
   // open for its name is that folder's own path again.
   address.m_path = percentEncoded(UserFolders::nativePath(localPath), isPathCharacter);

@@ -24,8 +24,10 @@ public:
 
   // The address of the local path `path` (absolute, as typed): "file://" and
   // the path's bytes (UserFolders::nativePath) with every byte outside the
-  // path grammar percent-encoded; an existing folder gains a trailing slash.
-  static WebAddress fromLocalPath(const QString& path);
+  // path grammar percent-encoded; the path of a folder (`folder`, which the
+  // caller learnt from the file system) gains a trailing slash. Looks at no
+  // file.
+  static WebAddress fromLocalPath(const QString& path, bool folder = false);
 
   // The search page's address: scheme "kivo", host "search" and the one query
   // item "q" whose value is `query`, percent-encoded.

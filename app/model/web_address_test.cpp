@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -124,9 +123,10 @@ TEST(WebAddress, LocalPathsBecomeFileAddresses) {
   EXPECT_EQ(WebAddress::fromLocalPath(QStringLiteral("/tmp/a.html")).text(), QStringLiteral("file:///tmp/a.html"));
   EXPECT_EQ(WebAddress::fromLocalPath(QStringLiteral("/tmp/a b%ü.html")).text(),
             QStringLiteral("file:///tmp/a%20b%25%C3%BC.html"));
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  EXPECT_TRUE(WebAddress::fromLocalPath(folder.path()).text().endsWith(QLatin1Char('/')));
+  // A folder's address ends in one slash; the name alone does not tell.
+  EXPECT_EQ(WebAddress::fromLocalPath(QStringLiteral("/tmp/alt"), true).text(), QStringLiteral("file:///tmp/alt/"));
+  EXPECT_EQ(WebAddress::fromLocalPath(QStringLiteral("/tmp/alt/"), true).text(), QStringLiteral("file:///tmp/alt/"));
+  EXPECT_EQ(WebAddress::fromLocalPath(QStringLiteral("/tmp/alt")).text(), QStringLiteral("file:///tmp/alt"));
 }
 
 // A folder named in bytes that are not UTF-8 is reached through
@@ -143,7 +143,8 @@ TEST(WebAddress, APathThroughAFolderHeldOpenBecomesTheFoldersOwnAddress) {
   const QString base = QStringLiteral("file://") + QString::fromLatin1(QFile::encodeName(root.path()).toPercentEncoding("/"));
   EXPECT_EQ(WebAddress::fromLocalPath(held + QStringLiteral("/sayfa ç.html")).text(),
             base + QStringLiteral("/h%FFome/sayfa%20%C3%A7.html"));
-  EXPECT_EQ(WebAddress::fromLocalPath(held + QStringLiteral("/belgeler")).text(), base + QStringLiteral("/h%FFome/belgeler/"));
+  EXPECT_EQ(WebAddress::fromLocalPath(held + QStringLiteral("/belgeler"), true).text(),
+            base + QStringLiteral("/h%FFome/belgeler/"));
 }
 
 TEST(WebAddress, WebPolicyNeedsHttpHostAndNoUser) {
