@@ -186,18 +186,20 @@ int main(int argc, char** argv) {
   }
   // A start on a profile that a running Kivo owns goes to that Kivo, which
   // opens a window for it on the same display; where none takes it, the
-  // start goes on by itself. The start that owns the profile listens for the
-  // later ones from here on. Before the signals are caught, so that an
-  // interrupt ends a start that waits.
+  // start goes on by itself. The Kivo that listens already is tried first,
+  // before anything is opened or made, and before the signals are caught, so
+  // that an interrupt ends a start that waits.
   const std::vector<std::string> qtOptions(qtArgv.begin() + 1, qtArgv.end() - 1);
   const DisplayPlatform::Display display = DisplayPlatform::displayOf(DisplayPlatform::Environment::current(qtOptions));
-  const QByteArray handOverPath = StartHandOver::mayHandOver(plan) ? StartHandOver::socketPath() : QByteArray();
-  StartHandOver::Arrival arrival;
-  if (StartHandOver::mayHandOver(plan)) {
-    arrival = StartHandOver::arrive(StartHandOver::requestOf(arguments, display), BrowsingProfile::directory(),
-                                    handOverPath);
-    if (arrival.problem) ErrorLine::write(*arrival.problem);
-    if (arrival.handedOver) return 0;
+  const bool mayHandOver = StartHandOver::mayHandOver(plan);
+  // The socket's path is read from the session's runtime folder, before the
+  // display's start may give Qt one of its own.
+  const QByteArray handOverPath = mayHandOver ? StartHandOver::socketPath() : QByteArray();
+  const HandOverSocket::Request handOverRequest = StartHandOver::requestOf(arguments, display);
+  StartHandOver::FirstTry firstTry;
+  if (mayHandOver) {
+    firstTry = StartHandOver::handOverAtOnce(handOverRequest, BrowsingProfile::directory(), handOverPath);
+    if (firstTry.handedOver) return 0;
   }
   // A renderer that dies mid-answer must never take the application with it.
   ChildProcess::ignoreBrokenPipe();
@@ -254,6 +256,16 @@ int main(int argc, char** argv) {
       return runUntilQuit(application);
     case StartMode::Normal:
       break;
+  }
+  // The normal start takes the profile, and listens for the later starts
+  // from then on, before its first window; where a Kivo that holds the
+  // profile starts or quits meanwhile, it hands its line over after all or
+  // goes on by itself.
+  StartHandOver::Arrival arrival;
+  if (mayHandOver) {
+    arrival = StartHandOver::arrive(handOverRequest, BrowsingProfile::directory(), handOverPath, firstTry.tryAgain);
+    if (arrival.problem) ErrorLine::write(*arrival.problem);
+    if (arrival.handedOver) return 0;
   }
   // What the quit gave up on (a save or a read on a disk that hangs) may
   // still run once the delegate and its profiles are gone: the process then

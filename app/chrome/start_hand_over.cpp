@@ -2,11 +2,14 @@
 
 #include <poll.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "platform/file_failure_text.h"
+#include "platform/file_lock.h"
 #include "platform/process_state.h"
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
@@ -40,6 +43,12 @@ QString folderProblem(int error, const QByteArray& folder) {
   return reason + QStringLiteral(" (") + UserFolders::shownName(folder) + QLatin1Char(')');
 }
 
+// The line of a start that could not hand over for the folder's sake.
+QString startProblem(int error, const QByteArray& socketPath) {
+  return QStringLiteral("çalışan Kivo'ya devredilemedi, %1; bu Kivo kendi başına açılıyor.")
+      .arg(folderProblem(error, HandOverSocket::folderOf(socketPath)));
+}
+
 }  // namespace
 
 bool mayHandOver(const StartPlan& plan) {
@@ -57,8 +66,40 @@ HandOverSocket::Request requestOf(const QList<QByteArray>& arguments, const Disp
   return {QByteArray::fromStdString(display.platform), QByteArray::fromStdString(display.name), arguments};
 }
 
+FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QString& profileFolder,
+                        const QByteArray& socketPath) {
+  FirstTry first;
+  if (socketPath.isEmpty()) return first;
+  // Asked only when the answer is late: who holds the lock, read from
+  // /proc, which makes nothing.
+  std::optional<qint64> holder;
+  const auto holderRuns = [&holder, lockFile = QDir(profileFolder).filePath(QString::fromLatin1(ProfileLock::kFileName))] {
+    if (!holder) {
+      const std::optional<FileLock::Holder> named = FileLock::holderOf(lockFile);
+      holder = named && named->isKivo() ? named->pid : 0;
+    }
+    return ProcessState::runs(*holder);
+  };
+  const HandOverSocket::Result result =
+      HandOverSocket::handOver(socketPath, request, {HandOverSocket::kAnswerBound, holderRuns, kHolderPatience});
+  switch (result.outcome) {
+    case HandOverSocket::Outcome::Taken:
+      first.handedOver = true;
+      break;
+    case HandOverSocket::Outcome::FolderRefused:
+    case HandOverSocket::Outcome::NobodyListens:
+    case HandOverSocket::Outcome::Gone:
+    case HandOverSocket::Outcome::Dropped:
+      first.tryAgain = true;
+      break;
+    default:
+      break;
+  }
+  return first;
+}
+
 Arrival arrive(const HandOverSocket::Request& request, const QString& profileFolder, const QByteArray& socketPath,
-               std::chrono::milliseconds patience, const std::function<void()>& between) {
+               bool handOver, std::chrono::milliseconds patience, const std::function<void()>& between) {
   Arrival arrival;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   // A socket without its listener, seen once: its Kivo quits, or ended and
@@ -82,7 +123,8 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
     }
     // Only a living Kivo is one to hand over to; another user's is not seen.
     const std::optional<FileLock::Holder>& holder = lock->holder();
-    if (socketPath.isEmpty() || lock->state() != ProfileLock::State::HeldElsewhere || !holder || !holder->isKivo()) {
+    if (!handOver || socketPath.isEmpty() || lock->state() != ProfileLock::State::HeldElsewhere || !holder ||
+        !holder->isKivo()) {
       return arrival;
     }
     const qint64 pid = holder->pid;
@@ -95,8 +137,7 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
         arrival.handedOver = true;
         return arrival;
       case HandOverSocket::Outcome::FolderRefused:
-        arrival.problem = QStringLiteral("çalışan Kivo'ya devredilemedi, %1; bu Kivo kendi başına açılıyor.")
-                              .arg(folderProblem(result.error, HandOverSocket::folderOf(socketPath)));
+        arrival.problem = startProblem(result.error, socketPath);
         return arrival;
       case HandOverSocket::Outcome::Gone:
         if (std::exchange(goneOnce, true)) return arrival;

@@ -5,14 +5,16 @@
 // the keyboard.
 //
 // Only a normal start that keeps its session in the profile is handed over:
-// --snapshot, the suites, --help and --version never are. A start first
-// takes the profile's lock: the start that gets it owns the profile and
-// listens for the later ones at once, before its first window (they wait in
-// the socket's queue until its windows can open). A start that finds the
-// lock held by a living Kivo of this user hands its line to that Kivo, and
-// keeps trying for up to kHolderPatience while that Kivo runs and has not
-// begun to quit: while it does not listen yet, and while it has not answered
-// yet. Where no Kivo takes the line (none runs, it is stopped, quitting or
+// --snapshot, the suites, --help and --version never are. Before it opens
+// anything, a start hands its line to the Kivo that listens already. Where
+// none listens yet, it takes the profile's lock once its application object
+// exists: the start that gets it owns the profile and listens for the later
+// ones at once, before its first window (they wait in the socket's queue
+// until its windows can open). A start that finds the lock held by a living
+// Kivo of this user hands its line to that Kivo, and keeps trying for up to
+// kHolderPatience while that Kivo runs and has not begun to quit: while it
+// does not listen yet, and while it has not answered yet. Where no Kivo
+// takes the line (none runs, it is stopped, quitting or
 // refuses it, it is another user's, the start has a runtime folder of its
 // own, the profile's lock is held from another machine), the start goes on
 // by itself, as it would without one, with a profile that writes nothing
@@ -60,6 +62,24 @@ QByteArray socketPath();
 // received them) over from a start whose windows would show on `display`.
 HandOverSocket::Request requestOf(const QList<QByteArray>& arguments, const DisplayPlatform::Display& display);
 
+// What the first try of a start came to.
+struct FirstTry {
+  // The running Kivo took the line: the start ends with status 0.
+  bool handedOver = false;
+  // No Kivo listens there yet, its socket has nobody behind it, or its
+  // folder is none of the user's own: arrive() tries again once the
+  // profile's lock tells more (and says what is wrong with the folder, to
+  // the start that could not hand over or to the owner that cannot listen).
+  bool tryAgain = false;
+};
+
+// The first try, before the display is opened, which makes nothing: hands
+// `request` to the Kivo that listens at `socketPath` (none: no hand-over),
+// waiting past the socket's bound while the holder of the profile's lock in
+// `profileFolder` runs, up to kHolderPatience.
+FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QString& profileFolder,
+                        const QByteArray& socketPath);
+
 // What a start that may be handed over comes to.
 struct Arrival {
   // The running Kivo took the line: the start ends with status 0.
@@ -74,11 +94,15 @@ struct Arrival {
   std::optional<QString> problem;
 };
 
-// The start's half, with the profile folder `profileFolder` and the socket
-// at `socketPath` (none: no hand-over, the lock only): see above. `between`
-// waits between two tries (a moment, unless a test waits for something).
+// The rest of the start's half, once its application object exists, with
+// the profile folder `profileFolder` and the socket at `socketPath` (none:
+// no hand-over, the lock only): see above; with `handOver` false (the first
+// try settled that no Kivo takes the line) it takes the lock and listens
+// only. `between` waits between two tries (a moment, unless a test waits
+// for something).
 Arrival arrive(const HandOverSocket::Request& request, const QString& profileFolder, const QByteArray& socketPath,
-               std::chrono::milliseconds patience = kHolderPatience, const std::function<void()>& between = {});
+               bool handOver = true, std::chrono::milliseconds patience = kHolderPatience,
+               const std::function<void()>& between = {});
 
 // The running Kivo's half: the plan of a command line it was handed, read as
 // a start reads its own; none for a line a start would not hand over (a

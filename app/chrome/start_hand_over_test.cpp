@@ -109,7 +109,7 @@ struct Arriving {
            std::function<void()> between = [] {}) {
     thread = std::thread([this, &places, arguments, patience, between = std::move(between)] {
       arrival = StartHandOver::arrive(StartHandOver::requestOf(arguments, kDisplay), places.profile.path(),
-                                      places.socket, patience, [&] {
+                                      places.socket, true, patience, [&] {
                                         ++tries;
                                         between();
                                       });
@@ -227,6 +227,60 @@ TEST(StartArrivalTest, AStartGoesOnByItselfWhereTheHolderWillNotTakeIt) {
     } else {
       EXPECT_FALSE(start.arrival.problem) << c.what;
     }
+  }
+}
+
+// The first try, before anything is opened, hands over to a Kivo that
+// listens, and otherwise tells whether to try again once the profile's lock
+// tells more (also whom to tell what is wrong with the socket's folder); it
+// makes nothing, the profile's folder least of all.
+TEST(StartArrivalTest, TheFirstTryMakesNothingAndTellsWhetherToTryAgain) {
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<HandOverListener>(const Places&)> listener;
+    bool handedOver;
+    bool tryAgain;
+  };
+  const auto listening = [](bool takes) {
+    return [takes](const Places& places) {
+      return std::make_unique<HandOverListener>(places.socket, [takes](const Request&) { return takes; });
+    };
+  };
+  const Case cases[] = {
+      {"a Kivo takes it", listening(true), true, false},
+      {"a Kivo refuses it", listening(false), false, false},
+      {"nobody listens yet", [](const Places&) { return std::unique_ptr<HandOverListener>(); }, false, true},
+      {"a socket with nobody behind it",
+       [&](const Places& places) {
+         auto closed = listening(true)(places);
+         closed->close();
+         return closed;
+       },
+       false, true},
+      {"the socket's folder is a link",
+       [](const Places& places) {
+         const QByteArray real = places.runtime.nativePath() + "/real";
+         EXPECT_EQ(::mkdir(real.constData(), 0700), 0);
+         EXPECT_EQ(::symlink(real.constData(), HandOverSocket::folderOf(places.socket).constData()), 0);
+         return std::unique_ptr<HandOverListener>();
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    const Places places;
+    const QString profile = places.profile.path() + QStringLiteral("/Kivo/Profile");
+    const std::unique_ptr<HandOverListener> listener = c.listener(places);
+    std::atomic<bool> ended{false};
+    StartHandOver::FirstTry first;
+    std::thread start([&] {
+      first = StartHandOver::handOverAtOnce(StartHandOver::requestOf({"kivo"}, kDisplay), profile, places.socket);
+      ended = true;
+    });
+    EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog)) << c.what;
+    start.join();
+    EXPECT_EQ(first.handedOver, c.handedOver) << c.what;
+    EXPECT_EQ(first.tryAgain, c.tryAgain) << c.what;
+    EXPECT_FALSE(QFile::exists(profile)) << c.what;
   }
 }
 
