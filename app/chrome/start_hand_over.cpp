@@ -73,7 +73,8 @@ FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QString& p
   // Asked only when the answer is late: who holds the lock, read from
   // /proc, which makes nothing.
   std::optional<qint64> holder;
-  const auto holderRuns = [&holder, lockFile = QDir(profileFolder).filePath(QString::fromLatin1(ProfileLock::kFileName))] {
+  const QString lockFile = QDir(profileFolder).filePath(QString::fromLatin1(ProfileLock::kFileName));
+  const auto holderRuns = [&holder, &lockFile] {
     if (!holder) {
       const std::optional<FileLock::Holder> named = FileLock::holderOf(lockFile);
       holder = named && named->isKivo() ? named->pid : 0;
@@ -128,10 +129,10 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
       return arrival;
     }
     const qint64 pid = holder->pid;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                  deadline - std::chrono::steady_clock::now()));
     const HandOverSocket::Result result = HandOverSocket::handOver(
-        socketPath, request,
-        {HandOverSocket::kAnswerBound, [pid] { return ProcessState::runs(pid); }, std::max(left, std::chrono::milliseconds(0))});
+        socketPath, request, {HandOverSocket::kAnswerBound, [pid] { return ProcessState::runs(pid); }, left});
     switch (result.outcome) {
       case HandOverSocket::Outcome::Taken:
         arrival.handedOver = true;

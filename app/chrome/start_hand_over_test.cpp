@@ -198,7 +198,8 @@ TEST(StartArrivalTest, AStartGoesOnByItselfWhereTheHolderWillNotTakeIt) {
        },
        kWatchdog, 1, nullptr},
       {"it refuses the line", listener(false), kWatchdog, 0, nullptr},
-      {"it never listens", [](const Places&) { return std::unique_ptr<HandOverListener>(); }, std::chrono::milliseconds(0), 0, nullptr},
+      {"it never listens", [](const Places&) { return std::unique_ptr<HandOverListener>(); },
+       std::chrono::milliseconds(0), 0, nullptr},
       {"the socket's folder is a link",
        [](const Places& places) {
          const QByteArray real = places.runtime.nativePath() + "/real";
@@ -221,7 +222,8 @@ TEST(StartArrivalTest, AStartGoesOnByItselfWhereTheHolderWillNotTakeIt) {
     EXPECT_EQ(start.tries, c.tries) << c.what;
     if (c.problem) {
       ASSERT_TRUE(start.arrival.problem) << c.what;
-      EXPECT_TRUE(start.arrival.problem->startsWith(QString::fromUtf8(c.problem))) << start.arrival.problem->toStdString();
+      EXPECT_TRUE(start.arrival.problem->startsWith(QString::fromUtf8(c.problem)))
+          << start.arrival.problem->toStdString();
       EXPECT_TRUE(start.arrival.problem->contains(UserFolders::shownName(HandOverSocket::folderOf(places.socket))))
           << start.arrival.problem->toStdString();
     } else {

@@ -111,7 +111,8 @@ QByteArray pathFor(const QByteArray& runtimeFolder, const QByteArray& profileFol
 int settleFolder(const QByteArray& socketPath) {
   // Looked at through a descriptor of its own, so that what is checked is
   // what is changed.
-  const FileDescriptor folder(::open(folderOf(socketPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor folder(
+      ::open(folderOf(socketPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.isOpen()) {
     if (errno != ELOOP && errno != ENOTDIR) return errno;
     // O_NOFOLLOW says ELOOP for a link, O_DIRECTORY ENOTDIR for what is no

@@ -302,8 +302,9 @@ TEST(HandOverListenerTest, APeerOfAnotherUserIsNeverHeard) {
   bool heard = false;
   HandOverListener listener(runtime.socket, [&](const Request&) { return heard = true; }, ::geteuid() + 1);
   ASSERT_TRUE(listener.listening());
-  // Closed unread: to the start, a listener that is gone.
-  EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "page"})), Outcome::Gone);
+  // Closed unread, before or after the start has written its message.
+  const Outcome outcome = handOverWhileServing(runtime.socket, request({"kivo", "page"}));
+  EXPECT_TRUE(outcome == Outcome::Gone || outcome == Outcome::Dropped) << static_cast<int>(outcome);
   EXPECT_FALSE(heard);
 }
 
@@ -320,13 +321,16 @@ TEST(HandOverListenerTest, TheUsersOwnFolderIsClosedToOthersAndNoOtherIsUsed) {
   };
   const Case cases[] = {
       {"the user's own, open to others",
-       [](const RuntimeFolder& runtime) { return ::mkdir(runtime.kivoFolder().constData(), 0755) == 0 &&
-                                                ::chmod(runtime.kivoFolder().constData(), 0757) == 0; },
+       [](const RuntimeFolder& runtime) {
+         return ::mkdir(runtime.kivoFolder().constData(), 0755) == 0 &&
+                ::chmod(runtime.kivoFolder().constData(), 0757) == 0;
+       },
        0},
       {"a link to a folder of the user's own",
        [](const RuntimeFolder& runtime) {
          const QByteArray real = QFile::encodeName(runtime.folder.filePath(QStringLiteral("real")));
-         return ::mkdir(real.constData(), 0700) == 0 && ::symlink(real.constData(), runtime.kivoFolder().constData()) == 0;
+         return ::mkdir(real.constData(), 0700) == 0 &&
+                ::symlink(real.constData(), runtime.kivoFolder().constData()) == 0;
        },
        ELOOP},
       {"a file",

@@ -266,7 +266,7 @@ UNSAVED = "kaydedilmeden kapanıyor"
 def check_race(check):
     for round in range(3):
         home, _, env = check.session(f"race-{round}")
-        pages = [check.page(f"yaris-{round}-a", f"Yarış {round} A"), check.page(f"yaris-{round}-b", f"Yarış {round} B")]
+        pages = [check.page(f"yaris-{round}-{side}", f"Yarış {round} {side.upper()}") for side in ("a", "b")]
         starts = [check.start(path, environment=env) for path in pages]
         if not wait_until(lambda: any(process.poll() is not None for process in starts),
                           f"round {round}: one of two starts at once hands its page over"):
