@@ -16,9 +16,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "base/error_line.h"
 #include "chrome/app_delegate.h"
 #include "chrome/browser_workspace.h"
 #include "chrome/start_hand_over.h"
@@ -31,6 +33,7 @@
 #include "platform/owned_work.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
+#include "profile/browsing_profile.h"
 #include "selftests/home_feature_tests.h"
 #include "selftests/interaction_tests.h"
 #include "selftests/network_tests.h"
@@ -93,11 +96,15 @@ void startWindowlessSuite(std::function<void()> suite, const char* successLine, 
 // The normal start: the first window, then an in-window suite or the route
 // and the snapshot; returns the event loop's status once the delegate has
 // gone. A start that keeps its session in the profile takes, while it owns
-// the profile, the starts that later ones hand over at `handOverPath`.
-int runNormalStart(QApplication& application, const StartPlan& plan, const QByteArray& handOverPath) {
-  AppDelegate delegate(plan);
+// the profile, the starts for its `display` that later ones hand over at
+// `handOverPath`, first those that came while it started (`arrival`).
+int runNormalStart(QApplication& application, const StartPlan& plan, const QByteArray& handOverPath,
+                   const DisplayPlatform::Display& display, StartHandOver::Arrival arrival) {
+  AppDelegate delegate(plan, std::move(arrival.lock));
   delegate.startNormal();
-  if (StartHandOver::mayHandOver(plan)) delegate.listenForHandOvers(handOverPath);
+  if (StartHandOver::mayHandOver(plan)) {
+    delegate.listenForHandOvers(handOverPath, display, std::move(arrival.listening));
+  }
   // From here a session signal, also one that came during the start, quits
   // as Ctrl+Q does.
   delegate.quitOnSessionSignals();
@@ -178,11 +185,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A start on a profile that a running Kivo owns goes to that Kivo, which
-  // opens a window for it; where none takes it at once, or within a
-  // moment, the start goes on by itself. Before the signals are caught, so
+  // opens a window for it on the same display; where none takes it, the
+  // start goes on by itself. The Kivo that listens already is tried first,
+  // before anything is opened or made, and before the signals are caught, so
   // that an interrupt ends a start that waits.
-  const QByteArray handOverPath = StartHandOver::mayHandOver(plan) ? StartHandOver::socketPath() : QByteArray();
-  if (StartHandOver::handToRunningKivo(plan, arguments, handOverPath)) return 0;
+  const std::vector<std::string> qtOptions(qtArgv.begin() + 1, qtArgv.end() - 1);
+  const DisplayPlatform::Display display = DisplayPlatform::displayOf(DisplayPlatform::Environment::current(qtOptions));
+  const bool mayHandOver = StartHandOver::mayHandOver(plan);
+  // The socket's path is read from the session's runtime folder, before the
+  // display's start may give Qt one of its own.
+  const QByteArray handOverPath = mayHandOver ? StartHandOver::socketPath() : QByteArray();
+  const HandOverSocket::Request handOverRequest = StartHandOver::requestOf(arguments, display);
+  StartHandOver::FirstTry firstTry;
+  if (mayHandOver) {
+    firstTry = StartHandOver::handOverAtOnce(handOverRequest, BrowsingProfile::directory(), handOverPath);
+    if (firstTry.handedOver) return 0;
+  }
   // A renderer that dies mid-answer must never take the application with it.
   ChildProcess::ignoreBrokenPipe();
   // A log-out, `kill` or a closed terminal quits as Ctrl+Q does, also when it
@@ -194,7 +212,7 @@ int main(int argc, char** argv) {
   // that is missing or does not answer ends the start with one line.
   const DisplayPlatform::Need need =
       plan.windowless() ? DisplayPlatform::Need::DisplayOrOffscreen : DisplayPlatform::Need::Display;
-  DisplayPlatform::Start start("Kivo", need, "offscreen", std::vector<std::string>(qtArgv.begin() + 1, qtArgv.end() - 1));
+  DisplayPlatform::Start start("Kivo", need, "offscreen", qtOptions);
   if (!start) return 1;
   QApplication application(qtArgc, qtArgv.data());
   start.end();
@@ -239,8 +257,18 @@ int main(int argc, char** argv) {
     case StartMode::Normal:
       break;
   }
+  // The normal start takes the profile, and listens for the later starts
+  // from then on, before its first window; where a Kivo that holds the
+  // profile starts or quits meanwhile, it hands its line over after all or
+  // goes on by itself.
+  StartHandOver::Arrival arrival;
+  if (mayHandOver) {
+    arrival = StartHandOver::arrive(handOverRequest, BrowsingProfile::directory(), handOverPath, firstTry.tryAgain);
+    if (arrival.problem) ErrorLine::write(*arrival.problem);
+    if (arrival.handedOver) return 0;
+  }
   // What the quit gave up on (a save or a read on a disk that hangs) may
   // still run once the delegate and its profiles are gone: the process then
   // ends without the destructors of statics such work may still use.
-  return OwnedWork::endProcess(runNormalStart(application, plan, handOverPath));
+  return OwnedWork::endProcess(runNormalStart(application, plan, handOverPath, display, std::move(arrival)));
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "base/error_line.h"
 #include "frame/browser_window.h"
@@ -52,12 +53,16 @@ bool isLoading(const BrowserModel& model) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(StartPlan plan, QObject* parent) : QObject(parent), m_plan(std::move(plan)) {
+AppDelegate::AppDelegate(StartPlan plan, std::shared_ptr<ProfileLock> profileLock, QObject* parent)
+    : QObject(parent), m_plan(std::move(plan)) {
   // Snapshots and suites never read or write the user's real profile: the
   // workspace's own profile then keeps everything in memory.
   std::shared_ptr<BrowsingProfile> profile;
   if (m_plan.fileLessProfile) {
     profile = std::make_shared<BrowsingProfile>(false, QString(), std::make_shared<DocumentCache>());
+  } else if (profileLock) {
+    profile = std::make_shared<BrowsingProfile>(BrowsingProfile::directory(), std::move(profileLock),
+                                                std::make_shared<DocumentCache>());
   }
   // A suite changes preferences as a user would: it gets a settings store of
   // its own in a temporary folder, both removed when it ends, and never makes
@@ -74,8 +79,11 @@ AppDelegate::AppDelegate(StartPlan plan, QObject* parent) : QObject(parent), m_p
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::shutDownProfiles);
 }
 
-void AppDelegate::listenForHandOvers(const QByteArray& socketPath) {
+void AppDelegate::listenForHandOvers(const QByteArray& socketPath, DisplayPlatform::Display display,
+                                     HandOverSocket::Listening early) {
   m_handOverPath = socketPath;
+  m_display = std::move(display);
+  m_earlyHandOvers = std::move(early);
   if (m_handOverPath.isEmpty()) return;
   const std::shared_ptr<BrowsingProfile>& profile = m_workspace->profile();
   if (profile && profile->takeover()) {
@@ -94,14 +102,24 @@ void AppDelegate::resumeHandOvers() {
   // Only the profile's owner is the one a start goes to.
   const std::shared_ptr<BrowsingProfile>& profile = m_workspace->profile();
   if (m_handOverPath.isEmpty() || !profile || !profile->ownsFolder() || listensForHandOvers()) return;
-  auto listener = std::make_unique<HandOverListener>(
-      m_handOverPath, [this](const QList<QByteArray>& arguments) { return openHandedOver(arguments); });
+  // A start for another display goes on by itself there: its windows would
+  // show where its user may not see them.
+  const HandOverListener::Handler handler = [this](const HandOverSocket::Request& request) {
+    return StartHandOver::isForDisplay(request, m_display) && openHandedOver(request.arguments);
+  };
+  // The socket the start made keeps the starts that came since in its
+  // queue; any later listening makes its own.
+  auto listener = m_earlyHandOvers.isOpen()
+                      ? std::make_unique<HandOverListener>(std::exchange(m_earlyHandOvers, {}), handler)
+                      : std::make_unique<HandOverListener>(m_handOverPath, handler);
   if (listener->listening()) m_handOvers = std::move(listener);
 }
 
 void AppDelegate::stopHandOvers() {
+  // The socket's name stays, with nobody behind it, until the delegate
+  // goes: a start meanwhile learns at once that this Kivo quits.
+  m_earlyHandOvers.stop();
   if (m_handOvers) m_handOvers->close();
-  m_handOvers.reset();
 }
 
 bool AppDelegate::openHandedOver(const QList<QByteArray>& arguments) {

@@ -22,6 +22,8 @@
 
 #include "chrome/application_menus.h"
 #include "chrome/start_plan.h"
+#include "platform/display_platform.h"
+#include "platform/hand_over_socket.h"
 #include "profile/background_writer.h"
 #include "profile/quit_saves.h"
 
@@ -29,8 +31,8 @@ class BrowserPreferences;
 class BrowserWindowController;
 class BrowsingProfile;
 class FilePanelMemory;
-class HandOverListener;
 class KivoPanel;
+class ProfileLock;
 class SettingsStore;
 class BrowserWorkspace;
 class QTemporaryDir;
@@ -48,7 +50,9 @@ public:
   // lock when choices are still unsaved.
   static constexpr std::chrono::milliseconds kSettingsPatience{5000};
 
-  explicit AppDelegate(StartPlan plan, QObject* parent = nullptr);
+  // `profileLock`: the profile's lock when the start took it already
+  // (StartHandOver::arrive), which the normal profile then holds.
+  explicit AppDelegate(StartPlan plan, std::shared_ptr<ProfileLock> profileLock = nullptr, QObject* parent = nullptr);
   ~AppDelegate() override;
 
   // Opens the first window as the plan says: the profile (one that writes no
@@ -61,11 +65,15 @@ public:
 
   BrowserWorkspace& workspace() const { return *m_workspace; }
 
-  // Takes the starts handed over at `socketPath` (StartHandOver) while this
-  // Kivo owns its profile: from now on, or once it has taken the folder
-  // over from the Kivo that had it. A quit stops listening when it begins
-  // (a start then goes on by itself), and one called off listens again.
-  void listenForHandOvers(const QByteArray& socketPath);
+  // Takes the starts handed over at `socketPath` (StartHandOver) for the
+  // display its windows show on, `display`, while this Kivo owns its
+  // profile: from now on, or once it has taken the folder over from the
+  // Kivo that had it; first through `early`, the socket the start made as
+  // it took the profile, when it made one, whose queue holds the starts that
+  // came meanwhile. A quit stops listening when it begins (a start then goes
+  // on by itself), and one called off listens again.
+  void listenForHandOvers(const QByteArray& socketPath, DisplayPlatform::Display display,
+                          HandOverSocket::Listening early = {});
   bool listensForHandOvers() const;
   // Does what a handed-over command line asks of a normal start in a new
   // normal window, which takes the keyboard; false, doing nothing, for a
@@ -165,5 +173,7 @@ private:
   // Where starts are handed over (empty: nowhere), and the listener while
   // it listens.
   QByteArray m_handOverPath;
+  DisplayPlatform::Display m_display;
+  HandOverSocket::Listening m_earlyHandOvers;
   std::unique_ptr<HandOverListener> m_handOvers;
 };

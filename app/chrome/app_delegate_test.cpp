@@ -17,13 +17,16 @@
 
 #include <cerrno>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "chrome/browser_workspace.h"
+#include "chrome/start_hand_over.h"
 #include "frame/browser_window.h"
 #include "kit/kivo_dialog.h"
 #include "model/browser_model.h"
@@ -759,31 +762,54 @@ TEST(HandOverTest, PathsOpenTheirWindowsInOrderAndTheirAddressesLand) {
   }
 }
 
-// The Kivo that owns its profile listens for later starts; once a quit
-// begins it does not, so that a start then goes on by itself.
-TEST(HandOverTest, ListensWhileItOwnsTheProfileAndNotOnceAQuitBegins) {
+// The Kivo that owns its profile listens for later starts for its own
+// display; once a quit begins it does not, and a start learns so at once.
+TEST(HandOverTest, ListensForItsDisplayWhileItOwnsTheProfileAndNotOnceAQuitBegins) {
   const TemporaryFolder home(QStringLiteral("kivo-hand-over-"));
   const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
   const SocketFolder runtime;
   const QByteArray socket = HandOverSocket::pathFor(runtime.nativePath(), "/profile");
+  const DisplayPlatform::Display display{"xcb", "x11 :5.0"};
   {
     StartPlan plan;
     plan.fileLessProfile = true;
     AppDelegate fileLess{plan};
     fileLess.startNormal();
-    fileLess.listenForHandOvers(socket);
+    fileLess.listenForHandOvers(socket, display);
     EXPECT_FALSE(fileLess.listensForHandOvers()) << "a profile without files is nobody's to hand over to";
   }
-  AppDelegate delegate{StartPlan{}};
-  delegate.startNormal();
-  ASSERT_TRUE(delegate.workspace().profile()->ownsFolder());
-  delegate.listenForHandOvers(socket);
-  EXPECT_TRUE(delegate.listensForHandOvers());
-  EXPECT_TRUE(QFile::exists(QFile::decodeName(socket)));
-  delegate.quitApplication();
-  EXPECT_FALSE(delegate.listensForHandOvers());
-  EXPECT_FALSE(QFile::exists(QFile::decodeName(socket)));
-  EXPECT_FALSE(HandOverSocket::handOver(socket, {"kivo", "page"}));
+  auto delegate = std::make_unique<AppDelegate>(StartPlan{});
+  delegate->startNormal();
+  ASSERT_TRUE(delegate->workspace().profile()->ownsFolder());
+  delegate->listenForHandOvers(socket, display);
+  EXPECT_TRUE(delegate->listensForHandOvers());
+  BrowserWorkspace& workspace = delegate->workspace();
+  const qsizetype before = workspace.controllers().size();
+  // Handed over on a thread of its own while the main thread serves.
+  const auto handOver = [&](const DisplayPlatform::Display& from, const QByteArray& page) {
+    std::atomic<bool> ended{false};
+    HandOverSocket::Outcome outcome = HandOverSocket::Outcome::Failed;
+    std::thread start([&] {
+      outcome = HandOverSocket::handOver(socket, StartHandOver::requestOf({"kivo", page}, from)).outcome;
+      ended = true;
+    });
+    EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
+    start.join();
+    return outcome;
+  };
+  EXPECT_EQ(handOver({"xcb", "x11 :6.0"}, "kivo://settings"), HandOverSocket::Outcome::NotTaken);
+  EXPECT_EQ(handOver({"offscreen", ""}, "kivo://settings"), HandOverSocket::Outcome::NotTaken);
+  EXPECT_EQ(workspace.controllers().size(), before) << "a start for another display opens nothing here";
+  EXPECT_EQ(handOver(display, "kivo://settings"), HandOverSocket::Outcome::Taken);
+  ASSERT_EQ(workspace.controllers().size(), before + 1);
+  EXPECT_EQ(workspace.controllers().last()->model().current().address(), QStringLiteral("kivo://settings"));
+
+  delegate->quitApplication();
+  EXPECT_FALSE(delegate->listensForHandOvers());
+  EXPECT_EQ(HandOverSocket::handOver(socket, StartHandOver::requestOf({"kivo", "page"}, display)).outcome,
+            HandOverSocket::Outcome::Gone);
+  delegate.reset();
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(socket))) << "the socket goes with the Kivo";
 }
 
 }  // namespace

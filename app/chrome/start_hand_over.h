@@ -5,23 +5,50 @@
 // the keyboard.
 //
 // Only a normal start that keeps its session in the profile is handed over:
-// --snapshot, the suites, --help and --version never are. Where no running
-// Kivo takes the line within HandOverSocket::kAnswerBound (none runs, it is
-// stopped or quitting, it is another user's, the start has a runtime folder
-// of its own, the profile's lock is held from another machine), the start
-// goes on by itself, as it would without one. The running Kivo reads a line
-// it is handed by the very rules of the command line (StartPlans::decide) and
-// follows only what a start that may be handed over asks for.
+// --snapshot, the suites, --help and --version never are. Before it opens
+// anything, a start hands its line to the Kivo that listens already. Where
+// none listens yet, it takes the profile's lock once its application object
+// exists: the start that gets it owns the profile and listens for the later
+// ones at once, before its first window (they wait in the socket's queue
+// until its windows can open). A start that finds the lock held by a living
+// Kivo of this user hands its line to that Kivo, and keeps trying for up to
+// kHolderPatience while that Kivo runs and has not begun to quit: while it
+// does not listen yet, and while it has not answered yet. Where no Kivo
+// takes the line (none runs, it is stopped, quitting or
+// refuses it, it is another user's, the start has a runtime folder of its
+// own, the profile's lock is held from another machine), the start goes on
+// by itself, as it would without one, with a profile that writes nothing
+// while the other holds it.
+//
+// The line carries where the start's windows would show (its Qt platform
+// and display, DisplayPlatform::Display): the running Kivo takes only a
+// start for its own display, so that a start from another X display (ssh -X,
+// a nested server, another seat of the same user) opens its window there.
+// The running Kivo reads a line it is handed by the very rules of the command
+// line (StartPlans::decide) and follows only what a start that may be handed
+// over asks for.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "chrome/start_plan.h"
+#include "platform/display_platform.h"
+#include "platform/hand_over_socket.h"
+
+class ProfileLock;
 
 namespace StartHandOver {
+
+// How long a start that finds the profile held by a living Kivo tries to
+// hand its line to it, all tries together.
+inline constexpr std::chrono::milliseconds kHolderPatience{10000};
 
 // Whether a start with `plan` goes to a running Kivo when one takes it.
 bool mayHandOver(const StartPlan& plan);
@@ -31,14 +58,58 @@ bool mayHandOver(const StartPlan& plan);
 // there is no runtime folder or no profile folder.
 QByteArray socketPath();
 
-// The start's half: hands `arguments` (the program path first, as main
-// received them) to the running Kivo at `socketPath`; true once it took
-// them. False at once for a plan that may not be handed over.
-bool handToRunningKivo(const StartPlan& plan, const QList<QByteArray>& arguments, const QByteArray& socketPath);
+// The request that hands `arguments` (the program path first, as main
+// received them) over from a start whose windows would show on `display`.
+HandOverSocket::Request requestOf(const QList<QByteArray>& arguments, const DisplayPlatform::Display& display);
+
+// What the first try of a start came to.
+struct FirstTry {
+  // The running Kivo took the line: the start ends with status 0.
+  bool handedOver = false;
+  // No Kivo listens there yet, its socket has nobody behind it, or its
+  // folder is none of the user's own: arrive() tries again once the
+  // profile's lock tells more (and says what is wrong with the folder, to
+  // the start that could not hand over or to the owner that cannot listen).
+  bool tryAgain = false;
+};
+
+// The first try, before the display is opened, which makes nothing: hands
+// `request` to the Kivo that listens at `socketPath` (none: no hand-over),
+// waiting past the socket's bound while the holder of the profile's lock in
+// `profileFolder` runs, up to kHolderPatience.
+FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QString& profileFolder,
+                        const QByteArray& socketPath);
+
+// What a start that may be handed over comes to.
+struct Arrival {
+  // The running Kivo took the line: the start ends with status 0.
+  bool handedOver = false;
+  // The profile's lock, when this start took it: it owns the profile.
+  std::shared_ptr<ProfileLock> lock;
+  // Where the owner listens for the later starts, when it could.
+  HandOverSocket::Listening listening;
+  // The one line for standard error (behind "Kivo: ") when the socket's
+  // folder keeps this start from handing over, or the later starts from
+  // reaching this one: what is wrong with it.
+  std::optional<QString> problem;
+};
+
+// The rest of the start's half, once its application object exists, with
+// the profile folder `profileFolder` and the socket at `socketPath` (none:
+// no hand-over, the lock only): see above; with `handOver` false (the first
+// try settled that no Kivo takes the line) it takes the lock and listens
+// only. `between` waits between two tries (a moment, unless a test waits
+// for something).
+Arrival arrive(const HandOverSocket::Request& request, const QString& profileFolder, const QByteArray& socketPath,
+               bool handOver = true, std::chrono::milliseconds patience = kHolderPatience,
+               const std::function<void()>& between = {});
 
 // The running Kivo's half: the plan of a command line it was handed, read as
 // a start reads its own; none for a line a start would not hand over (a
 // usage error, --snapshot, a suite, --help or --version).
 std::optional<StartPlan> planOfHandedOver(const QList<QByteArray>& arguments);
+// Whether a Kivo whose windows show on `own` takes `request`: only a start
+// for the same display.
+bool isForDisplay(const HandOverSocket::Request& request, const DisplayPlatform::Display& own);
 
 }  // namespace StartHandOver

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -233,6 +234,57 @@ Environment Environment::current(const std::vector<std::string>& arguments) {
     }
   }
   return environment;
+}
+
+namespace {
+
+// One spelling of an X display name "[host]:number[.screen]": the local
+// host's socket written as nothing, the first screen written out. A name
+// that is none of these stays as it is.
+std::string xDisplayKey(const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  std::string host = display.substr(0, colon);
+  if (host == "unix") host.clear();
+  std::string number = display.substr(colon + 1);
+  std::string screen = "0";
+  if (const std::size_t dot = number.find('.'); dot != std::string::npos) {
+    screen = number.substr(dot + 1);
+    number.erase(dot);
+  }
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+      screen.find_first_not_of("0123456789") != std::string::npos || screen.empty()) {
+    return display;
+  }
+  return host + ":" + number + "." + screen;
+}
+
+}  // namespace
+
+Display displayOf(const Environment& environment) {
+  Display display;
+  display.platform = !environment.platform.empty() ? environment.platform
+                     : !environment.display.empty() ? std::string("xcb")
+                                                    : std::string();
+  // A list of platforms is tried in turn: each one's display counts.
+  std::string names;
+  std::size_t start = 0;
+  while (start <= display.platform.size()) {
+    const std::size_t end = std::min(display.platform.find(';', start), display.platform.size());
+    const std::string name = platformName(display.platform.substr(start, end - start));
+    std::string shown;
+    if (name == "xcb") shown = "x11 " + xDisplayKey(environment.display);
+    if (name.rfind("wayland", 0) == 0) {
+      shown = "wayland " + (environment.waylandDisplay.empty() ? std::string("wayland-0") : environment.waylandDisplay);
+    }
+    if (!shown.empty()) {
+      if (!names.empty()) names += ';';
+      names += shown;
+    }
+    start = end + 1;
+  }
+  display.name = names;
+  return display;
 }
 
 std::optional<std::string> probeX11(const std::string& display, std::chrono::milliseconds answerBound) {

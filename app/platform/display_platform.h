@@ -48,6 +48,21 @@ struct Environment {
   static Environment current(const std::vector<std::string>& arguments);
 };
 
+// Where the windows of a program that shows them go: the platform Qt starts
+// with (as it is named, options included, or "xcb" where decide() chooses
+// it) and the display of each X or Wayland platform it names, in one
+// spelling per display (":0" and "unix:0.0" are one; an unset
+// WAYLAND_DISPLAY is "wayland-0"). Two programs with the same Display show
+// their windows on the same screen.
+struct Display {
+  std::string platform;
+  std::string name;
+  bool operator==(const Display&) const = default;
+};
+// The Display of a program that needs one (Need::Display) in
+// `environment`, read as decide() reads it, without asking any server.
+Display displayOf(const Environment& environment);
+
 // Whether a display server answers: none when it does, else a short reason.
 struct Probes {
   std::function<std::optional<std::string>(const std::string& display)> x11;

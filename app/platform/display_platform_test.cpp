@@ -109,6 +109,40 @@ TEST(DisplayPlatformDecide, ChoosesThePlatformOrSaysWhyNone) {
   }
 }
 
+// Two programs show their windows on the same screen exactly when their
+// Displays are equal: every spelling of one X display is one, and the
+// platform and its options, the screen, the host and the Wayland socket
+// each make another.
+TEST(DisplayPlatformDisplayOf, OneDisplayForEverySpellingAndAnotherForEveryOtherScreen) {
+  const std::string run = "/run/user/1000";
+  struct Case {
+    const char* name;
+    DisplayPlatform::Environment environment;
+    std::string platform;
+    std::string display;
+  };
+  const Case cases[] = {
+      {"X chosen for a DISPLAY", {"", ":0", "wayland-0", run}, "xcb", "x11 :0.0"},
+      {"the first screen written out", {"xcb", ":0.0", "", run}, "xcb", "x11 :0.0"},
+      {"the local socket by its name", {"", "unix:0", "", run}, "xcb", "x11 :0.0"},
+      {"another screen", {"", ":0.1", "", run}, "xcb", "x11 :0.1"},
+      {"another server", {"", ":1", "", run}, "xcb", "x11 :1.0"},
+      {"a remote server (ssh -X)", {"", "localhost:10.0", "", run}, "xcb", "x11 localhost:10.0"},
+      {"a name that is none of these", {"", "nonsense", "", run}, "xcb", "x11 nonsense"},
+      {"platform options count", {"xcb:nomitshm", ":0", "", run}, "xcb:nomitshm", "x11 :0.0"},
+      {"offscreen has no display", {"offscreen", ":0", "", run}, "offscreen", ""},
+      {"Wayland's default socket", {"wayland", ":0", "", run}, "wayland", "wayland wayland-0"},
+      {"another Wayland socket", {"wayland", "", "wayland-1", run}, "wayland", "wayland wayland-1"},
+      {"a list names each display", {"wayland;xcb", ":2", "", run}, "wayland;xcb", "wayland wayland-0;x11 :2.0"},
+      {"nothing at all", {"", "", "", run}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const DisplayPlatform::Display display = DisplayPlatform::displayOf(c.environment);
+    EXPECT_EQ(display.platform, c.platform) << c.name;
+    EXPECT_EQ(display.name, c.display) << c.name;
+  }
+}
+
 // The texts of the messages that reach Qt's handler while it is in place:
 // the handler a start finds, and gives the held messages to when it ends.
 class CapturedMessages {

@@ -1,7 +1,9 @@
 #include "platform/hand_over_socket.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/canonical_path.h"
 
@@ -50,10 +53,6 @@ QByteArray resolvedAsFarAsItExists(const QByteArray& path) {
     }
   }
   return cleaned;
-}
-
-QByteArray folderOf(const QByteArray& socketPath) {
-  return socketPath.left(std::max<qsizetype>(socketPath.lastIndexOf('/'), 1));
 }
 
 bool fillAddress(sockaddr_un& address, const QByteArray& path) {
@@ -94,6 +93,10 @@ std::optional<uid_t> peerUser(int descriptor) {
 
 }  // namespace
 
+QByteArray folderOf(const QByteArray& socketPath) {
+  return socketPath.left(std::max<qsizetype>(socketPath.lastIndexOf('/'), 1));
+}
+
 QByteArray pathFor(const QByteArray& runtimeFolder, const QByteArray& profileFolder) {
   if (!runtimeFolder.startsWith('/') || !profileFolder.startsWith('/')) return {};
   const QByteArray name =
@@ -105,22 +108,36 @@ QByteArray pathFor(const QByteArray& runtimeFolder, const QByteArray& profileFol
   return path;
 }
 
-int checkFolder(const QByteArray& socketPath) {
+int settleFolder(const QByteArray& socketPath) {
+  // Looked at through a descriptor of its own, so that what is checked is
+  // what is changed.
+  const FileDescriptor folder(
+      ::open(folderOf(socketPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.isOpen()) {
+    if (errno != ELOOP && errno != ENOTDIR) return errno;
+    // O_NOFOLLOW says ELOOP for a link, O_DIRECTORY ENOTDIR for what is no
+    // folder: a link to a folder is a link all the same.
+    struct stat status {};
+    if (::lstat(folderOf(socketPath).constData(), &status) != 0) return errno;
+    return S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
+  }
   struct stat status {};
-  if (::lstat(folderOf(socketPath).constData(), &status) != 0) return errno;
-  if (S_ISLNK(status.st_mode) || !S_ISDIR(status.st_mode)) return ENOTDIR;
-  if (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) return EPERM;
+  if (::fstat(folder.get(), &status) != 0) return errno;
+  if (status.st_uid != ::geteuid()) return EPERM;
+  // The user's own folder, open to others (made by hand, or by a program
+  // with another umask): closed to them again.
+  if ((status.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) return errno;
   return 0;
 }
 
 int prepareFolder(const QByteArray& socketPath) {
   if (::mkdir(folderOf(socketPath).constData(), 0700) != 0 && errno != EEXIST) return errno;
-  return checkFolder(socketPath);
+  return settleFolder(socketPath);
 }
 
-QByteArray encode(const QList<QByteArray>& arguments) {
-  QByteArray payload;
-  for (const QByteArray& argument : arguments) payload += argument + '\0';
+QByteArray encode(const Request& request) {
+  QByteArray payload = request.platform + '\0' + request.display + '\0';
+  for (const QByteArray& argument : request.arguments) payload += argument + '\0';
   const auto length = static_cast<quint32>(payload.size());
   QByteArray message = kHeader;
   message += static_cast<char>((length >> 24) & 0xff);
@@ -141,33 +158,55 @@ Reading check(const QByteArray& received) {
   return size == whole ? Reading::Whole : Reading::Refused;
 }
 
-std::optional<QList<QByteArray>> decode(const QByteArray& message) {
+std::optional<Request> decode(const QByteArray& message) {
   if (check(message) != Reading::Whole) return std::nullopt;
   const QByteArray payload = message.mid(kHeader.size() + kLengthSize);
   if (payload.isEmpty() || !payload.endsWith('\0')) return std::nullopt;
-  QList<QByteArray> arguments = payload.split('\0');
-  arguments.removeLast();
-  return arguments;
+  QList<QByteArray> fields = payload.split('\0');
+  fields.removeLast();
+  // The display's two fields and at least the program path.
+  if (fields.size() < 3) return std::nullopt;
+  Request request;
+  request.platform = fields.takeFirst();
+  request.display = fields.takeFirst();
+  request.arguments = std::move(fields);
+  return request;
 }
 
-bool handOver(const QByteArray& socketPath, const QList<QByteArray>& arguments, std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  const QByteArray message = encode(arguments);
+Result handOver(const QByteArray& socketPath, const Request& request, const Wait& wait) {
+  const auto begun = std::chrono::steady_clock::now();
+  auto deadline = begun + wait.bound;
+  const auto latest = begun + std::max(wait.bound, wait.longest);
+  const QByteArray message = encode(request);
   sockaddr_un address{};
-  if (check(message) != Reading::Whole || !fillAddress(address, socketPath) || checkFolder(socketPath) != 0) {
-    return false;
+  if (check(message) != Reading::Whole || !fillAddress(address, socketPath)) return {Outcome::Failed};
+  if (const int error = settleFolder(socketPath); error != 0) {
+    if (error == ENOENT) return {Outcome::NobodyListens};
+    if (error == ELOOP || error == ENOTDIR || error == EPERM) return {Outcome::FolderRefused, error};
+    return {Outcome::Failed, error};
   }
   FileDescriptor socket = FileDescriptor::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  if (!socket.isOpen()) return false;
+  if (!socket.isOpen()) return {Outcome::Failed};
   // A listener whose queue is full (many starts at once, or one that is
   // stopped) refuses with EAGAIN: tried again until the bound.
   while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN || millisecondsLeft(deadline) == 0) return false;
-    ::poll(nullptr, 0, std::min(10, millisecondsLeft(deadline)));
+    switch (errno) {
+      case EINTR:
+        continue;
+      case ENOENT:
+        return {Outcome::NobodyListens};
+      case ECONNREFUSED:
+        return {Outcome::Gone};
+      case EAGAIN:
+        if (millisecondsLeft(deadline) == 0) return {Outcome::NoAnswer};
+        ::poll(nullptr, 0, std::min(10, millisecondsLeft(deadline)));
+        continue;
+      default:
+        return {Outcome::Failed};
+    }
   }
   // The command line goes to nobody but the user's own process.
-  if (peerUser(socket.get()) != ::geteuid()) return false;
+  if (peerUser(socket.get()) != ::geteuid()) return {Outcome::OtherUser};
   qsizetype written = 0;
   while (written < message.size()) {
     const ssize_t sent = ::send(socket.get(), message.constData() + written, static_cast<size_t>(message.size() - written),
@@ -177,43 +216,76 @@ bool handOver(const QByteArray& socketPath, const QList<QByteArray>& arguments, 
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && errno == EAGAIN && waitFor(socket.get(), POLLOUT, deadline)) continue;
-    return false;
+    if (sent < 0 && errno == EAGAIN) {
+      if (waitFor(socket.get(), POLLOUT, deadline)) continue;
+      return {Outcome::NoAnswer};
+    }
+    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return {Outcome::Dropped};
+    return {Outcome::Failed};
   }
   for (;;) {
-    if (!waitFor(socket.get(), POLLIN, deadline)) return false;
+    if (!waitFor(socket.get(), POLLIN, deadline)) {
+      // Past the bound only while the listener's process is known to work
+      // on (it is still starting, say), a little at a time.
+      const auto now = std::chrono::steady_clock::now();
+      if (!wait.longer || now >= latest || !wait.longer()) return {Outcome::NoAnswer};
+      deadline = std::min(now + std::chrono::milliseconds(100), latest);
+      continue;
+    }
     char answer = 0;
     const ssize_t read = ::recv(socket.get(), &answer, 1, 0);
     if (read < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return read == 1 && answer == kTaken;
+    if (read == 1) return {answer == kTaken ? Outcome::Taken : Outcome::NotTaken};
+    if (read == 0) return {Outcome::NotTaken};
+    // Reset: the listener stopped listening with this start still in its
+    // queue, or closed it unread.
+    return {errno == ECONNRESET ? Outcome::Gone : Outcome::Failed};
   }
 }
 
-}  // namespace HandOverSocket
+namespace {
 
-struct HandOverListener::Peer {
-  FileDescriptor socket;
-  QByteArray received;
-  QSocketNotifier* notifier = nullptr;
-};
+// Removes the sockets that processes which ended left in `folder` under the
+// temporary names of `name` ("<name>.<pid>"): a crash between a listener's
+// bind and its rename leaves one there for good.
+void removeLeftTemporaries(const QByteArray& folder, const QByteArray& name) {
+  DIR* listing = ::opendir(folder.constData());
+  if (!listing) return;
+  const QByteArray prefix = name + '.';
+  while (const dirent* entry = ::readdir(listing)) {
+    const QByteArray entryName(entry->d_name);
+    if (!entryName.startsWith(prefix)) continue;
+    bool number = false;
+    const qint64 pid = entryName.mid(prefix.size()).toLongLong(&number);
+    if (!number || pid <= 0 || pid == ::getpid()) continue;
+    // Only where that process has ended: a living one may be making its
+    // listener right now.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(status.st_mode) ||
+        status.st_uid != ::geteuid()) {
+      continue;
+    }
+    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
 
-HandOverListener::HandOverListener(QByteArray socketPath, Handler handler, std::optional<uid_t> user, QObject* parent)
-    : QObject(parent), m_path(std::move(socketPath)), m_handler(std::move(handler)), m_user(user.value_or(::geteuid())) {
+}  // namespace
+
+Listening::Listening(const QByteArray& socketPath) : m_path(socketPath) {
   sockaddr_un address{};
   const QByteArray temporary = m_path + '.' + QByteArray::number(::getpid());
-  if (!HandOverSocket::fillAddress(address, temporary)) {
+  if (!fillAddress(address, temporary)) {
     m_error = ENAMETOOLONG;
     return;
   }
-  if ((m_error = HandOverSocket::prepareFolder(m_path)) != 0) return;
+  if ((m_error = prepareFolder(m_path)) != 0) return;
   FileDescriptor socket = FileDescriptor::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
   if (!socket.isOpen()) {
     m_error = errno;
     return;
   }
-  // Made under a name of its own and then moved over the socket's name: a
-  // socket left there by a Kivo that ended is replaced in one step, and a
-  // start never finds the name without a listener behind it meanwhile.
   ::unlink(temporary.constData());
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
       ::chmod(temporary.constData(), 0600) != 0 || ::listen(socket.get(), 64) != 0 ||
@@ -224,13 +296,83 @@ HandOverListener::HandOverListener(QByteArray socketPath, Handler handler, std::
   }
   struct stat status {};
   if (::lstat(m_path.constData(), &status) == 0) {
+    m_named = true;
     m_device = status.st_dev;
     m_inode = status.st_ino;
   }
   m_socket = std::move(socket);
-  m_notifier = new QSocketNotifier(m_socket.get(), QSocketNotifier::Read, this);
-  connect(m_notifier, &QSocketNotifier::activated, this, [this] { acceptPeers(); });
+  const qsizetype slash = m_path.lastIndexOf('/');
+  removeLeftTemporaries(folderOf(m_path), m_path.mid(slash + 1));
 }
+
+Listening::~Listening() {
+  m_socket.reset();
+  removeName();
+}
+
+Listening::Listening(Listening&& other) noexcept
+    : m_path(std::move(other.m_path)),
+      m_socket(std::move(other.m_socket)),
+      m_error(other.m_error),
+      m_named(std::exchange(other.m_named, false)),
+      m_device(other.m_device),
+      m_inode(other.m_inode) {}
+
+Listening& Listening::operator=(Listening&& other) noexcept {
+  if (this == &other) return *this;
+  m_socket.reset();
+  removeName();
+  m_path = std::move(other.m_path);
+  m_socket = std::move(other.m_socket);
+  m_error = other.m_error;
+  m_named = std::exchange(other.m_named, false);
+  m_device = other.m_device;
+  m_inode = other.m_inode;
+  return *this;
+}
+
+void Listening::stop() {
+  m_socket.reset();
+}
+
+void Listening::removeName() {
+  if (!std::exchange(m_named, false)) return;
+  struct stat status {};
+  if (::lstat(m_path.constData(), &status) == 0 && status.st_dev == m_device && status.st_ino == m_inode) {
+    ::unlink(m_path.constData());
+  }
+}
+
+}  // namespace HandOverSocket
+
+struct HandOverListener::Peer {
+  FileDescriptor socket;
+  QByteArray received;
+  QSocketNotifier* notifier = nullptr;
+  quint64 order = 0;
+};
+
+HandOverListener::HandOverListener(HandOverSocket::Listening listening, Handler handler, std::optional<uid_t> user,
+                                   QObject* parent)
+    : QObject(parent),
+      m_listening(std::move(listening)),
+      m_handler(std::move(handler)),
+      m_user(user.value_or(::geteuid())) {
+  if (!m_listening.isOpen()) return;
+  m_notifier = new QSocketNotifier(m_listening.descriptor(), QSocketNotifier::Read, this);
+  connect(m_notifier, &QSocketNotifier::activated, this, [this] { acceptPeers(); });
+  m_resume = new QTimer(this);
+  m_resume->setSingleShot(true);
+  m_resume->setInterval(kAcceptPause);
+  connect(m_resume, &QTimer::timeout, this, [this] {
+    m_paused = false;
+    if (m_notifier) m_notifier->setEnabled(true);
+  });
+}
+
+HandOverListener::HandOverListener(const QByteArray& socketPath, Handler handler, std::optional<uid_t> user,
+                                   QObject* parent)
+    : HandOverListener(HandOverSocket::Listening(socketPath), std::move(handler), user, parent) {}
 
 HandOverListener::~HandOverListener() {
   close();
@@ -242,41 +384,61 @@ void HandOverListener::close() {
     m_notifier->deleteLater();
     m_notifier = nullptr;
   }
+  if (m_resume) m_resume->stop();
+  m_paused = false;
   for (const int descriptor : m_peers.keys()) dropPeer(descriptor);
-  if (!m_socket.isOpen()) return;
-  // Only the socket this listener made: another Kivo may have put its own
-  // in its place since.
-  struct stat status {};
-  if (::lstat(m_path.constData(), &status) == 0 && status.st_dev == m_device && status.st_ino == m_inode) {
-    ::unlink(m_path.constData());
-  }
-  m_socket.reset();
+  m_listening.stop();
 }
 
 void HandOverListener::acceptPeers() {
-  while (m_peers.size() < kPeerLimit) {
-    FileDescriptor peerSocket(::accept4(m_socket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+  // A round of peers at most per turn of the event loop, so that a flood of
+  // connections never holds the windows up: the notifier calls again for
+  // the rest.
+  for (int round = 0; round < kPeerLimit && m_listening.isOpen(); ++round) {
+    FileDescriptor peerSocket(
+        ::accept4(m_listening.descriptor(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!peerSocket.isOpen()) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      // No descriptor (or memory) for it: the peer stays in the queue, and
+      // the notifier, which would call again at once, waits a moment.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) pauseAccepting();
       return;
     }
     // Another user's process is never heard, whatever it says.
     if (HandOverSocket::peerUser(peerSocket.get()) != m_user) continue;
+    // Full: the peer heard longest without finishing its message goes, so
+    // that peers that hold on (idle ones, a start stopped with Ctrl+Z) never
+    // keep a start out.
+    if (m_peers.size() >= kPeerLimit) {
+      auto oldest = m_peers.cbegin();
+      for (auto peer = m_peers.cbegin(); peer != m_peers.cend(); ++peer) {
+        if (peer.value()->order < oldest.value()->order) oldest = peer;
+      }
+      dropPeer(oldest.key());
+    }
     auto peer = std::make_shared<Peer>();
     const int descriptor = peerSocket.get();
     peer->socket = std::move(peerSocket);
+    peer->order = ++m_accepted;
     peer->notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
     connect(peer->notifier, &QSocketNotifier::activated, this, [this, descriptor] { readPeer(descriptor); });
     // A peer that never finishes its message is let go.
-    QTimer::singleShot(kPeerPatience, peer->notifier, [this, descriptor, kept = std::weak_ptr<Peer>(peer)] {
+    QTimer::singleShot(m_patience, peer->notifier, [this, descriptor, kept = std::weak_ptr<Peer>(peer)] {
       if (const std::shared_ptr<Peer> waiting = kept.lock(); waiting && m_peers.value(descriptor) == waiting) {
         dropPeer(descriptor);
       }
     });
     m_peers.insert(descriptor, std::move(peer));
+    // A start writes its message as it connects: it is usually whole by now.
+    readPeer(descriptor);
   }
-  // Full: the rest wait in the queue until a peer goes.
-  if (m_notifier) m_notifier->setEnabled(false);
+}
+
+void HandOverListener::pauseAccepting() {
+  if (!m_notifier || !m_resume) return;
+  m_paused = true;
+  m_notifier->setEnabled(false);
+  m_resume->start();
 }
 
 void HandOverListener::readPeer(int descriptor) {
@@ -312,8 +474,8 @@ void HandOverListener::readPeer(int descriptor) {
       dropPeer(descriptor);
       return;
     }
-    const std::optional<QList<QByteArray>> arguments = HandOverSocket::decode(peer->received);
-    const bool taken = arguments && m_handler && m_handler(*arguments);
+    const std::optional<HandOverSocket::Request> request = HandOverSocket::decode(peer->received);
+    const bool taken = request && m_handler && m_handler(*request);
     // The handler may have closed the listener meanwhile.
     if (taken && m_peers.value(descriptor) == peer) {
       const char answer = HandOverSocket::kTaken;
@@ -330,6 +492,4 @@ void HandOverListener::dropPeer(int descriptor) {
   peer->notifier->setEnabled(false);
   peer->notifier->deleteLater();
   peer->socket.reset();
-  // Room again for the peers waiting in the queue.
-  if (m_notifier && m_socket.isOpen()) m_notifier->setEnabled(true);
 }

@@ -6,11 +6,12 @@
 // and no session bus is needed.
 //
 // One exchange per connection: the start writes one message (the header
-// line, the length of what follows as four bytes, big-endian, and the
-// arguments, each ended by a NUL byte), and the running Kivo answers with
-// one byte once its main thread has taken the request on, then closes.
-// No answer, a refusal or a closed connection all mean the same to the
-// start: nobody took it, and it goes on by itself.
+// line, the length of what follows as four bytes, big-endian, and its
+// fields, each ended by a NUL byte: the platform and the display its windows
+// would show on, then its arguments), and the running Kivo answers with one
+// byte once its main thread has taken the request on, then closes. No
+// answer, a refusal or a closed connection all mean the same to the start:
+// nobody took it, and it goes on by itself.
 //
 // The care is the profile lock's: only a peer of the listener's own user is
 // heard (SO_PEERCRED on every connection, both ways), a message over
@@ -41,7 +42,8 @@ namespace HandOverSocket {
 
 // The largest message, header included.
 inline constexpr qsizetype kMessageLimit = 64 * 1024;
-// How long a start waits, all steps together (connect, write, the answer).
+// How long a start waits, all steps together (connect, write, the answer),
+// unless its listener's process is known to run (Wait::longer).
 inline constexpr std::chrono::milliseconds kAnswerBound{2000};
 // The byte that says the request was taken.
 inline constexpr char kTaken = '1';
@@ -53,86 +55,193 @@ inline constexpr char kTaken = '1';
 // kept as written. Empty when the runtime folder is not an absolute path or
 // the path would not fit a socket address.
 QByteArray pathFor(const QByteArray& runtimeFolder, const QByteArray& profileFolder);
+// The folder the socket at `socketPath` lies in.
+QByteArray folderOf(const QByteArray& socketPath);
 
-// Makes the socket's folder when it is missing (0700) and checks it: a
-// folder, no link, owned by this process's user and reachable by nobody
-// else. Returns 0 or the errno value of what does not hold (EPERM for a
-// folder of another user or one open to others).
+// Makes the socket's folder when it is missing (0700) and settles it: it
+// must be a folder, no link, owned by this process's user; one of the
+// user's own that others may reach is closed to them (0700). Returns 0 or
+// the errno value of what does not hold: ELOOP for a symbolic link, ENOTDIR
+// for something else that is no folder, EPERM for another user's folder,
+// or the failure of a step (EACCES where it cannot be made, say).
 int prepareFolder(const QByteArray& socketPath);
-// The same check without making anything.
-int checkFolder(const QByteArray& socketPath);
+// The same without making it: ENOENT when it is missing.
+int settleFolder(const QByteArray& socketPath);
 
-// The message that carries `arguments` (the program path first).
-QByteArray encode(const QList<QByteArray>& arguments);
+// What a start hands over: where its windows would show
+// (DisplayPlatform::Display's two texts) and its arguments (the program path
+// first, as main received them).
+struct Request {
+  QByteArray platform;
+  QByteArray display;
+  QList<QByteArray> arguments;
+  bool operator==(const Request&) const = default;
+};
+
+// The message that carries `request`.
+QByteArray encode(const Request& request);
 
 // What a message received so far is: not whole yet, whole, or refused (a
 // header that is not ours, a length over the limit, more bytes than it
 // announced).
 enum class Reading { Incomplete, Whole, Refused };
 Reading check(const QByteArray& received);
-// The arguments of a whole message; none when it is malformed (no
-// arguments, an argument not ended by NUL, anything else check() refuses).
-std::optional<QList<QByteArray>> decode(const QByteArray& message);
+// The request of a whole message; none when it is malformed (fewer fields
+// than the two of the display and the program path, a field not ended by
+// NUL, anything else check() refuses).
+std::optional<Request> decode(const QByteArray& message);
 
-// Hands `arguments` to the listener at `socketPath`: true once it answered
-// that it took them, within `bound` in all. False at once when nothing
-// listens there, when the folder or the listener belongs to another user,
-// and after `bound` when the listener does not answer.
-bool handOver(const QByteArray& socketPath, const QList<QByteArray>& arguments,
-              std::chrono::milliseconds bound = kAnswerBound);
+// How a hand-over ended, as the start sees it.
+enum class Outcome {
+  Taken,          // the running Kivo took the request
+  NotTaken,       // it heard the start and did not take it (another
+                  // display, a line it does not follow, a quit under way)
+  Gone,           // a socket without a listener behind it, or one that
+                  // stopped listening while the start waited: the Kivo that
+                  // made it ended or has begun to quit
+  NobodyListens,  // no socket (nor folder) there: no Kivo listens yet
+  Dropped,        // the listener let the start go before its message was
+                  // whole (it was full, or the start was slow)
+  NoAnswer,       // no answer within the bound: a Kivo stopped or busy
+  FolderRefused,  // the socket's folder is none of the user's own (a link,
+                  // no folder, another user's): see Result::error
+  OtherUser,      // the listener is another user's process
+  Failed,         // anything else (no socket could be made)
+};
+struct Result {
+  Outcome outcome = Outcome::Failed;
+  // For FolderRefused: settleFolder's errno value.
+  int error = 0;
+};
+
+// How long a start waits for its answer: `bound`, and past it, for as long
+// as `longer` says so (its listener's process runs and is not stopped), up
+// to `longest` from the start of the hand-over.
+struct Wait {
+  std::chrono::milliseconds bound = kAnswerBound;
+  std::function<bool()> longer;
+  std::chrono::milliseconds longest{0};
+};
+
+// Hands `request` to the listener at `socketPath`: Taken once it answered
+// that it took it; at once the other outcomes where nothing listens, the
+// folder or the listener belongs to another user, or the listener closed;
+// NoAnswer after `wait` runs out.
+Result handOver(const QByteArray& socketPath, const Request& request, const Wait& wait = {});
+
+// A socket that listens at a path, made before anyone hears it: the peers
+// that connect meanwhile wait in its queue until a HandOverListener takes
+// it over and hears them. Made under a name of its own ("<path>.<pid>") and
+// then moved over the path: a socket left there by a Kivo that ended is
+// replaced in one step, and a start never finds the name without a
+// listener behind it meanwhile. The sockets that crashed processes left
+// under such names of their own are removed.
+class Listening {
+public:
+  Listening() = default;
+  // Listens at `socketPath` (prepareFolder first). See error().
+  explicit Listening(const QByteArray& socketPath);
+  // Closes the socket and removes its name, when the name is still this
+  // socket's (another Kivo may have put its own in its place since).
+  ~Listening();
+  Listening(Listening&& other) noexcept;
+  Listening& operator=(Listening&& other) noexcept;
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+
+  bool isOpen() const { return m_socket.isOpen(); }
+  int descriptor() const { return m_socket.get(); }
+  // The errno value of the step that failed (prepareFolder's for the
+  // folder); 0 while it listens.
+  int error() const { return m_error; }
+  const QByteArray& path() const { return m_path; }
+
+  // Stops listening: the peers still in the queue are turned away, and the
+  // name stays, with nobody behind it, until this goes, so that a start
+  // learns at once that this Kivo takes nothing any more (Outcome::Gone)
+  // rather than that none listens yet.
+  void stop();
+
+private:
+  void removeName();
+
+  QByteArray m_path;
+  FileDescriptor m_socket;
+  int m_error = 0;
+  // The socket file this made, to remove it and no other.
+  bool m_named = false;
+  dev_t m_device = 0;
+  ino_t m_inode = 0;
+};
 
 }  // namespace HandOverSocket
 
-// The running Kivo's end: listens at a socket path, hears the peers of one
-// user, reads their messages without blocking, gives each whole message to
-// its handler on the thread it lives on (the main thread) and answers the
-// peer only when the handler took it. A message whose peer has stopped
+// The running Kivo's end: hears the peers of one user at a listening
+// socket, reads their messages without blocking, gives each whole request
+// to its handler on the thread it lives on (the main thread) and answers the
+// peer only when the handler took it. A request whose peer has stopped
 // waiting by the time it is read (its start gave up and went on by itself)
-// goes unheard. Closing (or destroying) it removes the
-// socket it made; a peer still waiting then hears nothing.
+// goes unheard. When it cannot take a connection for want of descriptors, it
+// stops accepting for a moment rather than trying again at once. Closing it
+// stops listening (Listening::stop); destroying it removes the socket's name.
 class HandOverListener : public QObject {
   Q_OBJECT
 
 public:
   // Returns whether the request was taken.
-  using Handler = std::function<bool(const QList<QByteArray>& arguments)>;
-  // How long one peer may take to send its message.
-  static constexpr std::chrono::milliseconds kPeerPatience{5000};
-  // How many peers are heard at once; more wait in the socket's queue.
+  using Handler = std::function<bool(const HandOverSocket::Request& request)>;
+  // How long one peer may take to send its message: well within a start's
+  // bound, so that a peer that never finishes cannot outlast the starts
+  // waiting behind it.
+  static constexpr std::chrono::milliseconds kPeerPatience{1000};
+  static_assert(kPeerPatience < HandOverSocket::kAnswerBound);
+  // How many peers are heard at once; one more takes the place of the one
+  // heard longest.
   static constexpr int kPeerLimit = 16;
+  // How long accepting pauses when the process or the system has no
+  // descriptor left.
+  static constexpr std::chrono::milliseconds kAcceptPause{250};
 
-  // Listens at `socketPath` (prepareFolder first; a socket already there is
-  // replaced), hearing peers of the user `user` only (this process's by
-  // default). See error() for whether it listens.
-  HandOverListener(QByteArray socketPath, Handler handler, std::optional<uid_t> user = std::nullopt,
+  // Hears the peers of the user `user` only (this process's by default) at
+  // `listening`, or at a new Listening at `socketPath`. See error() for
+  // whether it listens.
+  HandOverListener(HandOverSocket::Listening listening, Handler handler, std::optional<uid_t> user = std::nullopt,
+                   QObject* parent = nullptr);
+  HandOverListener(const QByteArray& socketPath, Handler handler, std::optional<uid_t> user = std::nullopt,
                    QObject* parent = nullptr);
   ~HandOverListener() override;
 
-  bool listening() const { return m_socket.isOpen(); }
+  bool listening() const { return m_listening.isOpen(); }
   // The errno value of the step that failed; 0 while it listens.
-  int error() const { return m_error; }
-  const QByteArray& path() const { return m_path; }
+  int error() const { return m_listening.error(); }
+  const QByteArray& path() const { return m_listening.path(); }
   // The peers being heard now.
   qsizetype peerCount() const { return m_peers.size(); }
+  // True while accepting pauses for want of descriptors.
+  bool acceptPaused() const { return m_paused; }
+  // The patience given to the peers accepted from now on (kPeerPatience
+  // unless a test sets its own).
+  void setPeerPatience(std::chrono::milliseconds patience) { m_patience = patience; }
 
-  // Stops listening at once: the socket goes, and peers not yet answered
-  // are closed unanswered.
+  // Stops listening at once (Listening::stop): peers not yet answered are
+  // closed unanswered, and the socket's name stays until this goes.
   void close();
 
 private:
   struct Peer;
   void acceptPeers();
+  void pauseAccepting();
   void readPeer(int descriptor);
   void dropPeer(int descriptor);
 
-  QByteArray m_path;
+  HandOverSocket::Listening m_listening;
   Handler m_handler;
   uid_t m_user;
-  FileDescriptor m_socket;
   QSocketNotifier* m_notifier = nullptr;
-  // The socket file this listener made, to remove it and no other.
-  dev_t m_device = 0;
-  ino_t m_inode = 0;
+  QTimer* m_resume = nullptr;
+  bool m_paused = false;
+  std::chrono::milliseconds m_patience = kPeerPatience;
   QHash<int, std::shared_ptr<Peer>> m_peers;
-  int m_error = 0;
+  // The order in which the peers were accepted.
+  quint64 m_accepted = 0;
 };

@@ -1,20 +1,26 @@
 #include "platform/hand_over_socket.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/event_wait.h"
 #include "platform/file_descriptor.h"
@@ -24,10 +30,18 @@ namespace {
 
 constexpr std::chrono::milliseconds kWatchdog{60'000};
 
+using HandOverSocket::Outcome;
 using HandOverSocket::Reading;
+using HandOverSocket::Request;
 
+Request request(QList<QByteArray> arguments, QByteArray platform = "xcb", QByteArray display = "x11 :0.0") {
+  return {std::move(platform), std::move(display), std::move(arguments)};
+}
+
+// The header and the length field announcing `length` bytes.
 QByteArray withLength(quint32 length) {
-  QByteArray bytes = HandOverSocket::encode({}).left(HandOverSocket::encode({}).size() - 4);
+  const QByteArray empty = HandOverSocket::encode({});
+  QByteArray bytes = empty.left(empty.size() - 4 - 2);
   bytes += static_cast<char>((length >> 24) & 0xff);
   bytes += static_cast<char>((length >> 16) & 0xff);
   bytes += static_cast<char>((length >> 8) & 0xff);
@@ -35,17 +49,17 @@ QByteArray withLength(quint32 length) {
   return bytes;
 }
 
-TEST(HandOverMessageTest, CarriesEveryArgumentByteForByte) {
-  const QList<QList<QByteArray>> lines = {
-      {"/usr/bin/kivo"},
-      {"kivo", "https://example.org/?q=a b", "--devtools"},
-      {"kivo", "", "--", "-not-an-option"},
-      {"kivo", "/home/\xff\xfe/sayfa.html", "şafak"},
+TEST(HandOverMessageTest, CarriesTheDisplayAndEveryArgumentByteForByte) {
+  const Request requests[] = {
+      request({"/usr/bin/kivo"}),
+      request({"kivo", "https://example.org/?q=a b", "--devtools"}, "offscreen", ""),
+      request({"kivo", "", "--", "-not-an-option"}, "wayland;xcb", "wayland wayland-0;x11 :1.0"),
+      request({"kivo", "/home/\xff\xfe/sayfa.html", "şafak"}, "", ""),
   };
-  for (const QList<QByteArray>& arguments : lines) {
-    const QByteArray message = HandOverSocket::encode(arguments);
+  for (const Request& sent : requests) {
+    const QByteArray message = HandOverSocket::encode(sent);
     EXPECT_EQ(HandOverSocket::check(message), Reading::Whole);
-    EXPECT_EQ(HandOverSocket::decode(message), arguments);
+    EXPECT_EQ(HandOverSocket::decode(message), sent);
     // Every part of it, as it arrives, waits for the rest.
     for (qsizetype size = 0; size < message.size(); ++size) {
       EXPECT_EQ(HandOverSocket::check(message.left(size)), Reading::Incomplete) << size;
@@ -54,35 +68,37 @@ TEST(HandOverMessageTest, CarriesEveryArgumentByteForByte) {
 }
 
 TEST(HandOverMessageTest, RefusesWhatIsNotOneWellFormedMessageWithinTheLimit) {
-  const QByteArray good = HandOverSocket::encode({"kivo", "page"});
-  QByteArray unterminated = withLength(4) + "kivo";
+  const QByteArray good = HandOverSocket::encode(request({"kivo", "page"}));
   QByteArray otherHeader = good;
   otherHeader[0] = 'K';
   const qsizetype header = withLength(0).size();
+  const QByteArray fields = QByteArray("xcb\0x11 :0.0\0", 13);
   struct Case {
     const char* what;
     QByteArray message;
     Reading reading;
+    bool decoded;
   };
   const Case cases[] = {
-      {"another header", otherHeader, Reading::Refused},
-      {"another header, cut short", QByteArray("GET / HTTP"), Reading::Refused},
-      {"more than it announced", good + "x", Reading::Refused},
-      {"no arguments", withLength(0), Reading::Whole},
-      {"an argument without its end", unterminated, Reading::Whole},
-      {"a length over the limit, before its bytes", withLength(HandOverSocket::kMessageLimit), Reading::Refused},
-      {"the largest length", withLength(0xffffffff), Reading::Refused},
-      {"exactly the limit", withLength(static_cast<quint32>(HandOverSocket::kMessageLimit - header)) +
-                                QByteArray(HandOverSocket::kMessageLimit - header - 1, 'a') + '\0',
-       Reading::Whole},
+      {"another header", otherHeader, Reading::Refused, false},
+      {"another header, cut short", QByteArray("GET / HTTP"), Reading::Refused, false},
+      {"more than it announced", good + "x", Reading::Refused, false},
+      {"no fields", withLength(0), Reading::Whole, false},
+      {"a field without its end", withLength(4) + "kivo", Reading::Whole, false},
+      {"arguments without the display", withLength(5) + QByteArray("kivo\0", 5), Reading::Whole, false},
+      {"the display without the program", withLength(static_cast<quint32>(fields.size())) + fields, Reading::Whole,
+       false},
+      {"a length over the limit, before its bytes", withLength(HandOverSocket::kMessageLimit), Reading::Refused,
+       false},
+      {"the largest length", withLength(0xffffffff), Reading::Refused, false},
+      {"exactly the limit",
+       withLength(static_cast<quint32>(HandOverSocket::kMessageLimit - header)) + fields +
+           QByteArray(HandOverSocket::kMessageLimit - header - fields.size() - 1, 'a') + '\0',
+       Reading::Whole, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HandOverSocket::check(c.message), c.reading) << c.what;
-    if (QByteArray(c.what) != "exactly the limit") {
-      EXPECT_EQ(HandOverSocket::decode(c.message), std::nullopt) << c.what;
-    } else {
-      EXPECT_NE(HandOverSocket::decode(c.message), std::nullopt) << c.what;
-    }
+    EXPECT_EQ(HandOverSocket::decode(c.message).has_value(), c.decoded) << c.what;
   }
 }
 
@@ -111,17 +127,22 @@ TEST(HandOverPathTest, OneSocketForEverySpellingOfAProfile) {
 struct RuntimeFolder {
   SocketFolder folder;
   QByteArray socket = HandOverSocket::pathFor(QFile::encodeName(folder.path()), "/profile");
+  QByteArray kivoFolder() const { return HandOverSocket::folderOf(socket); }
 };
 
-// Hands `arguments` over on a thread of its own while the main thread runs
-// its events, as the listener's process would; the start's answer.
-bool handOverWhileServing(const QByteArray& socket, const QList<QByteArray>& arguments) {
-  std::atomic<int> answer{-1};
-  std::thread start([&] { answer = HandOverSocket::handOver(socket, arguments) ? 1 : 0; });
-  const bool ended = runEventsUntil([&] { return answer >= 0; }, kWatchdog);
+// Hands `sent` over on a thread of its own while the main thread runs its
+// events, as the listener's process would; how it ended.
+Outcome handOverWhileServing(const QByteArray& socket, const Request& sent,
+                             const HandOverSocket::Wait& wait = {}) {
+  std::atomic<bool> ended{false};
+  HandOverSocket::Result result;
+  std::thread start([&] {
+    result = HandOverSocket::handOver(socket, sent, wait);
+    ended = true;
+  });
+  EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
   start.join();
-  EXPECT_TRUE(ended);
-  return answer == 1;
+  return result.outcome;
 }
 
 // Connects to `socket` as a start does, without the start's rules.
@@ -134,38 +155,89 @@ FileDescriptor connectTo(const QByteArray& socket) {
   return descriptor;
 }
 
+// Binds a socket at `path` and closes it: a name with nobody behind it.
+void leaveSocketAt(const QByteArray& path) {
+  FileDescriptor left = FileDescriptor::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  ASSERT_EQ(::bind(left.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+}
+
+// True once the listener has closed `peer`: end of file, or a reset for a
+// peer closed with bytes unread.
+bool closedByListener(const FileDescriptor& peer) {
+  char byte = 0;
+  const ssize_t read = ::recv(peer.get(), &byte, 1, MSG_DONTWAIT);
+  return read == 0 || (read < 0 && errno == ECONNRESET);
+}
+
 TEST(HandOverListenerTest, TheStartHearsThatItsLineWasTakenOnlyWhenItWas) {
   const RuntimeFolder runtime;
-  QList<QList<QByteArray>> heard;
+  QList<Request> heard;
   bool take = true;
-  HandOverListener listener(runtime.socket, [&](const QList<QByteArray>& arguments) {
-    heard.append(arguments);
+  HandOverListener listener(runtime.socket, [&](const Request& received) {
+    heard.append(received);
     return take;
   });
   ASSERT_TRUE(listener.listening()) << listener.error();
   struct stat status {};
-  ASSERT_EQ(::lstat(runtime.folder.filePath(QStringLiteral("kivo")).toLocal8Bit().constData(), &status), 0);
+  ASSERT_EQ(::lstat(runtime.kivoFolder().constData(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700u);
-  EXPECT_TRUE(handOverWhileServing(runtime.socket, {"kivo", "https://example.org/"}));
+  EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "https://example.org/"})), Outcome::Taken);
   take = false;
-  EXPECT_FALSE(handOverWhileServing(runtime.socket, {"kivo", "--snapshot", "a.png"}));
-  EXPECT_EQ(heard, (QList<QList<QByteArray>>{{"kivo", "https://example.org/"}, {"kivo", "--snapshot", "a.png"}}));
-  // Closed, it hears nobody, and its socket is gone.
-  listener.close();
+  EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "--snapshot", "a.png"}, "offscreen", "")),
+            Outcome::NotTaken);
+  EXPECT_EQ(heard, (QList<Request>{request({"kivo", "https://example.org/"}),
+                                   request({"kivo", "--snapshot", "a.png"}, "offscreen", "")}));
+}
+
+// A Kivo that begins to quit closes its listener: a start that waits in its
+// queue learns it at once, and so does every start after it while the
+// socket's name stays; once the listener is gone, nothing listens there.
+TEST(HandOverListenerTest, AClosedListenerSendsEveryStartOnAtOnce) {
+  const RuntimeFolder runtime;
+  bool heard = false;
+  auto listener = std::make_unique<HandOverListener>(runtime.socket, [&](const Request&) { return heard = true; });
+  ASSERT_TRUE(listener->listening());
+  // The start waits past its bound for as long as it is told to; the main
+  // thread, busy, hears nobody meanwhile, then closes the listener.
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> ended{false};
+  HandOverSocket::Result queued;
+  std::thread start([&] {
+    queued = HandOverSocket::handOver(runtime.socket, request({"kivo", "page"}),
+                                      {std::chrono::milliseconds(10), [&] { return waiting = true; }, kWatchdog});
+    ended = true;
+  });
+  const auto watchdog = std::chrono::steady_clock::now() + kWatchdog;
+  while (!waiting && std::chrono::steady_clock::now() < watchdog) std::this_thread::yield();
+  ASSERT_TRUE(waiting);
+  listener->close();
+  EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
+  start.join();
+  EXPECT_EQ(queued.outcome, Outcome::Gone);
+  EXPECT_TRUE(QFile::exists(QFile::decodeName(runtime.socket)));
+  EXPECT_EQ(HandOverSocket::handOver(runtime.socket, request({"kivo"})).outcome, Outcome::Gone);
+  listener.reset();
   EXPECT_FALSE(QFile::exists(QFile::decodeName(runtime.socket)));
-  EXPECT_FALSE(HandOverSocket::handOver(runtime.socket, {"kivo"}));
-  EXPECT_EQ(heard.size(), 2);
+  EXPECT_EQ(HandOverSocket::handOver(runtime.socket, request({"kivo"})).outcome, Outcome::NobodyListens);
+  EXPECT_FALSE(heard);
 }
 
 TEST(HandOverListenerTest, TwoStartsAtOnceAreBothTaken) {
   const RuntimeFolder runtime;
   int heard = 0;
-  HandOverListener listener(runtime.socket, [&](const QList<QByteArray>&) { return ++heard > 0; });
+  HandOverListener listener(runtime.socket, [&](const Request&) { return ++heard > 0; });
   ASSERT_TRUE(listener.listening());
   std::atomic<int> taken{0};
   std::atomic<int> ended{0};
-  std::thread first([&] { taken += HandOverSocket::handOver(runtime.socket, {"kivo", "a"}); ++ended; });
-  std::thread second([&] { taken += HandOverSocket::handOver(runtime.socket, {"kivo", "b"}); ++ended; });
+  const auto hand = [&](const QByteArray& page) {
+    taken += HandOverSocket::handOver(runtime.socket, request({"kivo", page})).outcome == Outcome::Taken;
+    ++ended;
+  };
+  std::thread first(hand, QByteArray("a"));
+  std::thread second(hand, QByteArray("b"));
   EXPECT_TRUE(runEventsUntil([&] { return ended == 2; }, kWatchdog));
   first.join();
   second.join();
@@ -173,72 +245,155 @@ TEST(HandOverListenerTest, TwoStartsAtOnceAreBothTaken) {
   EXPECT_EQ(heard, 2);
 }
 
+// Peers made before anyone hears them wait in the socket's queue; the
+// listener that takes the socket over hears them.
+TEST(HandOverListenerTest, PeersThatCameBeforeTheListenerAreHeard) {
+  const RuntimeFolder runtime;
+  HandOverSocket::Listening early(runtime.socket);
+  ASSERT_TRUE(early.isOpen()) << early.error();
+  FileDescriptor peer = connectTo(runtime.socket);
+  ASSERT_EQ(peer.writeAll(HandOverSocket::encode(request({"kivo", "early"}))), 0);
+  QList<Request> heard;
+  HandOverListener listener(std::move(early), [&](const Request& received) {
+    heard.append(received);
+    return true;
+  });
+  EXPECT_TRUE(runEventsUntil([&] { return !heard.isEmpty(); }, kWatchdog));
+  EXPECT_EQ(heard, QList<Request>{request({"kivo", "early"})});
+  char answer = 0;
+  EXPECT_EQ(::recv(peer.get(), &answer, 1, 0), 1);
+  EXPECT_EQ(answer, HandOverSocket::kTaken);
+}
+
 TEST(HandOverListenerTest, AStaleSocketIsReplaced) {
   const RuntimeFolder runtime;
   ASSERT_EQ(HandOverSocket::prepareFolder(runtime.socket), 0);
-  {
-    // A socket whose listener ended: its name stays, nobody listens.
-    FileDescriptor left = FileDescriptor::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, runtime.socket.constData(), static_cast<size_t>(runtime.socket.size()));
-    ASSERT_EQ(::bind(left.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  }
+  // A socket whose listener ended: its name stays, nobody listens.
+  leaveSocketAt(runtime.socket);
   ASSERT_TRUE(QFile::exists(QFile::decodeName(runtime.socket)));
-  EXPECT_FALSE(HandOverSocket::handOver(runtime.socket, {"kivo"})) << "nobody listens: the start goes on at once";
-  HandOverListener listener(runtime.socket, [](const QList<QByteArray>&) { return true; });
+  EXPECT_EQ(HandOverSocket::handOver(runtime.socket, request({"kivo"})).outcome, Outcome::Gone)
+      << "nobody listens: the start goes on at once";
+  HandOverListener listener(runtime.socket, [](const Request&) { return true; });
   ASSERT_TRUE(listener.listening()) << listener.error();
-  EXPECT_TRUE(handOverWhileServing(runtime.socket, {"kivo", "page"}));
+  EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "page"})), Outcome::Taken);
+}
+
+// A crash between a listener's bind and its rename leaves the socket under
+// its temporary name; the next listener removes it, and not one of a
+// process that still runs.
+TEST(HandOverListenerTest, ASocketACrashLeftUnderItsTemporaryNameIsRemoved) {
+  const RuntimeFolder runtime;
+  ASSERT_EQ(HandOverSocket::prepareFolder(runtime.socket), 0);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const QByteArray crashed = runtime.socket + '.' + QByteArray::number(ended);
+  const QByteArray living = runtime.socket + '.' + QByteArray::number(::getppid());
+  leaveSocketAt(crashed);
+  leaveSocketAt(living);
+  HandOverListener listener(runtime.socket, [](const Request&) { return true; });
+  ASSERT_TRUE(listener.listening()) << listener.error();
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(crashed)));
+  EXPECT_TRUE(QFile::exists(QFile::decodeName(living)));
 }
 
 TEST(HandOverListenerTest, APeerOfAnotherUserIsNeverHeard) {
   const RuntimeFolder runtime;
   bool heard = false;
-  HandOverListener listener(runtime.socket, [&](const QList<QByteArray>&) { return heard = true; }, ::geteuid() + 1);
+  HandOverListener listener(runtime.socket, [&](const Request&) { return heard = true; }, ::geteuid() + 1);
   ASSERT_TRUE(listener.listening());
-  EXPECT_FALSE(handOverWhileServing(runtime.socket, {"kivo", "page"}));
+  // Closed unread, before or after the start has written its message.
+  const Outcome outcome = handOverWhileServing(runtime.socket, request({"kivo", "page"}));
+  EXPECT_TRUE(outcome == Outcome::Gone || outcome == Outcome::Dropped) << static_cast<int>(outcome);
   EXPECT_FALSE(heard);
 }
 
-TEST(HandOverListenerTest, AFolderOpenToOthersIsNotUsed) {
-  const RuntimeFolder runtime;
-  ASSERT_EQ(HandOverSocket::prepareFolder(runtime.socket), 0);
-  const QByteArray kivoFolder = QFile::encodeName(runtime.folder.filePath(QStringLiteral("kivo")));
-  ASSERT_EQ(::chmod(kivoFolder.constData(), 0755), 0);
-  HandOverListener listener(runtime.socket, [](const QList<QByteArray>&) { return true; });
-  EXPECT_FALSE(listener.listening());
-  EXPECT_EQ(listener.error(), EPERM);
-  EXPECT_FALSE(HandOverSocket::handOver(runtime.socket, {"kivo"}));
+// The user's own folder, open to others, is closed to them and used; a
+// link, something that is no folder and another user's folder are refused,
+// by the listener and by the start alike.
+TEST(HandOverListenerTest, TheUsersOwnFolderIsClosedToOthersAndNoOtherIsUsed) {
+  struct Case {
+    const char* what;
+    // Puts something in the folder's place; false when the case cannot be
+    // made here.
+    std::function<bool(const RuntimeFolder&)> make;
+    int error;
+  };
+  const Case cases[] = {
+      {"the user's own, open to others",
+       [](const RuntimeFolder& runtime) {
+         return ::mkdir(runtime.kivoFolder().constData(), 0755) == 0 &&
+                ::chmod(runtime.kivoFolder().constData(), 0757) == 0;
+       },
+       0},
+      {"a link to a folder of the user's own",
+       [](const RuntimeFolder& runtime) {
+         const QByteArray real = QFile::encodeName(runtime.folder.filePath(QStringLiteral("real")));
+         return ::mkdir(real.constData(), 0700) == 0 &&
+                ::symlink(real.constData(), runtime.kivoFolder().constData()) == 0;
+       },
+       ELOOP},
+      {"a file",
+       [](const RuntimeFolder& runtime) {
+         return FileDescriptor::open(QFile::decodeName(runtime.kivoFolder()), O_CREAT | O_WRONLY, 0600).isOpen();
+       },
+       ENOTDIR},
+      {"another user's folder",
+       [](const RuntimeFolder& runtime) {
+         return ::geteuid() == 0 && ::mkdir(runtime.kivoFolder().constData(), 0700) == 0 &&
+                ::chown(runtime.kivoFolder().constData(), 65534, 65534) == 0;
+       },
+       EPERM},
+  };
+  for (const Case& c : cases) {
+    const RuntimeFolder runtime;
+    if (!c.make(runtime)) {
+      // Only root can give a folder to another user.
+      EXPECT_STREQ(c.what, "another user's folder");
+      continue;
+    }
+    HandOverListener listener(runtime.socket, [](const Request&) { return true; });
+    EXPECT_EQ(listener.error(), c.error) << c.what;
+    if (c.error == 0) {
+      const auto mode = [&runtime] {
+        struct stat status {};
+        EXPECT_EQ(::lstat(runtime.kivoFolder().constData(), &status), 0);
+        return status.st_mode & 0777;
+      };
+      EXPECT_EQ(mode(), 0700u) << c.what;
+      // Opened to others again while the listener runs: a start closes it.
+      ASSERT_EQ(::chmod(runtime.kivoFolder().constData(), 0755), 0);
+      EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo"})), Outcome::Taken) << c.what;
+      EXPECT_EQ(mode(), 0700u) << c.what;
+    } else {
+      EXPECT_FALSE(listener.listening()) << c.what;
+      const HandOverSocket::Result start = HandOverSocket::handOver(runtime.socket, request({"kivo"}));
+      EXPECT_EQ(start.outcome, Outcome::FolderRefused) << c.what;
+      EXPECT_EQ(start.error, c.error) << c.what;
+    }
+  }
 }
 
 TEST(HandOverListenerTest, AMalformedOrOversizedMessageIsRefusedUnheard) {
   const RuntimeFolder runtime;
   bool heard = false;
-  HandOverListener listener(runtime.socket, [&](const QList<QByteArray>&) { return heard = true; });
+  HandOverListener listener(runtime.socket, [&](const Request&) { return heard = true; });
   ASSERT_TRUE(listener.listening());
   const QByteArray messages[] = {
       QByteArray("GET / HTTP/1.0\r\n\r\n"),
       withLength(HandOverSocket::kMessageLimit),
       withLength(4) + "kivo",
+      withLength(5) + QByteArray("kivo\0", 5),
   };
   for (const QByteArray& message : messages) {
     FileDescriptor peer = connectTo(runtime.socket);
     ASSERT_EQ(peer.writeAll(message), 0);
     // The listener closes the connection without an answer.
-    char answer = 0;
-    ssize_t read = -1;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-      read = ::recv(peer.get(), &answer, 1, 0);
-      done = true;
-    });
-    EXPECT_TRUE(runEventsUntil([&] { return done.load(); }, kWatchdog));
-    reader.join();
-    EXPECT_EQ(read, 0) << message.left(20).toStdString();
+    EXPECT_TRUE(runEventsUntil([&] { return closedByListener(peer); }, kWatchdog)) << message.left(20).toStdString();
   }
   EXPECT_FALSE(heard);
   // It still hears a good one afterwards.
-  EXPECT_TRUE(handOverWhileServing(runtime.socket, {"kivo"}));
+  EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo"})), Outcome::Taken);
 }
 
 // A listener whose thread does not run (a Kivo that is stopped or hangs)
@@ -247,19 +402,136 @@ TEST(HandOverListenerTest, AMalformedOrOversizedMessageIsRefusedUnheard) {
 // start asked for is not done as well.
 TEST(HandOverListenerTest, AListenerThatDoesNotAnswerLetsTheStartGoOn) {
   const RuntimeFolder runtime;
-  QList<QList<QByteArray>> heard;
-  HandOverListener listener(runtime.socket, [&](const QList<QByteArray>& arguments) {
-    heard.append(arguments);
+  QList<Request> heard;
+  HandOverListener listener(runtime.socket, [&](const Request& received) {
+    heard.append(received);
     return true;
   });
   ASSERT_TRUE(listener.listening());
-  EXPECT_FALSE(HandOverSocket::handOver(runtime.socket, {"kivo", "given up"}, std::chrono::milliseconds(100)));
+  bool asked = false;
+  EXPECT_EQ(HandOverSocket::handOver(runtime.socket, request({"kivo", "given up"}),
+                                     {std::chrono::milliseconds(100), [&] { asked = true; return false; }, kWatchdog})
+                .outcome,
+            Outcome::NoAnswer);
+  EXPECT_TRUE(asked) << "past its bound the start waits only while it is told to";
   EXPECT_TRUE(heard.isEmpty());
   // The next start is queued after it: once that one is answered, the
   // listener has taken both from its queue, and heard only the second.
-  EXPECT_TRUE(handOverWhileServing(runtime.socket, {"kivo", "waiting"}));
+  EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "waiting"})), Outcome::Taken);
   EXPECT_TRUE(runEventsUntil([&] { return listener.peerCount() == 0; }, kWatchdog));
-  EXPECT_EQ(heard, (QList<QList<QByteArray>>{{"kivo", "waiting"}}));
+  EXPECT_EQ(heard, QList<Request>{request({"kivo", "waiting"})});
+}
+
+// While the listener's process still works on (it is building its first
+// window, say), the start waits past its bound and is taken.
+TEST(HandOverListenerTest, AStartWaitsPastItsBoundWhileTheListenersProcessRuns) {
+  const RuntimeFolder runtime;
+  int heard = 0;
+  HandOverListener listener(runtime.socket, [&](const Request&) { return ++heard > 0; });
+  ASSERT_TRUE(listener.listening());
+  std::atomic<bool> pastBound{false};
+  std::atomic<bool> ended{false};
+  HandOverSocket::Result result;
+  std::thread start([&] {
+    result = HandOverSocket::handOver(runtime.socket, request({"kivo", "late"}),
+                                      {std::chrono::milliseconds(10), [&] { return pastBound = true; }, kWatchdog});
+    ended = true;
+  });
+  // Not a turn of the event loop until the start's bound has passed.
+  const auto watchdog = std::chrono::steady_clock::now() + kWatchdog;
+  while (!pastBound && std::chrono::steady_clock::now() < watchdog) std::this_thread::yield();
+  EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
+  start.join();
+  EXPECT_EQ(result.outcome, Outcome::Taken);
+  EXPECT_EQ(heard, 1);
+}
+
+// Peers that connect and never finish (idle ones, a start stopped with
+// Ctrl+Z mid-message) are let go by themselves, and when they fill the
+// listener the one heard longest makes room for a start at once.
+TEST(HandOverListenerTest, PeersThatHoldOnNeverKeepAStartOut) {
+  const QByteArray message = HandOverSocket::encode(request({"kivo", "page"}));
+  const QByteArray holds[] = {QByteArray(), message.left(5), message.left(message.size() - 1)};
+  for (const QByteArray& sent : holds) {
+    const RuntimeFolder runtime;
+    int heard = 0;
+    HandOverListener listener(runtime.socket, [&](const Request&) { return ++heard > 0; });
+    ASSERT_TRUE(listener.listening());
+    {
+      // One alone goes once its patience is spent.
+      FileDescriptor idle = connectTo(runtime.socket);
+      ASSERT_EQ(idle.writeAll(sent), 0);
+      EXPECT_TRUE(runEventsUntil([&] { return closedByListener(idle); }, kWatchdog)) << sent.size();
+      EXPECT_TRUE(runEventsUntil([&] { return listener.peerCount() == 0; }, kWatchdog));
+    }
+    // Full of peers that hold on: none runs out of patience meanwhile.
+    listener.setPeerPatience(kWatchdog);
+    std::vector<FileDescriptor> idle;
+    for (int i = 0; i < HandOverListener::kPeerLimit; ++i) {
+      idle.push_back(connectTo(runtime.socket));
+      ASSERT_EQ(idle.back().writeAll(sent), 0);
+      // One at a time, so that they are heard in this order.
+      ASSERT_TRUE(runEventsUntil([&] { return listener.peerCount() == i + 1; }, kWatchdog));
+    }
+    EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "page"})), Outcome::Taken) << sent.size();
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(closedByListener(idle.front())) << "the oldest went first";
+    EXPECT_FALSE(closedByListener(idle.back())) << "the newest is still heard";
+  }
+}
+
+// The soft limit of descriptors, lowered for the life of the object so that
+// none is free, then given back.
+class NoFreeDescriptor {
+public:
+  NoFreeDescriptor() {
+    ::getrlimit(RLIMIT_NOFILE, &m_original);
+    // The lowest free descriptor: with it as the limit, every descriptor
+    // below is taken.
+    const int lowest = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    ::close(lowest);
+    rlimit lowered = m_original;
+    lowered.rlim_cur = static_cast<rlim_t>(lowest);
+    m_lowered = lowest >= 0 && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~NoFreeDescriptor() { giveBack(); }
+  bool lowered() const { return m_lowered; }
+  void giveBack() {
+    if (std::exchange(m_lowered, false)) ::setrlimit(RLIMIT_NOFILE, &m_original);
+  }
+
+private:
+  rlimit m_original{};
+  bool m_lowered = false;
+};
+
+// Without a descriptor for a new connection the listener does not try again
+// and again (which would keep the main thread busy): it stops accepting for
+// a moment, and takes the peer once it can.
+TEST(HandOverListenerTest, WithoutDescriptorsItPausesAcceptingAndTakesThePeerOnceItCan) {
+  const RuntimeFolder runtime;
+  int heard = 0;
+  HandOverListener listener(runtime.socket, [&](const Request&) { return ++heard > 0; });
+  ASSERT_TRUE(listener.listening());
+  FileDescriptor peer = connectTo(runtime.socket);
+  ASSERT_EQ(peer.writeAll(HandOverSocket::encode(request({"kivo", "page"}))), 0);
+  bool paused = false;
+  bool armed = true;
+  {
+    NoFreeDescriptor exhausted;
+    ASSERT_TRUE(exhausted.lowered());
+    paused = runEventsUntil([&] { return listener.acceptPaused(); }, kWatchdog);
+    armed = false;
+    for (const QSocketNotifier* notifier : listener.findChildren<QSocketNotifier*>()) armed |= notifier->isEnabled();
+  }
+  EXPECT_TRUE(paused);
+  EXPECT_FALSE(armed) << "the notifier waits while accepting pauses";
+  EXPECT_EQ(heard, 0);
+  EXPECT_TRUE(runEventsUntil([&] { return heard == 1; }, kWatchdog));
+  char answer = 0;
+  EXPECT_EQ(::recv(peer.get(), &answer, 1, 0), 1);
+  EXPECT_EQ(answer, HandOverSocket::kTaken);
+  EXPECT_FALSE(listener.acceptPaused());
 }
 
 }  // namespace

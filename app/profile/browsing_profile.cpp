@@ -10,6 +10,15 @@
 
 BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
                                  const ProfileLock::LockCall& lock, const StartRead& reads)
+    : BrowsingProfile(isPrivate, directory, std::move(cache), lock, reads, nullptr) {}
+
+BrowsingProfile::BrowsingProfile(const QString& directory, std::shared_ptr<ProfileLock> taken,
+                                 std::shared_ptr<DocumentCache> cache)
+    : BrowsingProfile(false, directory, std::move(cache), {}, StartRead::worker(), std::move(taken)) {}
+
+BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
+                                 const ProfileLock::LockCall& lock, const StartRead& reads,
+                                 std::shared_ptr<ProfileLock> taken)
     : m_isPrivate(isPrivate),
       // The document cache, shared or new.
       m_cache(cache ? std::move(cache) : std::make_shared<DocumentCache>()),
@@ -23,7 +32,7 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
   ProfileFiles::Access access = ProfileFiles::Access::Owner;
   QString readOnlyReason;
   if (stores) {
-    m_lock = std::make_shared<ProfileLock>(directory, lock);
+    m_lock = taken ? std::move(taken) : std::make_shared<ProfileLock>(directory, lock);
     // Without the lock nobody can tell whether another process writes the
     // folder: a lock held elsewhere, and one that cannot be had at all, both
     // leave this profile reading only, so that neither process loses the

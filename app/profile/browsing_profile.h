@@ -48,6 +48,10 @@ public:
   explicit BrowsingProfile(bool isPrivate, const QString& directory = {},
                            std::shared_ptr<DocumentCache> cache = nullptr, const ProfileLock::LockCall& lock = {},
                            const StartRead& reads = StartRead::worker());
+  // A normal profile in `directory` whose lock the start has taken already
+  // (`taken`, a ProfileLock on `directory`): it takes no other.
+  BrowsingProfile(const QString& directory, std::shared_ptr<ProfileLock> taken,
+                  std::shared_ptr<DocumentCache> cache = nullptr);
   // Waits for a private session's closing work, if it still runs; releases
   // the folder's lock after the stores are gone, or once the saves and the
   // reads that a quit stopped waiting for have ended (OwnedWork).
@@ -111,6 +115,8 @@ public:
   std::optional<QString> unsavedSession() const;
 
 private:
+  BrowsingProfile(bool isPrivate, const QString& directory, std::shared_ptr<DocumentCache> cache,
+                  const ProfileLock::LockCall& lock, const StartRead& reads, std::shared_ptr<ProfileLock> taken);
   // Tries, for as long as another process holds the folder, to take it over.
   void waitForFolder(const QString& directory, const ProfileLock::LockCall& lock);
 

@@ -2,19 +2,32 @@
 """A second start of Kivo on a profile that a running Kivo owns goes to that
 Kivo; where that Kivo does not answer, the start goes on by itself.
 
-  hand_over_check.py KIVO [--x11]
+  hand_over_check.py KIVO [--x11] [--check main|race|display]
 
 Runs in a folder of its own (HOME and XDG_RUNTIME_DIR point into it), removed
-at the end. The first Kivo opens a page of a loopback server; once it listens (its socket
-is in the runtime folder) and has recorded the page in its history, a start
-with another page ends with status 0, and so do two starts at once, and the
-first Kivo records their pages too: it opened them. With --x11 (a window
-manager runs) the window of the page handed over last has the keyboard.
-Then the first Kivo is stopped (SIGSTOP): a start goes on by itself (it
-asks the loopback server for its page) and its page never reaches the first
-Kivo's history; so does a start with a runtime folder of its own. Every wait is for something to happen, with a watchdog
-far beyond what it needs. Prints a line per failed check and ends with
-status 1, or one line with status 0.
+at the end. Every wait is for something to happen, with a watchdog far beyond
+what it needs. Prints a line per failed check and ends with status 1, or one
+line with status 0.
+
+main (the default): the first Kivo opens a page of a loopback server; once it
+listens (its socket is in the runtime folder) and has recorded the page in its
+history, a start with another page ends with status 0, and so do two starts at
+once, and the first Kivo records their pages too: it opened them. With --x11
+(a window manager runs) the window of the page handed over last has the
+keyboard. Then the first Kivo is stopped (SIGSTOP): a start goes on by itself
+(it asks the loopback server for its page) and its page never reaches the
+first Kivo's history; so does a start with a runtime folder of its own.
+
+race: with no Kivo running, two starts at the same moment on a fresh profile,
+three times over: each time one of them ends with status 0, the other runs on
+and records both pages in the profile's history, and quits without a word
+about a session left unsaved.
+
+display: a start for another display than the running Kivo's is not handed
+over: it runs on by itself, where it was started, and its page never reaches
+the running Kivo. Offscreen, the other display is another offscreen screen;
+with --x11 it is a second X server (its window shows there, not on the first
+one), and Qt's own -platform option.
 """
 import json
 import os
@@ -126,89 +139,221 @@ def finish(process, what):
     return process.returncode
 
 
-def main():
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    kivo = os.path.abspath(sys.argv[1])
-    x11 = "--x11" in sys.argv[2:]
-    work = tempfile.mkdtemp(prefix="kivo-hand-over-")
-    started = []
-    server = None
-    try:
-        home = os.path.join(work, "home")
-        runtime = os.path.join(work, "run")
-        other_runtime = os.path.join(work, "other-run")
-        pages = os.path.join(work, "pages")
-        for folder in (home, runtime, other_runtime, pages):
+def window_on(display, title):
+    """Whether the X server `display` shows a window named `title`."""
+    result = subprocess.run(["xdotool", "search", "--name", f"^{title} — Kivo$"], capture_output=True, text=True,
+                            env=dict(os.environ, DISPLAY=display))
+    return result.returncode == 0 and result.stdout.strip() != ""
+
+
+class Check:
+    """What every check shares: its folder, the loopback server, the starts."""
+
+    def __init__(self, kivo, x11, work):
+        self.kivo = kivo
+        self.x11 = x11
+        self.work = work
+        self.started = []
+        self.servers = []
+        self.pages = os.path.join(work, "pages")
+        os.makedirs(self.pages, mode=0o700)
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), partial(QuietHandler, directory=self.pages))
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def page(self, name, title):
+        return page(self.pages, self.base, name, title)
+
+    def session(self, name):
+        """A home and a runtime folder of their own, and the environment of a start there."""
+        home = os.path.join(self.work, name, "home")
+        runtime = os.path.join(self.work, name, "run")
+        for folder in (home, runtime):
             os.makedirs(folder, mode=0o700)
-        server = ThreadingHTTPServer(("127.0.0.1", 0), partial(QuietHandler, directory=pages))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = f"http://127.0.0.1:{server.server_address[1]}"
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
-            env.pop(name, None)
+        for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            env.pop(variable, None)
+        return home, runtime, env
 
-        def start(*arguments, environment=env):
-            log = os.path.join(work, f"start-{len(started)}.log")
-            with open(log, "w") as out:
-                process = subprocess.Popen([kivo, *arguments], env=environment, stdin=subprocess.DEVNULL,
-                                           stdout=out, stderr=subprocess.STDOUT)
-            process.log = log
-            started.append(process)
-            return process
+    def start(self, *arguments, environment):
+        log = os.path.join(self.work, f"start-{len(self.started)}.log")
+        with open(log, "w") as out:
+            process = subprocess.Popen([self.kivo, *arguments], env=environment, stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.STDOUT)
+        process.log = log
+        self.started.append(process)
+        return process
 
-        first_page = page(pages, base, "birinci", "Birinci")
-        first = start(first_page)
-        if not wait_until(lambda: sockets(runtime) and recorded(home, first_page), "the first Kivo listens"):
-            return 1
+    def x_server(self):
+        """A second X server of the check's own: its display."""
+        with_xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11", "with-xvfb")
+        server = subprocess.Popen([with_xvfb, "sh", "-c", 'echo "$DISPLAY"; exec cat >/dev/null'],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.servers.append(server)
+        display = server.stdout.readline().strip()
+        if not display:
+            fail("the second X server did not start")
+        return display
 
-        # A second start with an address: handed over, status 0.
-        second_page = page(pages, base, "ikinci", "İkinci")
-        finish(start(second_page), "the second start")
-        wait_until(lambda: recorded(home, second_page), "the first Kivo opens the second start's page")
-        if x11:
-            wait_until(lambda: active_window_name() == "İkinci — Kivo",
-                       "the window of the page handed over has the keyboard")
-
-        # Two starts at once: both handed over.
-        both = [page(pages, base, "ucuncu", "Üçüncü"), page(pages, base, "dorduncu", "Dördüncü")]
-        starts = [start("--route", path) for path in both]
-        for process in starts:
-            finish(process, "one of two starts at once")
-        for path in both:
-            wait_until(lambda path=path: recorded(home, path), f"the first Kivo opens {path}")
-
-        # A start with a runtime folder of its own goes on by itself.
-        own_page = page(pages, base, "kendi", "Kendi")
-        own = start(own_page, environment=dict(env, XDG_RUNTIME_DIR=other_runtime))
-        wait_until(lambda: fetched(own_page), "a start in its own runtime folder goes on")
-        end(own, "the start in its own runtime folder")
-
-        # The first Kivo stopped: a start goes on by itself.
-        first.send_signal(signal.SIGSTOP)
-        stopped_page = page(pages, base, "durdu", "Durdu")
-        alone = start(stopped_page)
-        wait_until(lambda: fetched(stopped_page), "a start beside a stopped Kivo goes on")
-        err = end(alone, "the start beside a stopped Kivo")
-        if alone.returncode != 0:
-            fail(f"the start beside a stopped Kivo ended with status {alone.returncode}: {err.strip()}")
-        first.send_signal(signal.SIGCONT)
-
-        err = end(first, "the first Kivo")
-        if first.returncode != 0:
-            fail(f"the first Kivo ended with status {first.returncode}: {err.strip()}")
-        for path in (own_page, stopped_page):
-            if recorded(home, path):
-                fail(f"{path} reached the first Kivo")
-    finally:
-        if server:
-            server.shutdown()
-        for process in started:
+    def close(self):
+        self.server.shutdown()
+        for process in self.started:
             if process.poll() is None:
                 process.send_signal(signal.SIGCONT)
                 process.kill()
                 process.wait()
+        for server in self.servers:
+            # Its command ends with its input, and the server with it.
+            server.stdin.close()
+            try:
+                server.wait(timeout=WATCHDOG)
+            except subprocess.TimeoutExpired:
+                server.terminate()
+                server.wait()
+
+
+def check_main(check):
+    home, runtime, env = check.session("main")
+    _, other_runtime, _ = check.session("other")
+    first_page = check.page("birinci", "Birinci")
+    first = check.start(first_page, environment=env)
+    if not wait_until(lambda: sockets(runtime) and recorded(home, first_page), "the first Kivo listens"):
+        return
+
+    # A second start with an address: handed over, status 0.
+    second_page = check.page("ikinci", "İkinci")
+    finish(check.start(second_page, environment=env), "the second start")
+    wait_until(lambda: recorded(home, second_page), "the first Kivo opens the second start's page")
+    if check.x11:
+        wait_until(lambda: active_window_name() == "İkinci — Kivo",
+                   "the window of the page handed over has the keyboard")
+
+    # Two starts at once: both handed over.
+    both = [check.page("ucuncu", "Üçüncü"), check.page("dorduncu", "Dördüncü")]
+    starts = [check.start("--route", path, environment=env) for path in both]
+    for process in starts:
+        finish(process, "one of two starts at once")
+    for path in both:
+        wait_until(lambda path=path: recorded(home, path), f"the first Kivo opens {path}")
+
+    # A start with a runtime folder of its own goes on by itself.
+    own_page = check.page("kendi", "Kendi")
+    own = check.start(own_page, environment=dict(env, XDG_RUNTIME_DIR=other_runtime))
+    wait_until(lambda: fetched(own_page), "a start in its own runtime folder goes on")
+    end(own, "the start in its own runtime folder")
+
+    # The first Kivo stopped: a start goes on by itself.
+    first.send_signal(signal.SIGSTOP)
+    stopped_page = check.page("durdu", "Durdu")
+    alone = check.start(stopped_page, environment=env)
+    wait_until(lambda: fetched(stopped_page), "a start beside a stopped Kivo goes on")
+    err = end(alone, "the start beside a stopped Kivo")
+    if alone.returncode != 0:
+        fail(f"the start beside a stopped Kivo ended with status {alone.returncode}: {err.strip()}")
+    first.send_signal(signal.SIGCONT)
+
+    err = end(first, "the first Kivo")
+    if first.returncode != 0:
+        fail(f"the first Kivo ended with status {first.returncode}: {err.strip()}")
+    for path in (own_page, stopped_page):
+        if recorded(home, path):
+            fail(f"{path} reached the first Kivo")
+
+
+UNSAVED = "kaydedilmeden kapanıyor"
+
+
+def check_race(check):
+    for round in range(3):
+        home, _, env = check.session(f"race-{round}")
+        pages = [check.page(f"yaris-{round}-{side}", f"Yarış {round} {side.upper()}") for side in ("a", "b")]
+        starts = [check.start(path, environment=env) for path in pages]
+        if not wait_until(lambda: any(process.poll() is not None for process in starts),
+                          f"round {round}: one of two starts at once hands its page over"):
+            continue
+        running = [process for process in starts if process.poll() is None]
+        for process in starts:
+            if process.poll() is not None and process.returncode != 0:
+                fail(f"round {round}: a start ended with status {process.returncode}")
+        if len(running) != 1:
+            fail(f"round {round}: {len(running)} of two starts run on")
+            continue
+        for path in pages:
+            wait_until(lambda path=path: recorded(home, path), f"round {round}: the Kivo that runs on records {path}")
+        err = end(running[0], f"round {round}: the Kivo that runs on")
+        if running[0].returncode != 0:
+            fail(f"round {round}: the Kivo that ran on ended with status {running[0].returncode}: {err.strip()}")
+        for process in starts:
+            with open(process.log, encoding="utf-8", errors="replace") as f:
+                if UNSAVED in f.read():
+                    fail(f"round {round}: a start kept nothing of its session")
+
+
+def check_display(check):
+    home, runtime, env = check.session("display")
+    first_page = check.page("ilk", "İlk")
+    first = check.start(first_page, environment=env)
+    if not wait_until(lambda: sockets(runtime) and recorded(home, first_page), "the first Kivo listens"):
+        return
+    others = []
+    if check.x11:
+        others.append(("a start on another X server", dict(env, DISPLAY=check.x_server()), []))
+        others.append(("a start with -platform offscreen", env, ["-platform", "offscreen"]))
+    else:
+        screen = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "offscreen", "screen.json")
+        others.append(("a start on another offscreen screen", env,
+                       ["-platform", f"offscreen:configfile={os.path.abspath(screen)}"]))
+    for number, (what, environment, options) in enumerate(others):
+        title = f"Başka {number}"
+        address = check.page(f"baska-{number}", title)
+        other = check.start(*options, address, environment=environment)
+        wait_until(lambda: fetched(address), f"{what} goes on by itself")
+        if environment.get("DISPLAY") != env.get("DISPLAY"):
+            wait_until(lambda: window_on(environment["DISPLAY"], title), f"{what} shows its window there")
+            if window_on(env["DISPLAY"], title):
+                fail(f"{what} shows its window on the running Kivo's display")
+        if other.poll() is not None:
+            fail(f"{what} ended with status {other.returncode}")
+        err = end(other, what)
+        if "profil başka bir Kivo sürecinde açık" not in err:
+            fail(f"{what} did not say that it kept nothing of its session: {err.strip()}")
+        if recorded(home, address):
+            fail(f"{what} reached the running Kivo")
+
+    # The running Kivo still takes a start for its own display.
+    same = check.page("ayni", "Aynı")
+    finish(check.start(same, environment=env), "a start for the running Kivo's display")
+    wait_until(lambda: recorded(home, same), "the running Kivo opens the page of a start for its display")
+    err = end(first, "the first Kivo")
+    if first.returncode != 0:
+        fail(f"the first Kivo ended with status {first.returncode}: {err.strip()}")
+
+
+CHECKS = {"main": check_main, "race": check_race, "display": check_display}
+
+
+def main():
+    arguments = sys.argv[1:]
+    if not arguments:
+        print(__doc__, file=sys.stderr)
+        return 2
+    kivo = os.path.abspath(arguments[0])
+    x11 = "--x11" in arguments[1:]
+    name = "main"
+    if "--check" in arguments[1:]:
+        at = arguments.index("--check", 1)
+        name = arguments[at + 1] if at + 1 < len(arguments) else ""
+    if name not in CHECKS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    work = tempfile.mkdtemp(prefix="kivo-hand-over-")
+    check = None
+    try:
+        check = Check(kivo, x11, work)
+        CHECKS[name](check)
+    finally:
+        if check:
+            check.close()
         shutil.rmtree(work, ignore_errors=True)
     if FAILURES:
         return 1
