@@ -22,6 +22,7 @@
 #include "pages/page_states.h"
 #include "document/scene_view.h"
 #include "pages/search_view.h"
+#include "kit/focus_ring.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_symbols.h"
 #include "kit/palette.h"
@@ -329,11 +330,41 @@ bool BrowserView::showsNoFocus(const QWidget* widget) const {
   return area && area->viewport() == widget;
 }
 
+bool BrowserView::showsFocusWhenGiven(const QWidget* widget) const {
+  return widget && widget->window() == window() && widget->isVisible() && widget->isEnabled() &&
+         !(m_devTools && m_devTools->isAncestorOf(widget)) && !showsNoFocus(widget);
+}
+
+void BrowserView::giveFocusBack(QWidget* widget) {
+  if (widget->hasFocus()) return;
+  // A control with the kit's ring shows it whichever hand closed the tools:
+  // the keyboard is back where it was before they opened.
+  if (auto* ring = widget->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly)) ring->showForComingFocus();
+  widget->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserView::focusDeveloperTools() {
+  for (DevToolsTabButton* tab : m_devTools->tabButtons()) {
+    if (!tab->isSelected()) continue;
+    tab->focusRing()->showForComingFocus();
+    tab->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+}
+
 void BrowserView::focusAfterDeveloperTools() {
-  QWidget* before = m_focusOutsideTools.data();
-  if (before && before->window() == window() && before->isVisible() && before->isEnabled() &&
-      !showsNoFocus(before)) {
-    before->setFocus(Qt::OtherFocusReason);
+  // Back to the control that had the keyboard when the tools opened,
+  // wherever it is now (in the tools, on the menu button that closed them).
+  QWidget* before = m_focusBeforeTools.data();
+  if (showsFocusWhenGiven(before)) {
+    giveFocusBack(before);
+    if (window()->focusWidget() == before) return;
+  }
+  // That control is gone: a keyboard the user moved out of the tools stays.
+  if (!holdsFocus(m_devTools) && typingFocus()) return;
+  before = m_focusOutsideTools.data();
+  if (showsFocusWhenGiven(before)) {
+    giveFocusBack(before);
     if (window()->focusWidget() == before) return;
   }
   // The field answers as it does the focus-address command, with its text
@@ -358,14 +389,19 @@ void BrowserView::refreshChrome() {
 void BrowserView::refreshDeveloperTools() {
   const bool wanted = m_model->devToolsVisible();
   if (wanted && !m_devTools) {
+    m_focusBeforeTools = typingFocus();
     m_devTools = new DeveloperToolsView(m_model.data());
     m_devTools->setFixedHeight(kDeveloperToolsHeight);
     m_columnLayout->addWidget(m_devTools);
     m_devTools->show();
+    // Opened in a window on show (not one that starts or arrives with them
+    // open), they take the keyboard.
+    if (isVisible()) focusDeveloperTools();
   } else if (!wanted && m_devTools) {
     // What takes the keyboard from the tools takes it before they hide, as
     // a hidden focus widget would hand it on along the focus chain.
-    if (holdsFocus(m_devTools)) focusAfterDeveloperTools();
+    focusAfterDeveloperTools();
+    m_focusBeforeTools = nullptr;
     retire(m_devTools);
     m_devTools = nullptr;
   }

@@ -23,11 +23,14 @@
 // the page holding it takes it over (following a link by keyboard keeps it
 // on the document), and so does the page when the window has none. It is
 // moved before the old widget hides, since a hidden focus widget passes it
-// on along the focus chain to a toolbar button. When the developer tools
-// close with the keyboard inside them, it goes back to the control that had
-// it before it went into them, and to the address field when that control is
-// gone or would not show it (the page itself, a document with no link
-// ringed): it lands where a ring or the field's outline shows it.
+// on along the focus chain to a toolbar button. The developer tools, opened
+// in a shown window, take it on the tab of their pane, with its ring; when
+// they close, by any way, it goes back to the control that had it when they
+// opened, with its ring. When that control is gone or would not show it (the
+// page itself, a document with no link ringed), a keyboard moved out of the
+// tools stays where it is, and one inside them goes to the control that had
+// it before it went into them, else to the address field: it lands where a
+// ring or the field's outline shows it.
 // Main thread.
 #pragma once
 
@@ -190,8 +193,16 @@ private:
   bool holdsFocus(const QWidget* widget) const;
   // Gives the keyboard to the page on show.
   void focusPage();
-  // Where the keyboard goes as the developer tools close while holding it.
+  // Gives the keyboard to the tab of the pane the developer tools show, with
+  // its ring.
+  void focusDeveloperTools();
+  // Where the keyboard goes as the developer tools close.
   void focusAfterDeveloperTools();
+  // Whether `widget`, outside the developer tools, would show the keyboard
+  // if it had it now.
+  bool showsFocusWhenGiven(const QWidget* widget) const;
+  // Gives `widget` the keyboard back, with its ring.
+  void giveFocusBack(QWidget* widget);
   // Notes the last widget of this window outside the developer tools that
   // had the keyboard.
   void noteFocus(QWidget* now);
@@ -230,6 +241,8 @@ private:
   std::optional<QPointer<QWidget>> m_newTabFocus;
   // The last widget outside the developer tools that had the keyboard.
   QPointer<QWidget> m_focusOutsideTools;
+  // The widget that had the keyboard when the developer tools opened.
+  QPointer<QWidget> m_focusBeforeTools;
   // The width last reported for the document column on show.
   std::optional<int> m_reportedWidth;
 };

@@ -5,10 +5,47 @@
 
 #include <QScrollArea>
 
+#include <ostream>
+#include <set>
+
 #include "chrome/address_field.h"
+#include "chrome/browser_menu_popover.h"
 #include "kit/kivo_button.h"
 
 namespace {
+
+// Where the keyboard is, as a person sees it: the widget that has it and,
+// on a document, the link it rings (-1 elsewhere).
+struct KeyboardStop {
+  QWidget* widget = nullptr;
+  int link = -1;
+  bool operator==(const KeyboardStop&) const = default;
+};
+
+void PrintTo(const KeyboardStop& stop, std::ostream* out) {
+  if (!stop.widget) {
+    *out << "nothing";
+    return;
+  }
+  *out << stop.widget->metaObject()->className() << " \"" << stop.widget->accessibleName().toStdString() << "\"";
+  if (qobject_cast<DocumentCanvas*>(stop.widget)) *out << " link " << stop.link;
+}
+
+KeyboardStop keyboardStop() {
+  QWidget* focus = QApplication::focusWidget();
+  auto* canvas = qobject_cast<DocumentCanvas*>(focus);
+  return {focus, canvas ? canvas->focusedLink() : -1};
+}
+
+// Whether the window shows where the keyboard is: a kit control's ring, the
+// outline of the address field `address`, the ring of a document's link.
+bool showsTheKeyboard(const KeyboardStop& stop, const QLineEdit* address) {
+  if (!stop.widget || !stop.widget->hasFocus()) return false;
+  if (auto* canvas = qobject_cast<DocumentCanvas*>(stop.widget))
+    return stop.link >= 0 && static_cast<std::size_t>(stop.link) < canvas->links().size();
+  if (auto* button = qobject_cast<KivoButton*>(stop.widget)) return button->focusRing()->isVisible();
+  return stop.widget == address;
+}
 
 // Waits until the developer tools show the page's element tree, and gives
 // it the keyboard with a click on its second row; null when it never shows
@@ -260,10 +297,10 @@ TEST_F(WindowKeyboardTest, TabFromTheAddressFieldLandsInSightOnAScrolledPage) {
 }
 
 // The developer tools close by Ctrl+Shift+I with the keyboard in them: it
-// lands where it shows. Opened by the settings footer's button and entered
-// by Tab, they give it back to the control it left for them, with its ring;
-// entered by a click from a document, whose canvas shows nothing of it, they
-// give it to the address field, which shows its outline.
+// lands where it shows. Opened by the settings footer's button, they take
+// it and give it back to that button, with its ring; opened while a
+// document's canvas has it and shows nothing of it, they give it to the
+// address field, which shows its outline.
 TEST_F(WindowKeyboardTest, ClosingTheDeveloperToolsShowsWhereTheKeyboardLands) {
   BrowserWindow& browserWindow = controller->browserWindow();
   ASSERT_TRUE(activate());
@@ -291,18 +328,11 @@ TEST_F(WindowKeyboardTest, ClosingTheDeveloperToolsShowsWhereTheKeyboardLands) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return view()->developerTools() && view()->developerTools()->isVisible(); },
                               kLoadLimitMs));
   DeveloperToolsView* tools = view()->developerTools();
-  QWidget* left = nullptr;
-  for (int step = 0; step < 40 && !tools->isAncestorOf(QApplication::focusWidget()); ++step) {
-    left = QApplication::focusWidget();
-    QTest::keyClick(window(), Qt::Key_Tab);
-  }
-  ASSERT_TRUE(tools->isAncestorOf(QApplication::focusWidget())) << "Tab went into the tools";
-  auto* leftButton = qobject_cast<KivoButton*>(left);
-  ASSERT_NE(leftButton, nullptr) << "from a kit button";
+  ASSERT_TRUE(tools->isAncestorOf(QApplication::focusWidget())) << "the tools took the keyboard";
   ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_TRUE(toolsClosed());
-  EXPECT_EQ(QApplication::focusWidget(), left);
-  EXPECT_TRUE(leftButton->focusRing()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), footer);
+  EXPECT_TRUE(footer->focusRing()->isVisible());
 
   ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
   QTest::mouseClick(window(), Qt::LeftButton, {}, canvas()->mapTo(&browserWindow, QPoint(400, 300)));
@@ -315,6 +345,212 @@ TEST_F(WindowKeyboardTest, ClosingTheDeveloperToolsShowsWhereTheKeyboardLands) {
   ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
   ASSERT_TRUE(toolsClosed());
   EXPECT_EQ(QApplication::focusWidget(), address) << "the address field, whose outline shows it";
+}
+
+// Ctrl+L, then Tab or Shift+Tab from the address field: every stop shows
+// where the keyboard is (a button's ring, the field's outline, a link's
+// ring), Tab enters the page on its first link and Shift+Tab on its last,
+// and the two keys pass the same stops in opposite orders; in the page they
+// go on among the links.
+TEST_F(WindowKeyboardTest, EveryTabStopOfAPageShowsWhereTheKeyboardIs) {
+  ASSERT_TRUE(activate());
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  QLineEdit* address = view()->chrome()->addressLineEdit();
+  DocumentCanvas* page = canvas();
+  const int links = static_cast<int>(page->links().size());
+  ASSERT_GE(links, 3);
+  const auto press = [&](bool back) {
+    QTest::keyClick(window(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    return keyboardStop();
+  };
+  const auto fromTheAddressField = [&] {
+    QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+    return QTest::qWaitFor([&] { return address->hasFocus(); }, kLoadLimitMs);
+  };
+  // The stops from the address field to the page's first one.
+  const auto toThePage = [&](bool back) {
+    std::vector<KeyboardStop> stops;
+    while (stops.size() < 40 && (stops.empty() || stops.back().widget != page)) stops.push_back(press(back));
+    return stops;
+  };
+  ASSERT_TRUE(fromTheAddressField());
+  const std::vector<KeyboardStop> forwards = toThePage(false);
+  ASSERT_TRUE(fromTheAddressField());
+  const std::vector<KeyboardStop> backwards = toThePage(true);
+  ASSERT_EQ(forwards.back(), (KeyboardStop{page, 0}));
+  ASSERT_EQ(backwards.back(), (KeyboardStop{page, links - 1}));
+
+  // The stops outside the page, in Tab's order from the one after the page.
+  std::vector<KeyboardStop> round(backwards.rbegin() + 1, backwards.rend());
+  round.push_back({address, -1});
+  round.insert(round.end(), forwards.begin(), forwards.end() - 1);
+  std::set<QWidget*> controls;
+  for (const KeyboardStop& stop : round) controls.insert(stop.widget);
+  EXPECT_EQ(controls.size(), round.size()) << "each stop is a control of its own";
+
+  // Round them with Tab from the first and with Shift+Tab from the last:
+  // every stop shows, and the page follows at each end.
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+    ASSERT_TRUE(fromTheAddressField());
+    const std::vector<KeyboardStop>& toStart = back ? forwards : backwards;
+    for (std::size_t step = 0; step + 1 < toStart.size(); ++step) press(!back);
+    std::vector<KeyboardStop> expected = round;
+    if (back) std::reverse(expected.begin(), expected.end());
+    std::vector<KeyboardStop> passed{keyboardStop()};
+    EXPECT_TRUE(showsTheKeyboard(passed.back(), address)) << testing::PrintToString(passed.back());
+    while (passed.size() < expected.size()) {
+      passed.push_back(press(back));
+      EXPECT_TRUE(showsTheKeyboard(passed.back(), address)) << testing::PrintToString(passed.back());
+    }
+    EXPECT_EQ(passed, expected);
+    EXPECT_EQ(press(back), (KeyboardStop{page, back ? links - 1 : 0}));
+    EXPECT_TRUE(showsTheKeyboard(keyboardStop(), address));
+  }
+  EXPECT_EQ(press(true), (KeyboardStop{page, links - 2}));
+  EXPECT_EQ(press(false), (KeyboardStop{page, links - 1}));
+  EXPECT_EQ(press(false), (KeyboardStop{page, 0}));
+  EXPECT_TRUE(showsTheKeyboard(keyboardStop(), address));
+}
+
+// A page without links is no stop: Tab and Shift+Tab from the address field
+// go round the chrome's controls and back to the field, in opposite orders,
+// each showing where the keyboard is.
+TEST_F(WindowKeyboardTest, APageWithoutLinksIsNoTabStop) {
+  ASSERT_TRUE(activate());
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("other.html")), QStringLiteral("Other")));
+  ASSERT_TRUE(canvas()->links().empty());
+  QLineEdit* address = view()->chrome()->addressLineEdit();
+  std::vector<KeyboardStop> rounds[2];
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+    QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return address->hasFocus(); }, kLoadLimitMs));
+    std::vector<KeyboardStop>& stops = rounds[back];
+    while (stops.size() < 40 && (stops.empty() || stops.back().widget != address)) {
+      QTest::keyClick(window(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+      stops.push_back(keyboardStop());
+      EXPECT_TRUE(showsTheKeyboard(stops.back(), address)) << testing::PrintToString(stops.back());
+      EXPECT_FALSE(view()->pageArea()->isAncestorOf(stops.back().widget)) << testing::PrintToString(stops.back());
+    }
+    ASSERT_EQ(stops.back().widget, address) << "the keyboard came round to the field";
+  }
+  std::vector<KeyboardStop> backwards(rounds[1].rbegin() + 1, rounds[1].rend());
+  backwards.push_back(rounds[1].back());
+  EXPECT_EQ(rounds[0], backwards);
+}
+
+// The developer tools take the keyboard on the tab of their pane, with its
+// ring, whichever way they open (Ctrl+Shift+I; the "…" menu's item, chosen
+// with the pointer or with the keys), and whichever way they close
+// (Ctrl+Shift+I, their close button, the menu's item either way) they give
+// it back, with its ring, to the control that had it when they opened: the
+// ringed link, from which the next Tab goes on, or the menu button that the
+// keys went to for the menu.
+TEST_F(WindowKeyboardTest, TheDeveloperToolsTakeTheKeyboardAndGiveItBack) {
+  enum class Way { Keys, CloseButton, MenuByPointer, MenuByKeys };
+  const char* const names[] = {"Ctrl+Shift+I", "the close button", "the menu's item by the pointer",
+                               "the menu's item by the keys"};
+  ASSERT_TRUE(activate());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs));
+  ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
+  DocumentCanvas* page = canvas();
+  BrowserChromeView* chrome = view()->chrome();
+  QLineEdit* address = chrome->addressLineEdit();
+  PageButton* menuButton = chrome->mainMenuButton();
+  KivoPopup* popup = chrome->menuPopup(BrowserMenu::Main);
+
+  const auto click = [](QWidget* control) {
+    QWidget* top = control->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, control->rect().center()));
+  };
+  const auto landsOn = [&](const KeyboardStop& stop) {
+    return QTest::qWaitFor([&] { return keyboardStop() == stop && showsTheKeyboard(stop, address); }, kLoadLimitMs);
+  };
+  // Ctrl+L, then Tab until `control` has the keyboard.
+  const auto tabTo = [&](QWidget* control) {
+    QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+    if (!QTest::qWaitFor([&] { return address->hasFocus(); }, kLoadLimitMs)) return false;
+    for (int step = 0; step < 40 && QApplication::focusWidget() != control; ++step)
+      QTest::keyClick(window(), Qt::Key_Tab);
+    return QApplication::focusWidget() == control;
+  };
+  // Opens the "…" menu and runs its "Geliştirici araçları".
+  const auto fromTheMenu = [&](bool byKeys) {
+    if (byKeys) {
+      ASSERT_TRUE(tabTo(menuButton));
+      QTest::keyClick(window(), Qt::Key_Space);
+    } else {
+      click(menuButton);
+    }
+    BrowserMenuPopover* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          menu = popup->isOpen() ? popup->panel()->findChild<BrowserMenuPopover*>() : nullptr;
+          return menu && WindowKeyboard::focusWindow() == popup->panel()->windowHandle();
+        },
+        kLoadLimitMs));
+    const QList<BrowserMenuPopover::Entry> entries = menu->entries();
+    int row = 0;
+    while (row < entries.size() && entries.at(row).id != QStringLiteral("developerTools")) ++row;
+    ASSERT_LT(row, entries.size());
+    if (byKeys) {
+      for (int step = 0; step < entries.size() && menu->highlighted() != row; ++step)
+        QTest::keyClick(popup->panel()->windowHandle(), Qt::Key_Down);
+      ASSERT_EQ(menu->highlighted(), row);
+      QTest::keyClick(popup->panel()->windowHandle(), Qt::Key_Return);
+    } else {
+      // The list scrolls: the row is brought into sight as a wheel would.
+      menu->list()->ensureWidgetVisible(menu->rowButtons().at(row));
+      click(menu->rowButtons().at(row));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isOpen(); }, kLoadLimitMs));
+  };
+
+  for (const Way opening : {Way::Keys, Way::MenuByPointer, Way::MenuByKeys}) {
+    for (const Way closing : {Way::Keys, Way::CloseButton, Way::MenuByPointer, Way::MenuByKeys}) {
+      SCOPED_TRACE(std::string("opened by ") + names[int(opening)] + ", closed by " + names[int(closing)]);
+      ASSERT_TRUE(tabTo(page));
+      ASSERT_TRUE(landsOn({page, 0})) << "the ring is on the first link";
+      if (opening == Way::Keys) {
+        ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(fromTheMenu(opening == Way::MenuByKeys));
+      }
+      const KeyboardStop before =
+          opening == Way::MenuByKeys ? KeyboardStop{menuButton, -1} : KeyboardStop{page, 0};
+      DeveloperToolsView* tools = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            tools = view()->developerTools();
+            return tools && tools->isVisible();
+          },
+          kLoadLimitMs));
+      QWidget* paneTab = nullptr;
+      for (DevToolsTabButton* tab : tools->tabButtons()) {
+        if (tab->isSelected()) paneTab = tab;
+      }
+      EXPECT_TRUE(landsOn({paneTab, -1})) << "opened, on " << testing::PrintToString(keyboardStop());
+
+      switch (closing) {
+        case Way::Keys:
+          ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
+          break;
+        case Way::CloseButton:
+          click(tools->closeButton());
+          break;
+        case Way::MenuByPointer:
+        case Way::MenuByKeys:
+          ASSERT_NO_FATAL_FAILURE(fromTheMenu(closing == Way::MenuByKeys));
+          break;
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !model().devToolsVisible() && !view()->developerTools(); },
+                                  kLoadLimitMs));
+      EXPECT_TRUE(landsOn(before)) << "closed, on " << testing::PrintToString(keyboardStop());
+      QTest::keyClick(window(), Qt::Key_Tab);
+      EXPECT_EQ(keyboardStop(), (KeyboardStop{page, before.widget == page ? 1 : 0})) << "Tab goes on from there";
+    }
+  }
 }
 
 TEST_F(WindowKeyboardTest, ReturnOnALinkKeepsTheKeyboardInTheDocument) {

@@ -107,7 +107,8 @@ DocumentCanvas::DocumentCanvas(QWidget* parent)
   }
   // Every paint fills its dirty rectangle with white first.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::StrongFocus);
+  // Tab stops here only while there is a link to ring (setDocument).
+  setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
 }
 
@@ -131,6 +132,10 @@ void DocumentCanvas::setDocument(std::optional<PageDocument> document) {
     }
     const QString description = texts.join(QLatin1Char(' '));
     if (accessibleDescription() != description) setAccessibleDescription(description);
+    // A page without links would hold the keyboard from Tab with nothing
+    // to show for it: Tab passes it by, a click still gives it the keys
+    // that scroll.
+    setFocusPolicy(m_links.empty() ? Qt::ClickFocus : Qt::StrongFocus);
   }
   const QString title = m_document ? m_document->title : QString();
   if (accessibleName() != title) setAccessibleName(title);
@@ -361,6 +366,16 @@ void DocumentCanvas::keyPressEvent(QKeyEvent* event) {
 }
 
 void DocumentCanvas::focusInEvent(QFocusEvent* event) {
+  // Tab from the control before the page is the first Tab among its links,
+  // and Shift-Tab from the control after it the first Shift-Tab: the
+  // keyboard lands on a link and the ring shows where.
+  const Qt::FocusReason reason = event->reason();
+  const int count = static_cast<int>(m_links.size());
+  if (count > 0 && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+    update(ringRect(m_focusedLink).toAlignedRect());
+    m_focusedLink = reason == Qt::BacktabFocusReason ? count - 1 : 0;
+    scrollRectToVisible(m_document->commands.at(m_links[static_cast<std::size_t>(m_focusedLink)]).rect());
+  }
   // The ring is drawn only while the canvas holds the focus.
   update(ringRect(m_focusedLink).toAlignedRect());
   QWidget::focusInEvent(event);

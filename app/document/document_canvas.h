@@ -1,7 +1,9 @@
 // The document canvas: draws a laid-out document's paint commands, the
 // developer tools' highlight of the selected node and the keyboard focus ring,
-// and makes the document's links usable by pointer and keyboard. Coordinates
-// are the document's (origin top-left, y downwards). Main thread.
+// and makes the document's links usable by pointer and keyboard: Tab into the
+// page lands on its first link, Shift-Tab on its last, and a page without
+// links is no stop of Tab. Coordinates are the document's (origin top-left,
+// y downwards). Main thread.
 //
 // Text is drawn with the reference font that measured it for the renderer,
 // under a scale, so that drawn widths are the laid-out widths. A document may

@@ -5,11 +5,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "document/scene_view.h"
+#include "kit/kit_test_support.h"
 #include "platform/font_factory.h"
 
 namespace {
@@ -479,6 +484,71 @@ TEST(DocumentCanvasKeysTest, FocusRingShowsOnlyWhileTheCanvasHasTheFocus) {
   canvas.clearFocus();
   const QImage unfocused = render(canvas, QSize(100, 60));
   EXPECT_TRUE(near(at(unfocused, {18, 30}), Qt::white)) << describe(at(unfocused, {18, 30}));
+}
+
+// A page between two controls, as the window shows it: Tab from the control
+// before it lands on its first link and Shift-Tab from the one after it on
+// its last, scrolled into sight, whichever link had the ring before; no
+// stop lies between the control and the link. A page without links is no
+// stop: Tab passes it by.
+TEST(DocumentCanvasKeysTest, TabIntoAPageLandsOnItsFirstOrLastLink) {
+  const PageDocument linked = documentOf(
+      {link(10, 10, 40, 20, QStringLiteral("a")), link(10, 900, 40, 20, QStringLiteral("b")),
+       link(10, 1900, 40, 20, QStringLiteral("c"))},
+      300, 2000);
+  const PageDocument plain = documentOf({text(10, 10, 40, 20, QStringLiteral("metin"))}, 300, 2000);
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* before = new QPushButton(QStringLiteral("önce"));
+  auto* scene = new SceneView;
+  auto* after = new QPushButton(QStringLiteral("sonra"));
+  column->addWidget(before);
+  column->addWidget(scene, 1);
+  column->addWidget(after);
+  window.resize(400, 500);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(KitTest::waitUntilActive(&window));
+  DocumentCanvas* canvas = scene->canvas();
+  auto tab = std::make_shared<TabPagePosition>();
+
+  struct Case {
+    const char* name;
+    const PageDocument* document;
+    bool backwards;
+    QWidget* lands;  // the canvas, or the control past the page
+    int link;
+  };
+  // The cases run in order on one canvas: each starts with the ring where
+  // the one before left it.
+  const std::vector<Case> cases{
+      {"Tab", &linked, false, canvas, 0},
+      {"Shift-Tab", &linked, true, canvas, 2},
+      {"Tab with the ring on the last link", &linked, false, canvas, 0},
+      {"Tab, no links", &plain, false, after, -1},
+      {"Shift-Tab, no links", &plain, true, before, -1},
+  };
+  int visit = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneInputs inputs;
+    inputs.document = *c.document;
+    inputs.address = QStringLiteral("https://a.example/%1").arg(c.document == &linked ? 0 : ++visit);
+    inputs.pagePosition = tab;
+    scene->apply(inputs);
+    QWidget* from = c.backwards ? after : before;
+    from->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(from->hasFocus());
+    QTest::keyClick(from, c.backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    c.backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_EQ(QApplication::focusWidget(), c.lands);
+    if (c.lands != canvas) continue;
+    EXPECT_EQ(canvas->focusedLink(), c.link);
+    const PaintCommand& ringed = c.document->commands.at(canvas->links().at(static_cast<size_t>(c.link)));
+    const int top = scene->verticalScrollBar()->value();
+    EXPECT_LE(top, ringed.y);
+    EXPECT_GE(top + scene->viewport()->height(), ringed.y + ringed.height);
+  }
 }
 
 TEST(DocumentCanvasKeysTest, AccessibilityNamesTheTitleAndJoinsTheTexts) {

@@ -55,6 +55,10 @@ bool isDark(const QColor& color) {
 SceneView::SceneView(QWidget* parent) : QScrollArea(parent), m_canvas(new DocumentCanvas()) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(false);
+  // The keyboard goes to the canvas, which rings a link; the area itself
+  // would be a Tab stop that shows nothing. The keys that scroll still
+  // reach it from the canvas.
+  setFocusPolicy(Qt::NoFocus);
   QPalette white = viewport()->palette();
   white.setColor(QPalette::Base, Qt::white);
   white.setColor(QPalette::Window, Qt::white);
