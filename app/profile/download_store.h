@@ -74,7 +74,10 @@ public:
   using ProgressFunction = std::function<void(qint64 received, qint64 total)>;
   // Streams `source` into the file at `staging`, verifying the expectations;
   // returns the final address after redirects. Runs on a worker thread and
-  // throws on failure; stops soon after `stop` is requested.
+  // throws on failure; stops soon after `stop` is requested. `staging` may
+  // be the path of a file held open without a name (UnnamedFile::path()),
+  // which only opening it reaches: it is written where it is, never
+  // replaced by another file.
   using Transfer = std::function<QUrl(const QUrl& source, const QString& staging,
                                       const std::optional<QString>& expectedSHA256,
                                       const std::optional<qint64>& expectedBytes, const ProgressFunction& progress,
