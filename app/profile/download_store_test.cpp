@@ -1819,7 +1819,8 @@ TEST_F(DownloadStoreTest, AListReadOnAWorkerLandsJoinedWithTheDownloadsStartedMe
 // A private window's download fills a file without a name in the folder it
 // goes to: while its bytes arrive, nothing of it is in that folder; once
 // complete it stands at its destination as a normal window's download does,
-// marked, with the mode of a new file, replacing a file there. Where the
+// marked, with the mode of a new file, replacing a file there, also in a
+// folder reached through a descriptor held open for its name. Where the
 // file system makes no such file, it fills the staging file instead, and
 // publishes the same.
 TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPublished) {
@@ -1828,10 +1829,12 @@ TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPu
     const char* name;
     bool replaces;
     std::optional<int> refusal;  // the file system makes no file without a name
+    const char* home = nullptr;  // a folder named in bytes that are not UTF-8
   };
   const Case cases[] = {
       {"new", false, std::nullopt},
       {"replaced", true, std::nullopt},
+      {"held-open", true, std::nullopt, "ev-\xE9"},
       {"fat", false, EOPNOTSUPP},
       {"old-kernel", true, EISDIR},
   };
@@ -1845,10 +1848,17 @@ TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPu
     DownloadStore store(m_network);
     store.setSession(SessionKind::Private);
     store.setTransfer(fake.function());
-    const QString target = m_folder.filePath(QString::fromUtf8(c.name) + QStringLiteral(".bin"));
+    QString folder = m_folder.path();
+    if (c.home) {
+      const QByteArray home = QFile::encodeName(m_folder.path()) + '/' + c.home;
+      ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+      folder = UserFolders::qtPath(home);
+      ASSERT_TRUE(folder.startsWith(QStringLiteral("/proc/self/fd/"))) << folder.toStdString();
+    }
+    const QString target = folder + QLatin1Char('/') + QString::fromUtf8(c.name) + QStringLiteral(".bin");
     if (c.replaces) writeBytes(target, "an older file of a longer length");
     const auto inFolder = [&] {
-      return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
     const QStringList before = inFolder();
     const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), QUrl::fromLocalFile(target));
