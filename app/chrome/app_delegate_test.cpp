@@ -321,8 +321,9 @@ TEST(QuitSavesTest, ASecondKivoSaysOnTheSameLineThatItsSessionAndItsClearAreNotK
 
 // Work a closed window left running (a private window's download whose
 // last flush a slow disk holds) is waited for within the quit's bound, and
-// named on the quit's one line when it still runs at the deadline; its
-// staging file is gone without waiting for the flush.
+// named on the quit's one line when it still runs at the deadline, without
+// the file or the address of a private window's download; its staging file
+// is gone without waiting for the flush.
 TEST(QuitSavesTest, NamesTheWorkAClosedWindowLeftRunningAtTheDeadline) {
   ASSERT_EQ(OwnedWork::stillRunning(), 0);
   const TemporaryFolder folder(QStringLiteral("kivo-quit-private-download-"));
@@ -349,7 +350,9 @@ TEST(QuitSavesTest, NamesTheWorkAClosedWindowLeftRunningAtTheDeadline) {
   testing::internal::CaptureStderr();
   AppDelegate::finishSavesBeforeQuit(nullptr, {}, std::chrono::milliseconds(0), std::chrono::steady_clock::now());
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(said.starts_with("Kivo: şunlar beklenenden uzun sürdü: a.bin indirmesinin diske yazılması")) << said;
+  EXPECT_TRUE(said.starts_with("Kivo: şunlar beklenenden uzun sürdü: gizli bir pencerenin indirmesi")) << said;
+  EXPECT_EQ(said.find("a.bin"), std::string::npos) << said;
+  EXPECT_EQ(said.find("example.com"), std::string::npos) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   const auto left = [&] { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); };
   EXPECT_TRUE(runEventsUntil([&] { return left().isEmpty(); }, kWatchdog))

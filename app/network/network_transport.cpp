@@ -1,5 +1,7 @@
 #include "network/network_transport.h"
 
+#include <fcntl.h>
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "platform/file_failure_text.h"
 #include "platform/folder_entries.h"
 #include "platform/private_file.h"
+#include "platform/unnamed_file.h"
 
 namespace {
 
@@ -161,10 +164,15 @@ public:
     if (m_declared > downloadLimit) throw BridgeError(kDownloadDeclaredTooLarge);
     const std::lock_guard creation(m_creating);
     if (m_stop.stop_requested()) throw NetworkError::cancellation();
-    // A new, empty, private file; an existing file (or a link) there is
-    //      replaced, and the creation itself never follows a link.
-    if (const int code = removeFile(m_destination); code != 0 && code != ENOENT) throw BridgeError(kDownloadFileFailed);
-    m_file = createPrivateFile(m_destination);
+    if (UnnamedFile::isOpenFilePath(m_destination)) {
+      // A file the caller holds open without a name: emptied and written.
+      m_file = FileDescriptor::open(m_destination, O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } else {
+      // A new, empty, private file; an existing file (or a link) there is
+      //      replaced, and the creation itself never follows a link.
+      if (const int code = removeFile(m_destination); code != 0 && code != ENOENT) throw BridgeError(kDownloadFileFailed);
+      m_file = createPrivateFile(m_destination);
+    }
     if (!m_file.isOpen()) throw BridgeError(kDownloadFileFailed);
     return true;
   }

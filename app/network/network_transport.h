@@ -117,7 +117,9 @@ public:
   // when given. Returns the final address. Throws BridgeError for the policy,
   // status, size, file-creation and verification refusals, SystemError for
   // writing and flushing, NetworkError for the network and cancellation. On
-  // failure the file stays for the caller to remove.
+  // failure the file stays for the caller to remove. `destination` may
+  // instead be the path of a file this process holds open without a name
+  // (UnnamedFile::path()): that file is emptied and written.
   QUrl download(const QUrl& url, const QString& destination, const std::optional<QString>& expectedSHA256,
                 const std::optional<qint64>& expectedBytes, const Progress& progress, std::stop_token stop = {});
 

@@ -22,6 +22,7 @@
 #include "base/bridge_error.h"
 #include "network/network_error.h"
 #include "network/test_http_server.h"
+#include "platform/unnamed_file.h"
 
 namespace {
 
@@ -690,6 +691,25 @@ TEST_F(DownloadTest, WritesBodyIntoPrivateFileAndReportsProgress) {
   ASSERT_FALSE(reports.empty());
   for (const Report& report : reports) EXPECT_EQ(report.expected, -1);
   EXPECT_EQ(reports.back().received, 2 * 65'536 + 4);
+}
+
+// A file held open without a name takes the body in place of a new file:
+// what an earlier try left in it goes, and nothing appears in its folder.
+TEST_F(DownloadTest, WritesIntoAFileHeldOpenWithoutAName) {
+  const UnnamedFile file = UnnamedFile::create(folder.path());
+  if (!file.isOpen()) GTEST_SKIP() << "the folder's file system makes no file without a name";
+  const QByteArray earlier = "an earlier try's longer bytes";
+  ASSERT_EQ(::write(file.descriptor(), earlier.constData(), static_cast<size_t>(earlier.size())), earlier.size());
+  const QByteArray body = "0123456789";
+  server.route("/small", TestHttpServer::answer(200, "application/octet-stream", body));
+  transport.download(server.url(QStringLiteral("small")), file.path(), std::nullopt, body.size(), progress);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+  QByteArray written(earlier.size(), '\0');
+  const ssize_t read = ::pread(file.descriptor(), written.data(), static_cast<size_t>(written.size()), 0);
+  ASSERT_GE(read, 0);
+  written.truncate(read);
+  EXPECT_EQ(written, body);
 }
 
 TEST_F(DownloadTest, AFailedDownloadReportsEveryByteThatArrived) {

@@ -12,6 +12,11 @@ int setExtendedAttribute(const QString& path, const char* name, const QByteArray
   return errno;
 }
 
+int setExtendedAttribute(int descriptor, const char* name, const QByteArray& value) {
+  if (::fsetxattr(descriptor, name, value.constData(), static_cast<size_t>(value.size()), 0) == 0) return 0;
+  return errno;
+}
+
 std::optional<QByteArray> extendedAttribute(const QString& path, const char* name) {
   const QByteArray native = QFile::encodeName(path);
   const ssize_t size = ::lgetxattr(native.constData(), name, nullptr, 0);

@@ -13,6 +13,8 @@
 // `value`. Returns 0 or the errno value of the failure; ENOTSUP (also spelt
 // EOPNOTSUPP) means the file system keeps no such attributes.
 int setExtendedAttribute(const QString& path, const char* name, const QByteArray& value);
+// The same for the open file `descriptor` (one without a name included).
+int setExtendedAttribute(int descriptor, const char* name, const QByteArray& value);
 
 // The value of attribute `name` of the file at `path`, or nothing when it has
 // none or it cannot be read.

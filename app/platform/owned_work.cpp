@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -28,10 +29,16 @@ struct Registry {
     std::shared_ptr<OwnedWork::Piece> piece;
     QString name;
     QString leftBehind;  // removed by a quit that finds the piece running
+    std::thread thread;
   };
   std::vector<Running> running;
+  // The threads of pieces that have ended, which may still be leaving:
+  // joined by the next piece to end, and by the end of the process.
+  std::vector<std::thread> finished;
   std::vector<std::shared_ptr<void>> kept;
   int releasing = 0;
+  // The deadline of the last quit's wait (giveUpAfter).
+  OwnedWork::Deadline quitDeadline;
 
   static Registry& instance() {
     static Registry* const registry = new Registry;
@@ -40,19 +47,24 @@ struct Registry {
 
   // Called with the piece's lock held: a piece's lock comes before this
   // one's.
-  void add(std::shared_ptr<OwnedWork::Piece> piece, QString name, QString leftBehind) {
+  void add(std::shared_ptr<OwnedWork::Piece> piece, QString name, QString leftBehind, std::thread thread) {
     const std::lock_guard lock(mutex);
-    running.push_back({std::move(piece), std::move(name), std::move(leftBehind)});
+    running.push_back({std::move(piece), std::move(name), std::move(leftBehind), std::move(thread)});
   }
 
+  // Called on the piece's own thread, which cannot join itself: its thread
+  // is joined later, and it joins those of the pieces that ended before it.
   void remove(const OwnedWork::Piece* piece) {
     std::vector<std::shared_ptr<void>> released;
     std::shared_ptr<OwnedWork::Piece> gone;
+    std::vector<std::thread> leaving;
     {
       const std::lock_guard lock(mutex);
+      leaving.swap(finished);
       for (auto it = running.begin(); it != running.end(); ++it) {
         if (it->piece.get() != piece) continue;
         gone = std::move(it->piece);
+        finished.push_back(std::move(it->thread));
         running.erase(it);
         break;
       }
@@ -62,6 +74,8 @@ struct Registry {
       }
       changed.notify_all();
     }
+    // The threads taken here have nothing left to do but leave.
+    for (std::thread& thread : leaving) thread.join();
     if (released.empty()) return;
     // What was kept goes outside the lock, and the work counts as ended
     // only once it has gone.
@@ -168,14 +182,10 @@ void OwnedWork::letGo(const QString& leftBehind) {
     running = !m_piece->ended;
     if (running) {
       m_piece->letGo = true;
-      Registry::instance().add(m_piece, m_name, leftBehind);
+      Registry::instance().add(m_piece, m_name, leftBehind, std::move(m_thread));
     }
   }
-  if (running) {
-    m_thread.detach();
-  } else {
-    m_thread.join();
-  }
+  if (!running) m_thread.join();
   m_piece = nullptr;
 }
 
@@ -184,6 +194,7 @@ QStringList OwnedWork::giveUpAfter(Deadline deadline) {
   QStringList leftBehind;
   {
     const std::lock_guard lock(registry.mutex);
+    registry.quitDeadline = deadline;
     for (Registry::Running& running : registry.running) {
       if (!running.leftBehind.isEmpty()) leftBehind << std::exchange(running.leftBehind, QString());
     }
@@ -227,7 +238,23 @@ void OwnedWork::keepUntilEnded(std::shared_ptr<void> held) {
 }
 
 int OwnedWork::endProcess(int status) {
-  if (stillRunning() == 0) return status;
+  Registry& registry = Registry::instance();
+  std::vector<std::thread> leaving;
+  bool ended = false;
+  {
+    // A piece may still be destroying what it captured, or the last one
+    // what was kept until it ended, after the quit's wait: the end waits
+    // for them within what is left of that wait.
+    std::unique_lock lock(registry.mutex);
+    const Deadline deadline = std::max(registry.quitDeadline, Deadline::clock::now());
+    ended = registry.changed.wait_until(lock, deadline, [&] { return registry.idle(); });
+    if (ended) leaving.swap(registry.finished);
+  }
+  if (ended) {
+    // Their threads have nothing left to do but leave.
+    for (std::thread& thread : leaving) thread.join();
+    return status;
+  }
   // The lines written last stay; the kernel lets the folder's lock go with
   // the process.
   std::fflush(stdout);

@@ -74,6 +74,7 @@ public:
   // running leave behind, then waits until every piece let go so far has
   // ended, or until `deadline`. Returns the names of the pieces still
   // running then, in the order they were let go. Any thread but a piece's.
+  // The end of the process waits until the same deadline (endProcess()).
   static QStringList giveUpAfter(Deadline deadline);
   // How many pieces that were let go still run.
   static int stillRunning();
@@ -83,10 +84,13 @@ public:
   // Keeps `held` until every piece let go so far has ended; releases it at
   // once when none runs. Released on the thread of the last piece to end.
   static void keepUntilEnded(std::shared_ptr<void> held);
-  // For the end of main: while a piece let go still runs, ends the process
-  // with `status` at once, after flushing standard output and standard
-  // error, without the destructors of statics that piece may still use;
-  // otherwise returns `status`.
+  // For the end of main: waits until every piece let go has ended (its
+  // captures gone, its thread left) and what was kept until then is
+  // released, but no longer than the deadline of the last quit's wait
+  // (giveUpAfter(); without one, not at all), and returns `status`. When
+  // something still runs then, ends the process with `status` at once,
+  // after flushing standard output and standard error, without the
+  // destructors of statics it may still use.
   static int endProcess(int status);
 
   struct Piece;

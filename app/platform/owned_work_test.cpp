@@ -160,4 +160,66 @@ TEST(OwnedWorkDeathTest, EndProcessEndsAtOnceAfterFlushingWhileAPieceRuns) {
       testing::ExitedWithCode(3), "^the last line$");
 }
 
+// What the last piece kept until it ended (the profile's lock) may still
+// be going on that piece's thread when the quit's wait has ended: the end
+// of main does not go on under it, but ends the process at once.
+TEST(OwnedWorkDeathTest, EndProcessEndsAtOnceWhileWhatWasKeptIsStillReleased) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static DiskGate piecesGate;
+        static DiskGate releaseGate;
+        struct Kept {
+          ~Kept() { releaseGate.pass(); }
+        };
+        OwnedWork piece(QString(), [](std::stop_token) { piecesGate.pass(); });
+        piece.letGo();
+        OwnedWork::keepUntilEnded(std::make_shared<Kept>());
+        piecesGate.open();
+        // The piece has ended, and its thread releases what was kept.
+        (void)releaseGate.entered();
+        while (OwnedWork::stillRunning() != 0) std::this_thread::yield();
+        // The quit's wait has ended already.
+        OwnedWork::giveUpAfter(Clock::now());
+        std::fputs("the last line", stderr);
+        OwnedWork::endProcess(3);
+        std::fputs(" then main went on", stderr);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(3), "^the last line$");
+}
+
+// Within the quit's wait, the end of main waits for a piece let go after
+// it (a store that goes last lets its worker go) until its captures are
+// gone, and then goes on as usual.
+TEST(OwnedWorkDeathTest, EndProcessWaitsWithinTheQuitsBoundForCapturesToGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static DiskGate gate;
+        // Goes only once the gate is open.
+        struct Told {
+          ~Told() {
+            gate.pass();
+            std::fputs(" its capture went", stderr);
+          }
+        };
+        OwnedWork::giveUpAfter(soon());
+        auto capture = std::make_shared<Told>();
+        OwnedWork piece(QString(), [capture = std::move(capture)](std::stop_token) {});
+        capture = nullptr;
+        piece.letGo();
+        (void)gate.entered();
+        std::fputs("the last line", stderr);
+        std::thread opening([] { gate.open(); });
+        const int status = OwnedWork::endProcess(3);
+        std::fputs(" then main went on", stderr);
+        std::fflush(stderr);
+        opening.join();
+        std::_Exit(status);
+      },
+      testing::ExitedWithCode(3), "^the last line its capture went then main went on$");
+}
+
 }  // namespace

@@ -73,6 +73,7 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
   m_downloads = std::make_unique<DownloadStore>(
       m_network, stores ? QDir(directory).filePath(QStringLiteral("downloads.json")) : QString(), access, readOnlyReason,
       reads);
+  m_downloads->setSession(session());
   if (m_lock && m_lock->state() == ProfileLock::State::HeldElsewhere) waitForFolder(directory, lock);
 }
 

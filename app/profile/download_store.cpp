@@ -41,6 +41,9 @@ const QString kNoDate = QStringLiteral("İndirme başlatılamadı: sistem saati 
 const QString kLongAddress = QStringLiteral("İndirme başlatılamadı: adres çok uzun.");
 // Followed by why the list could not be saved (fileFailureText) and ".".
 const QString kNotListed = QStringLiteral("İndirme başlatılamadı: indirme listesi kaydedilemedi, ");
+// What a quit that gives up a private window's download calls it: neither
+// its file nor its address.
+const QString kPrivateWork = QStringLiteral("gizli bir pencerenin indirmesinin diske yazılması");
 
 const ListFile::Texts kTexts{
     QStringLiteral("İndirme listesi okunamadı: "),
@@ -123,14 +126,22 @@ QString reachableDestination(const QUrl& destination) {
 
 // The sentence of a download that failed on its way to `destination`: the
 // file system's failures in Turkish with the destination's path as the user
-// knows it, every other error's own text.
-QString failureText(const std::exception& error, const QUrl& destination) {
+// knows it, every other error's own text. A normal window's download tells
+// developers the system's own account on standard error; a private
+// window's tells no one.
+QString failureText(const std::exception& error, const QUrl& destination, SessionKind session) {
   if (!dynamic_cast<const SystemError*>(&error)) return QString::fromUtf8(error.what());
   const QByteArray native = EngineBridge::localFilePath(destination);
   QString file = reachablePath(native);
   if (file.isEmpty()) file = UserFolders::shownName(native);
-  return QStringLiteral("İndirme tamamlanamadı: ") + fileFailureText(error, file, "Kivo download failed") +
-         QLatin1Char('.');
+  const char* told = session == SessionKind::Normal ? "Kivo download failed" : nullptr;
+  return QStringLiteral("İndirme tamamlanamadı: ") + fileFailureText(error, file, told) + QLatin1Char('.');
+}
+
+// The folder of a staging file, where its unnamed stand-in is made.
+QString folderOf(const QString& staging) {
+  const qsizetype slash = staging.lastIndexOf(QLatin1Char('/'));
+  return slash <= 0 ? QStringLiteral("/") : staging.left(slash);
 }
 
 bool isLocalDestination(const QUrl& destination) {
@@ -174,6 +185,26 @@ void publish(const QString& staging, const QString& destination) {
     return;
   }
   if (const int code = renameWithoutReplacing(staging, destination); code != 0) {
+    throw SystemError(code, "move to " + destination.toStdString());
+  }
+}
+
+// Publishes a finished file that has no name yet as publish() does a
+// staging file: with the mode of a new file, replacing a file at the
+// destination, and never one that appeared there meanwhile. A link never
+// replaces, so a file there is replaced by the file's staging name, renamed
+// over it.
+void publishUnnamed(const UnnamedFile& file, const QString& staging, const QString& destination) {
+  if (const int code = changeFileMode(file.descriptor(), newFileMode()); code != 0) {
+    throw SystemError(code, "set permissions of " + destination.toStdString());
+  }
+  if (pathExists(destination)) {
+    int code = file.link(staging);
+    if (code == 0) code = renameFile(staging, destination);
+    if (code != 0) throw SystemError(code, "replace " + destination.toStdString());
+    return;
+  }
+  if (const int code = file.link(destination); code != 0) {
     throw SystemError(code, "move to " + destination.toStdString());
   }
 }
@@ -456,7 +487,8 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   Job& job = m_tasks[id];
   job.staging = staging;
   const std::stop_source stop = job.stop;
-  const std::shared_ptr<std::atomic<qint64>> arrived = job.received;
+  const std::shared_ptr<JobReport> report = job.report;
+  const SessionKind session = m_session;
   // The list names the download, and so its staging file, before any byte
   // arrives: the job waits for the save that carries its entry, and does
   // not start when that save failed, so that no staging file is ever left
@@ -466,13 +498,19 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   // A list that records the end gets the published file's second name.
   const LinkMaker secondName = savesToFile() ? m_makeLink : LinkMaker();
   const PublishHook beforePublish = m_beforePublish;
+  // A quit that gives the job up names it on its line, a private window's
+  // without its file.
+  const QString name =
+      session == SessionKind::Private
+          ? kPrivateWork
+          : QStringLiteral("%1 indirmesinin diske yazılması").arg(QFileInfo(destination.toLocalFile()).fileName());
   job.worker = OwnedWork(
-      QStringLiteral("%1 indirmesinin diske yazılması").arg(QFileInfo(destination.toLocalFile()).fileName()),
-      [store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes, arrived, listed, saved,
-       secondName, beforePublish](std::stop_token) {
+      name, [store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes, report, listed,
+             saved, secondName, beforePublish, session](std::stop_token) {
         // Progress reaches the entry on the main thread; nothing is saved.
-        const ProgressFunction progress = [store, id, arrived](qint64 received, qint64 total) {
-          arrived->store(received);
+        const ProgressFunction progress = [store, id, report](qint64 received, qint64 total) {
+          report->received.store(received);
+          report->expected.store(total);
           QCoreApplication* application = QCoreApplication::instance();
           if (!application) return;
           QMetaObject::invokeMethod(
@@ -483,6 +521,7 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
         };
         // The transfer into the staging file.
         TransferOutcome outcome;
+        UnnamedFile unnamed;
         try {
           const bool made = listed(stop.get_token());
           if (stop.stop_requested()) throw NetworkError::cancellation();
@@ -492,15 +531,22 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
           if (notListed) {
             outcome.error = kNotListed + *notListed + QLatin1Char('.');
           } else {
-            outcome.finalUrl = transfer(source, staging, expectedSHA256, expectedBytes, progress, stop.get_token());
+            // A private window's bytes fill a file without a name where the
+            // file system makes one, so that a kill leaves nothing of them;
+            // elsewhere they fill the staging file, as a normal window's,
+            // whose list names it for the next start to clean.
+            if (session == SessionKind::Private && !secondName) unnamed = UnnamedFile::create(folderOf(staging));
+            outcome.finalUrl = transfer(source, unnamed.isOpen() ? unnamed.path() : staging, expectedSHA256,
+                                        expectedBytes, progress, stop.get_token());
           }
         } catch (const BridgeError& error) {
           outcome.error = error.message();
         } catch (const std::exception& error) {
           // The list shows the user's sentence, naming the file the user chose
-          // rather than the hidden staging file; the details go to developers.
-          outcome.error = failureText(error, destination);
-          NetworkError::logDetail("Kivo download failed", error);
+          // rather than the hidden staging file; the details go to developers,
+          // a private window's to no one.
+          outcome.error = failureText(error, destination, session);
+          if (session == SessionKind::Normal) NetworkError::logDetail("Kivo download failed", error);
         }
         // Whether the job was cancelled meanwhile is decided on the main
         // thread, where a cancel is asked for: a cancel made before the main
@@ -517,7 +563,12 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
           decided->wait(stop.get_token());
         }
         if (outcome.finalUrl && !stop.stop_requested() && beforePublish) beforePublish();
-        const JobEnd end = publishJob(outcome, stop.get_token(), staging, destination, secondName);
+        const JobEnd end = publishJob(outcome, stop.get_token(), staging, unnamed, destination, secondName, session);
+        {
+          // A shutdown that comes before the report below lands lists it.
+          const std::lock_guard lock(report->mutex);
+          report->end = end;
+        }
         QCoreApplication* application = QCoreApplication::instance();
         if (!application) return;
         QMetaObject::invokeMethod(
@@ -545,8 +596,9 @@ bool DownloadStore::giveSecondName(const QString& staging, const QString& name, 
 }
 
 DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, const std::stop_token& stop,
-                                                const QString& staging, const QUrl& destination,
-                                                const LinkMaker& secondName) {
+                                                const QString& staging, const UnnamedFile& unnamed,
+                                                const QUrl& destination, const LinkMaker& secondName,
+                                                SessionKind session) {
   JobEnd end;
   if (stop.stop_requested()) {
     // A job stopped before it published (a cancel, the shutdown, the
@@ -560,17 +612,22 @@ DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, 
       // Mark the file as downloaded, then publish it.
       const QString target = reachableDestination(destination);
       if (target.isEmpty()) throw SystemError(ENOENT, "reach the folder of the destination");
-      Quarantine::mark(staging, *outcome.finalUrl, ProfileValues::now());
-      // A list that records the end learns at its next start that the file
-      // was published, should the process end before the end is saved: the
-      // file keeps a second name until then (on a file system without hard
-      // links, a mark of that name). One that cannot be made leaves the
-      // file published without it.
-      if (secondName) {
-        end.published = publishedPath(staging);
-        if (!end.published.isEmpty() && !giveSecondName(staging, end.published, secondName)) end.published.clear();
+      if (unnamed.isOpen()) {
+        Quarantine::mark(unnamed.descriptor(), staging, *outcome.finalUrl, ProfileValues::now());
+        publishUnnamed(unnamed, staging, target);
+      } else {
+        Quarantine::mark(staging, *outcome.finalUrl, ProfileValues::now());
+        // A list that records the end learns at its next start that the
+        // file was published, should the process end before the end is
+        // saved: the file keeps a second name until then (on a file system
+        // without hard links, a mark of that name). One that cannot be made
+        // leaves the file published without it.
+        if (secondName) {
+          end.published = publishedPath(staging);
+          if (!end.published.isEmpty() && !giveSecondName(staging, end.published, secondName)) end.published.clear();
+        }
+        publish(staging, target);
       }
-      publish(staging, target);
     } catch (const std::exception& error) {
       // Nothing was published: the second name goes before the staging file.
       removeSecondName(std::exchange(end.published, QString()));
@@ -581,11 +638,12 @@ DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, 
         end.state = DownloadEntry::State::Cancelled;
       } else {
         end.state = DownloadEntry::State::Failed;
-        end.detail = failureText(error, destination);
+        end.detail = failureText(error, destination, session);
       }
     }
   }
-  // No staging file survives a job. It goes before the end is recorded: on
+  // No staging file survives a job (a file without a name goes with its
+  // descriptor). It goes before the end is recorded: on
   // a full disk, the room it took is what the list needs to save the end
   // and why (a list that keeps saying "running" would show the download as
   // interrupted at the next start, its reason lost).
@@ -605,10 +663,15 @@ void DownloadStore::applyProgress(const QUuid& id, qint64 received, qint64 total
 
 void DownloadStore::finish(const QUuid& id, DownloadEntry::State state, const QString& detail,
                            const QString& published) {
+  // After the shutdown the list holds the interruption already, or this end
+  // (whose second name its save removes then); the jobs are joined when the
+  // store goes.
+  if (m_shutDown) {
+    const auto job = m_tasks.find(id);
+    if (job != m_tasks.end() && job->second.endListed) return;
+  }
   // The save that records the end removes the file's second name.
   if (!published.isEmpty()) removeOnceSaved({published});
-  // After the shutdown the list holds the interruption already; the jobs are
-  // joined when the store goes.
   if (m_shutDown) return;
   // The job's place is free again (its worker has finished its work).
   m_tasks.erase(id);
@@ -637,15 +700,37 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // The list saved at the end holds what the file held.
   const bool read = m_keeper.finishReadingBy(deadline);
   m_shutDown = true;
-  cancelAll();
+  // A job whose worker has ended already, its report still on its way to
+  // this thread, is listed as it ended: a file it published is complete.
+  // The others are stopped and listed interrupted; one whose publishing is
+  // under way now still publishes (a stop does not undo it), and its second
+  // name tells the next start that it finished.
+  std::map<QUuid, JobEnd> ended;
+  for (auto& [id, job] : m_tasks) {
+    const std::lock_guard lock(job.report->mutex);
+    if (job.report->end) {
+      ended.emplace(id, *job.report->end);
+      job.endListed = true;
+    }
+    job.stop.request_stop();
+  }
   // Only this store's own jobs are interrupted here: a running entry without
   // a job here belongs to another process's list.
   bool changed = false;
   for (DownloadEntry& entry : m_entries) {
     const auto job = m_tasks.find(entry.id);
     if (entry.state != DownloadEntry::State::Running || job == m_tasks.end()) continue;
-    entry.state = DownloadEntry::State::Interrupted;
-    entry.received = std::max(entry.received, job->second.received->load());
+    const JobReport& report = *job->second.report;
+    entry.received = std::max(entry.received, report.received.load());
+    if (const qint64 expected = report.expected.load(); expected >= 0) entry.expected = expected;
+    if (const auto end = ended.find(entry.id); end != ended.end()) {
+      entry.state = end->second.state;
+      entry.detail = end->second.detail;
+      // The save below records the end: the file's second name goes then.
+      if (!end->second.published.isEmpty()) removeOnceSaved({end->second.published});
+    } else {
+      entry.state = DownloadEntry::State::Interrupted;
+    }
     changed = true;
   }
   if (changed) {

@@ -8,6 +8,9 @@
 // file under the user's umask and publishes it at the destination by
 // rename, so that no window waits for the disk; a cancelled,
 // failed or mismatched download publishes nothing and leaves no staging file.
+// A private window's download fills a file without a name in that folder
+// instead (UnnamedFile), where the file system makes one, and is published
+// by giving it its name: a process killed meanwhile leaves nothing there.
 // Until the list has saved its end, a published file keeps a second hidden
 // name beside it (".kivo-<ID>.published"; on a file system without hard
 // links, a small file of that name holding the file's size and time of
@@ -46,12 +49,14 @@
 
 #include "platform/file_rename.h"
 #include "platform/owned_work.h"
+#include "platform/unnamed_file.h"
 #include "profile/background_writer.h"
 #include "profile/download_entry.h"
 #include "profile/list_file.h"
 #include "profile/list_keeper.h"
 #include "profile/profile_files.h"
 #include "profile/save_panel.h"
+#include "profile/session_kind.h"
 #include "profile/worker_read.h"
 
 class NetworkTransport;
@@ -69,7 +74,10 @@ public:
   using ProgressFunction = std::function<void(qint64 received, qint64 total)>;
   // Streams `source` into the file at `staging`, verifying the expectations;
   // returns the final address after redirects. Runs on a worker thread and
-  // throws on failure; stops soon after `stop` is requested.
+  // throws on failure; stops soon after `stop` is requested. `staging` may
+  // be the path of a file held open without a name (UnnamedFile::path()),
+  // which only opening it reaches: it is written where it is, never
+  // replaced by another file.
   using Transfer = std::function<QUrl(const QUrl& source, const QString& staging,
                                       const std::optional<QString>& expectedSHA256,
                                       const std::optional<qint64>& expectedBytes, const ProgressFunction& progress,
@@ -157,7 +165,9 @@ public:
   // Requests cancellation of every job.
   void cancelAll();
   // At termination: cancels every job, records each running entry of this
-  // store's jobs as interrupted with the bytes that had arrived, saves the
+  // store's jobs as interrupted with the bytes that had arrived (a job
+  // whose worker had ended already as it ended: a file it published as
+  // complete, even while the worker's report is still on its way), saves the
   // list and waits for that save until `deadline` (before the process can
   // end), and removes those entries' staging files. Jobs that end afterwards
   // change nothing more, and leave no staging file either: the transport
@@ -222,6 +232,13 @@ public:
   // profile they show the application's file dialog.
   void setSavePanel(std::shared_ptr<SavePanel> panel) { m_savePanel = std::move(panel); }
   bool hasSavePanel() const { return m_savePanel != nullptr; }
+  // Whose downloads the store keeps (by default a normal window's). A
+  // private window's jobs fill files without a name where the file system
+  // makes them (elsewhere the staging file, as a normal window's), and
+  // neither their files nor their addresses reach standard error: a quit
+  // that gives one up names it only as a private window's download. Set
+  // before the first start.
+  void setSession(SessionKind session) { m_session = session; }
   // Replaces the transfer of the jobs (by default the transport's download).
   void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
   // Gives the file at `file` the second name `name` (a hard link); returns 0
@@ -259,14 +276,29 @@ Q_SIGNALS:
   void keptAsideChanged();
 
 private:
+  // How a job ended, as its worker publishes it.
+  struct JobEnd {
+    DownloadEntry::State state = DownloadEntry::State::Complete;
+    QString detail;
+    QString published;  // the second name the published file keeps until the list records its end
+  };
+  // What a job's worker tells the main thread as it goes, read by a
+  // shutdown that comes before the worker's queued reports have landed.
+  struct JobReport {
+    // The bytes the transfer has written so far, and the size announced.
+    std::atomic<qint64> received = 0;
+    std::atomic<qint64> expected = -1;
+    std::mutex mutex;
+    std::optional<JobEnd> end;  // set once the worker has published, or not
+  };
   struct Job {
     std::stop_source stop;
-    // The bytes the transfer has written so far, as its worker last told;
-    // read at shutdown, when the queued progress may not have arrived yet.
-    std::shared_ptr<std::atomic<qint64>> received = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<JobReport> report = std::make_shared<JobReport>();
     // Its staging file, which a quit that gives the job up removes.
     QString staging;
     OwnedWork worker;
+    // The shutdown listed the end the worker had reported.
+    bool endListed = false;
   };
   // How a transfer ended, as the worker saw it.
   struct TransferOutcome {
@@ -282,18 +314,17 @@ private:
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);
   void applyProgress(const QUuid& id, qint64 received, qint64 total);
-  // How a job ended, as its worker publishes it.
-  struct JobEnd {
-    DownloadEntry::State state = DownloadEntry::State::Complete;
-    QString detail;
-    QString published;  // the second name the published file keeps until the list records its end
-  };
   // On the job's worker: publishes what the transfer made (or nothing, for
   // a stopped or failed job) and removes the staging file. `stop` is the
   // job's: a stop that comes while the disk holds the publishing lets it
   // finish, and a failure it then meets is the stop's, not the user's.
+  // `unnamed`, when open, holds what the transfer made in place of the
+  // staging file; it is published by its name, and never gets a second one
+  // (a list that records the end stages a named file). `session` says
+  // whether a failure may be told on standard error.
   static JobEnd publishJob(const TransferOutcome& outcome, const std::stop_token& stop, const QString& staging,
-                           const QUrl& destination, const LinkMaker& secondName);
+                           const UnnamedFile& unnamed, const QUrl& destination, const LinkMaker& secondName,
+                           SessionKind session);
   // Records how the download `id` ended; `published`: the second name its
   // published file keeps until that is saved.
   void finish(const QUuid& id, DownloadEntry::State state, const QString& detail, const QString& published = {});
@@ -311,6 +342,7 @@ private:
   Transfer m_transfer;
   std::shared_ptr<SavePanel> m_savePanel;
   RevealHandler m_reveal;
+  SessionKind m_session = SessionKind::Normal;
   // Set by shutdown(): the list says how the jobs ended, whatever they report.
   bool m_shutDown = false;
   FileWriter m_fileWriter = &ProfileFiles::write;

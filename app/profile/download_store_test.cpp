@@ -19,17 +19,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 
 #include "base/bridge_error.h"
 #include "network/network_error.h"
 #include "network/network_transport.h"
+#include "network/test_http_server.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_mode.h"
 #include "platform/file_rename.h"
@@ -38,10 +42,12 @@
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
 #include "platform/owned_work.h"
+#include "platform/unnamed_file.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
 #include "profile/profile_values.h"
 #include "profile/quarantine.h"
+#include "profile/session_kind.h"
 
 namespace {
 
@@ -1807,6 +1813,257 @@ TEST_F(DownloadStoreTest, AListReadOnAWorkerLandsJoinedWithTheDownloadsStartedMe
     }
     QFile::remove(m_list);
     QFile::remove(destination(QStringLiteral("own.bin")).toLocalFile());
+  }
+}
+
+// A private window's download fills a file without a name in the folder it
+// goes to: while its bytes arrive, nothing of it is in that folder; once
+// complete it stands at its destination as a normal window's download does,
+// marked, with the mode of a new file, replacing a file there, also in a
+// folder reached through a descriptor held open for its name. Where the
+// file system makes no such file, it fills the staging file instead, and
+// publishes the same.
+TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPublished) {
+  const bool makesUnnamed = UnnamedFile::create(m_folder.path()).isOpen();
+  struct Case {
+    const char* name;
+    bool replaces;
+    std::optional<int> refusal;  // the file system makes no file without a name
+    const char* home = nullptr;  // a folder named in bytes that are not UTF-8
+  };
+  const Case cases[] = {
+      {"new", false, std::nullopt},
+      {"replaced", true, std::nullopt},
+      {"held-open", true, std::nullopt, "ev-\xE9"},
+      {"fat", false, EOPNOTSUPP},
+      {"old-kernel", true, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.refusal && !makesUnnamed) continue;
+    std::optional<UnnamedFileRefusal> refused;
+    if (c.refusal) refused.emplace(*c.refusal);
+    FakeTransfer fake;
+    fake.waitForStop = true;
+    DownloadStore store(m_network);
+    store.setSession(SessionKind::Private);
+    store.setTransfer(fake.function());
+    QString folder = m_folder.path();
+    if (c.home) {
+      const QByteArray home = QFile::encodeName(m_folder.path()) + '/' + c.home;
+      ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+      folder = UserFolders::qtPath(home);
+      ASSERT_TRUE(folder.startsWith(QStringLiteral("/proc/self/fd/"))) << folder.toStdString();
+    }
+    const QString target = folder + QLatin1Char('/') + QString::fromUtf8(c.name) + QStringLiteral(".bin");
+    if (c.replaces) writeBytes(target, "an older file of a longer length");
+    const auto inFolder = [&] {
+      return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = inFolder();
+    const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/file")), QUrl::fromLocalFile(target));
+    ASSERT_TRUE(fake.reported.wait());
+    // The bytes have arrived, and wait for the rest.
+    if (c.refusal) {
+      EXPECT_EQ(stagingFiles().size(), 1);
+    } else {
+      EXPECT_EQ(inFolder(), before);
+    }
+    fake.release();
+    ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
+    EXPECT_EQ(find(store, id)->state, State::Complete) << find(store, id)->detail.toStdString();
+    EXPECT_EQ(contents(target), fake.body);
+    EXPECT_EQ(Quarantine::read(target, Quarantine::kOriginAttribute), QByteArray("https://cdn.example.com/final.bin"));
+    EXPECT_TRUE(Quarantine::read(target, Quarantine::kQuarantineAttribute));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, newFileMode());
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    EXPECT_TRUE(secondNames().isEmpty());
+  }
+}
+
+// A private window's download that fails tells no one on standard error,
+// neither its file (the system's account of a disk's failure names it) nor
+// its address (the transfer library's account names the host); a normal
+// window's tells developers there. The list shows the same sentence for
+// both.
+TEST_F(DownloadStoreTest, APrivateWindowsFailureNamesNothingOnStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& staging)> fail;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"full-disk",
+       [](const QString& staging) { throw SystemError(ENOSPC, "write " + staging.toStdString()); },
+       "İndirme tamamlanamadı: diskte yer kalmadı ("},
+      {"unknown-host",
+       [](const QString&) {
+         throw NetworkError(NetworkError::Kind::cannotFindHost, "Could not resolve host: gizli.example");
+       },
+       "Sunucu adı çözümlenemedi."},
+  };
+  for (const Case& c : cases) {
+    for (const SessionKind session : {SessionKind::Normal, SessionKind::Private}) {
+      SCOPED_TRACE(std::string(c.name) + (session == SessionKind::Private ? " in a private window" : ""));
+      DownloadStore store(m_network);
+      store.setSession(session);
+      store.setTransfer([&c](const QUrl&, const QString& staging, const std::optional<QString>&,
+                             const std::optional<qint64>&, const DownloadStore::ProgressFunction&,
+                             std::stop_token) -> QUrl {
+        c.fail(staging);
+        return {};
+      });
+      const QString target = m_folder.filePath(QStringLiteral("gizli-%1.bin").arg(QString::fromUtf8(c.name)));
+      testing::internal::CaptureStderr();
+      const QUuid id = store.start(QUrl(QStringLiteral("https://gizli.example/file")), QUrl::fromLocalFile(target));
+      const bool ended = runEventsUntil([&] { return finished(store, id); });
+      const std::string said = testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(find(store, id)->state, State::Failed);
+      EXPECT_TRUE(find(store, id)->detail.startsWith(QString::fromUtf8(c.detail))) << find(store, id)->detail.toStdString();
+      if (session == SessionKind::Private) {
+        EXPECT_EQ(said, "");
+      } else {
+        EXPECT_TRUE(said.starts_with("Kivo download failed: ")) << said;
+      }
+      EXPECT_TRUE(stagingFiles().isEmpty());
+    }
+  }
+}
+
+// A download whose worker has published its file, and whose end is still
+// on its way to the main thread when the quit's shutdown comes, is listed
+// as it ended, complete, also when the file could keep no second name to
+// tell the next start so; the save removes the second name it has. A
+// failure told the same way is listed with its reason.
+TEST_F(DownloadStoreTest, AShutdownListsTheEndAWorkerHadReachedAsItEnded) {
+  struct Case {
+    const char* name;
+    DownloadStore::LinkMaker secondName;
+    std::optional<QString> error;
+    State state;
+  };
+  const Case cases[] = {
+      {"a hard link", &linkFile, std::nullopt, State::Complete},
+      {"no second name at all", [](const QString&, const QString&) { return EIO; }, std::nullopt, State::Complete},
+      {"a mismatch", &linkFile, kMismatch, State::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = m_folder.filePath(QString::fromUtf8(c.name));
+    QUuid id;
+    {
+      FakeTransfer fake;
+      fake.error = c.error;
+      DownloadStore store(m_network, m_list);
+      store.finishReading();
+      store.setTransfer(fake.function());
+      store.setLinkMaker(c.secondName);
+      // The worker reports its end only once the main thread has stopped
+      // turning its events.
+      auto publishing = std::make_shared<ProfileTestSupport::Signal>();
+      auto gate = std::make_shared<DiskGate>();
+      store.setBeforePublish([publishing, gate] {
+        publishing->raise();
+        gate->pass();
+      });
+      id = store.start(QUrl(QStringLiteral("https://example.com/file")), QUrl::fromLocalFile(target));
+      if (c.error) {
+        ASSERT_TRUE(fake.workerEnded->wait());
+      } else {
+        ASSERT_TRUE(runEventsUntil([&] { return publishing->raised(); }));
+        gate->open();
+        ASSERT_TRUE(fake.workerEnded->wait());
+      }
+      EXPECT_EQ(find(store, id)->state, State::Running) << "the end has not landed";
+      EXPECT_TRUE(store.shutdown(std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog).made());
+      EXPECT_EQ(find(store, id)->state, c.state);
+      EXPECT_EQ(find(store, id)->received, fake.body.size());
+      EXPECT_EQ(find(store, id)->detail, c.error.value_or(QString()));
+      // The end the worker sent afterwards changes nothing.
+      QCoreApplication::processEvents();
+      EXPECT_EQ(find(store, id)->state, c.state);
+      EXPECT_TRUE(secondNames().isEmpty());
+    }
+    DownloadStore next(m_network, m_list);
+    ASSERT_TRUE(find(next, id));
+    EXPECT_EQ(find(next, id)->state, c.state);
+    EXPECT_EQ(contents(target), c.state == State::Complete ? FakeTransfer().body : QByteArray());
+    next.flush();
+    QFile::remove(m_list);
+  }
+}
+
+// A real kill while a download's bytes arrive: a private window's leaves
+// nothing in the folder it went to, where the file system makes files
+// without a name; a normal window's leaves its staging file, which its
+// list names for the next start to remove.
+class KilledDownloadTest : public testing::TestWithParam<SessionKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Both, KilledDownloadTest, testing::Values(SessionKind::Normal, SessionKind::Private),
+                         [](const testing::TestParamInfo<SessionKind>& info) {
+                           return info.param == SessionKind::Private ? "Private" : "Normal";
+                         });
+
+TEST_P(KilledDownloadTest, AKillWhileTheBytesArriveLeavesOnlyWhatTheListNames) {
+  // The child starts afresh and is told the folder by name, as in the test
+  // above.
+  static constexpr char kFolder[] = "KIVO_TEST_KILLED_TRANSFER_FOLDER";
+  std::optional<TemporaryFolder> made;
+  QString folder = qEnvironmentVariable(kFolder);
+  if (folder.isEmpty()) {
+    made.emplace(QStringLiteral("kivo-download-test-"));
+    folder = made->path();
+  }
+  const QString downloads = folder + QStringLiteral("/Downloads");
+  const bool isPrivate = GetParam() == SessionKind::Private;
+  ASSERT_TRUE(QDir().mkpath(downloads));
+  if (isPrivate && !UnnamedFile::create(downloads).isOpen()) {
+    GTEST_SKIP() << "the folder's file system makes no file without a name";
+  }
+  {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedVariable named(kFolder, QFile::encodeName(folder));
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(folder));
+    EXPECT_EXIT(
+        {
+          // A big file whose first blocks come at once, and the rest never.
+          TestHttpServer server;
+          server.route("/big", [](TestHttpServer& self, int fd, const TestHttpServer::Request&) {
+            TestHttpServer::send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 10485760\r\n\r\n");
+            TestHttpServer::send(fd, QByteArray(3 * 65'536, 'k'));
+            self.holdUntilClosed(fd);
+          });
+          BrowsingProfile profile(isPrivate, isPrivate ? QString() : folder + QStringLiteral("/Profile"));
+          ProfileTestSupport::finishReading(profile);
+          DownloadStore& store = profile.downloads();
+          store.start(server.url(QStringLiteral("big")), QUrl::fromLocalFile(downloads + QStringLiteral("/big.iso")));
+          (void)runEventsUntil([&] { return store.entries().value(0).received >= 65'536; });
+          ::kill(::getpid(), SIGKILL);
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    GTEST_FLAG_SET(death_test_style, style);
+  }
+  const QDir left(downloads);
+  const QStringList names = left.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  if (isPrivate) {
+    EXPECT_EQ(names, QStringList());
+  } else {
+    ASSERT_EQ(names.size(), 1) << names.join(u' ').toStdString();
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral(".kivo-")) && names[0].endsWith(QStringLiteral(".download")));
+    EXPECT_GE(QFileInfo(left.filePath(names[0])).size(), 65'536);
+    // The next start lists the download interrupted and removes the file.
+    BrowsingProfile next(false, folder + QStringLiteral("/Profile"));
+    ProfileTestSupport::finishReading(next);
+    ASSERT_EQ(next.downloads().entries().size(), 1);
+    EXPECT_EQ(next.downloads().entries()[0].state, State::Interrupted);
+    next.downloads().flush();
+    EXPECT_EQ(left.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
   }
 }
 

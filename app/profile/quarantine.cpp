@@ -14,10 +14,11 @@ bool unsupported(int code) {
   return code == ENOTSUP || code == EOPNOTSUPP;
 }
 
-void setAttribute(const QString& path, const char* name, const QByteArray& value) {
-  const int code = setExtendedAttribute(path, name, value);
+// Throws the failure `code` of marking the file `shown`, unless the file
+// system keeps no attributes.
+void check(int code, const QString& shown) {
   if (code == 0 || unsupported(code)) return;
-  throw SystemError(code, std::string("mark ") + path.toStdString() + " as downloaded");
+  throw SystemError(code, std::string("mark ") + shown.toStdString() + " as downloaded");
 }
 
 }  // namespace
@@ -38,8 +39,13 @@ QByteArray describe(const QUrl& origin, double moment) {
 }
 
 void mark(const QString& path, const QUrl& origin, double moment) {
-  setAttribute(path, kOriginAttribute, origin.toString(QUrl::FullyEncoded).toUtf8());
-  setAttribute(path, kQuarantineAttribute, describe(origin, moment));
+  check(setExtendedAttribute(path, kOriginAttribute, origin.toString(QUrl::FullyEncoded).toUtf8()), path);
+  check(setExtendedAttribute(path, kQuarantineAttribute, describe(origin, moment)), path);
+}
+
+void mark(int descriptor, const QString& shown, const QUrl& origin, double moment) {
+  check(setExtendedAttribute(descriptor, kOriginAttribute, origin.toString(QUrl::FullyEncoded).toUtf8()), shown);
+  check(setExtendedAttribute(descriptor, kQuarantineAttribute, describe(origin, moment)), shown);
 }
 
 std::optional<QByteArray> read(const QString& path, const char* name) {

@@ -26,6 +26,9 @@ QByteArray describe(const QUrl& origin, double moment);
 // Throws SystemError; a file system that keeps no extended attributes at all
 // is not an error, since the download itself is sound.
 void mark(const QString& path, const QUrl& origin, double moment);
+// The same for the open file `descriptor` (a download's file before it has
+// a name); `shown` names it in the error.
+void mark(int descriptor, const QString& shown, const QUrl& origin, double moment);
 
 // The value of attribute `name` of the file at `path`, or nothing when it has
 // none or it cannot be read.

@@ -28,6 +28,7 @@
 // and "unlocked" once the lock went. Test code only.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStandardPaths>
@@ -105,7 +106,11 @@ DownloadStore::Transfer waitingTransfer(const std::string& name) {
   return [name](const QUrl&, const QString& staging, const std::optional<QString>&, const std::optional<qint64>&,
                 const DownloadStore::ProgressFunction& progress, std::stop_token stop) -> QUrl {
     constexpr qint64 kArrived = 450'000;
-    ProfileFiles::write(QByteArray(kArrived, 'k'), staging);
+    // Written into the file it names, as the transport writes: a private
+    // window's may be a file held open without a name.
+    QFile file(staging);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray(kArrived, 'k'));
+    file.close();
     progress(kArrived, -1);
     announce("downloading " + name);
     std::mutex mutex;
