@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -383,8 +384,11 @@ void checkTabStops(const TabCase& c) {
   ASSERT_TRUE(PanelsTest::showWithTheKeyboard(window, kLimitMs));
   const QPointer<QFileDialog> dialog = c.panel.show(folder.path(), &window);
   ASSERT_NE(dialog, nullptr);
-  // As the application gives every panel its scheme's colours.
+  // As the application gives every panel its scheme's colours, from a
+  // store that goes with the case.
   const auto preferences = KitTest::preferences(QStringLiteral("kivo-file-panel-look-test"));
+  const std::unique_ptr<SettingsStore, void (*)(SettingsStore*)> removed(preferences->storage().get(),
+                                                                        [](SettingsStore* store) { store->removeAll(); });
   preferences->setAppearance(c.appearance);
   dialog->setPalette(KitStyle::filePanelPalette(PreferencesTheme::of(preferences).get()));
   // As a panel opens in the view the last one was left in.
