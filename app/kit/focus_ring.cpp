@@ -95,6 +95,11 @@ bool FocusRing::showsFor(Qt::FocusReason reason, bool showed) {
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius, const KitTheme* theme) {
+  paint(painter, frame, radius, Palette::accent(theme), Palette::colors(theme).surface);
+}
+
+void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius, const QColor& accent,
+                      const QColor& surface) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const auto rounded = [&](double inset) {
@@ -107,8 +112,8 @@ void FocusRing::paint(QPainter& painter, const QRectF& frame, double radius, con
   };
   // The accent outline centred one point inside the frame, then the surface
   // line right inside it.
-  painter.strokePath(rounded(kWidth / 2), QPen(Palette::accent(theme), kWidth));
-  painter.strokePath(rounded(kWidth + 0.5), QPen(Palette::colors(theme).surface, 1));
+  painter.strokePath(rounded(kWidth / 2), QPen(accent, kWidth));
+  painter.strokePath(rounded(kWidth + 0.5), QPen(surface, 1));
   painter.restore();
 }
 
@@ -136,8 +141,22 @@ void FocusRing::setFrame(std::function<QRectF()> frame) {
   m_target->update();
 }
 
+void FocusRing::takeColoursFromPalette() {
+  m_fromPalette = true;
+  m_target->update();
+}
+
 void FocusRing::paintIfVisible(QPainter& painter, const QRectF& frame) const {
-  if (isVisible()) paint(painter, frame, m_radius, m_theme.get());
+  if (isVisible()) paintRing(painter, frame);
+}
+
+void FocusRing::paintRing(QPainter& painter, const QRectF& frame) const {
+  if (m_fromPalette) {
+    const QPalette& palette = m_target->palette();
+    paint(painter, frame, m_radius, palette.color(QPalette::Highlight), palette.color(QPalette::Base));
+  } else {
+    paint(painter, frame, m_radius, m_theme.get());
+  }
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
@@ -177,7 +196,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
       m_painting = false;
       if (isVisible()) {
         QPainter painter(m_target);
-        paint(painter, m_frame ? m_frame() : QRectF(m_target->rect()), m_radius, m_theme.get());
+        paintRing(painter, m_frame ? m_frame() : QRectF(m_target->rect()));
       }
       return true;
     }

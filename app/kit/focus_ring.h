@@ -50,6 +50,9 @@ public:
   // Draws the ring just inside `frame`, with `radius` (kCapsule: half the
   // shorter side).
   static void paint(QPainter& painter, const QRectF& frame, double radius, const KitTheme* theme);
+  // The same ring in `accent`, with the line inside it in `surface`.
+  static void paint(QPainter& painter, const QRectF& frame, double radius, const QColor& accent,
+                    const QColor& surface);
 
   // True while the target has the focus and the focus came from the keyboard.
   bool isVisible() const;
@@ -73,6 +76,11 @@ public:
   void setFrame(std::function<QRectF()> frame);
   // The theme whose accent and surface the ring takes.
   void setTheme(std::shared_ptr<KitTheme> theme) { m_theme = std::move(theme); }
+  // Takes the ring's colours from the target's palette from now on, its
+  // highlight as the accent and its base as the surface, rather than from
+  // the theme: for a control of one of Qt's own windows, whose palette
+  // follows the theme (a file panel's).
+  void takeColoursFromPalette();
   // Draws the ring over `frame` of the target when it is visible.
   void paintIfVisible(QPainter& painter, const QRectF& frame) const;
 
@@ -80,6 +88,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void paintRing(QPainter& painter, const QRectF& frame) const;
+
   QWidget* m_target;
   std::shared_ptr<KitTheme> m_theme;
   double m_radius = 6;
@@ -89,4 +99,5 @@ private:
   bool m_requested = false;
   bool m_paintsOver = false;
   bool m_painting = false;
+  bool m_fromPalette = false;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "kit/kit_test_support.h"
@@ -164,6 +165,28 @@ TEST_P(FocusRingWidgets, AttachedRingDrawsOverAWidgetTheKitDidNotDraw) {
   push->clearFocus();
   EXPECT_FALSE(ring->isVisible());
   EXPECT_FALSE(near(at(push, 1), Palette::accent(theme.get())));
+}
+
+// A ring over a control of one of Qt's own windows, whose palette the
+// theme sets, takes the palette's highlight and base, and follows them when
+// the palette changes with the scheme or the accent.
+TEST_P(FocusRingWidgets, AttachedRingCanTakeItsColoursFromThePalette) {
+  auto* push = new QPushButton(QStringLiteral("Kaydet"), window.get());
+  push->setGeometry(10, 10, 160, 30);
+  push->show();
+  FocusRing* ring = FocusRing::attach(push, nullptr, 3);
+  ring->takeColoursFromPalette();
+  push->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(ring->isVisible());
+  for (const auto& [highlight, base] : {std::pair{QColor(0xd0, 0x40, 0x20), QColor(0xf0, 0xf0, 0xe0)},
+                                        std::pair{QColor(0x20, 0x90, 0x60), QColor(0x20, 0x20, 0x28)}}) {
+    QPalette palette = push->palette();
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::Base, base);
+    push->setPalette(palette);
+    EXPECT_TRUE(near(at(push, 1), highlight)) << highlight.name().toStdString();
+    EXPECT_TRUE(near(at(push, 2), base)) << base.name().toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FocusRingWidgets, testing::Values(BrowserAppearance::Light, BrowserAppearance::Dark),

@@ -28,6 +28,10 @@ TextFieldFocus* TextFieldFocus::of(const QLineEdit* field) {
 }
 
 void TextFieldFocus::paint(QPainter& painter, const QRectF& frame, double radius, const KitTheme* theme) {
+  paint(painter, frame, radius, Palette::accent(theme));
+}
+
+void TextFieldFocus::paint(QPainter& painter, const QRectF& frame, double radius, const QColor& accent) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   // Centred on the frame's hairline, which cards and fields stroke half a
@@ -35,7 +39,7 @@ void TextFieldFocus::paint(QPainter& painter, const QRectF& frame, double radius
   const double inset = kWidth / 2;
   QPainterPath outline;
   outline.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), radius, radius);
-  painter.strokePath(outline, QPen(Palette::accent(theme), kWidth));
+  painter.strokePath(outline, QPen(accent, kWidth));
   painter.restore();
 }
 

@@ -38,8 +38,10 @@ public:
   // The helper attached to `field`, or null.
   static TextFieldFocus* of(const QLineEdit* field);
 
-  // Draws the outline on the edge of `frame`, with `radius`.
+  // Draws the outline on the edge of `frame`, with `radius`, in `theme`'s
+  // accent, or in `accent`.
   static void paint(QPainter& painter, const QRectF& frame, double radius, const KitTheme* theme);
+  static void paint(QPainter& painter, const QRectF& frame, double radius, const QColor& accent);
 
   // True while the field has the focus, and so the outline shows.
   bool isVisible() const;

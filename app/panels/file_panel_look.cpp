@@ -1,5 +1,6 @@
 #include "panels/file_panel_look.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
@@ -24,8 +25,10 @@
 #include <initializer_list>
 
 #include "base/byte_size.h"
+#include "kit/focus_ring.h"
 #include "kit/kit_style.h"
 #include "kit/palette.h"
+#include "kit/text_field_focus.h"
 #include "panels/file_panel_texts.h"
 #include "platform/window_manager.h"
 
@@ -162,6 +165,75 @@ protected:
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
 };
+
+// The outline of the application's text fields on the edge of `control`,
+// in its palette's highlight (the panel's accent), while it has the
+// keyboard, however it came there: drawn after the control's own paint,
+// over its frame's hairline where it has one (a list's, whose rows lie
+// inside it).
+class FocusOutline final : public QObject {
+public:
+  FocusOutline(QWidget& control, double radius) : QObject(&control), m_control(control), m_radius(radius) {
+    control.installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &m_control) return false;
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+        m_control.update();
+        return false;
+      case QEvent::Paint: {
+        if (m_painting) return false;
+        // The control paints itself first (its own handler, past the other
+        // filters), then the outline goes on top.
+        m_painting = true;
+        static_cast<QObject&>(m_control).event(event);
+        m_painting = false;
+        if (m_control.hasFocus()) {
+          QPainter painter(&m_control);
+          TextFieldFocus::paint(painter, QRectF(m_control.rect()), m_radius,
+                                m_control.palette().color(QPalette::Highlight));
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+private:
+  QWidget& m_control;
+  const double m_radius;
+  bool m_painting = false;
+};
+
+// Gives each control of `dialog` that Tab reaches and whose own look shows
+// too little of the keyboard a sign of it. Its lists (the side bar, the file
+// list in either view), which the application style draws the same with the
+// keyboard or without when empty and with a faint frame round one name
+// otherwise, take the outline of the fields. Its buttons take the ring of
+// the application's buttons when the keyboard brings them the focus: the
+// style draws a faint frame on a tool button (hidden under some symbols),
+// and the outline it draws on a push button with the keyboard is the one it
+// draws on the default button (the panel's "Kaydet" or "Aç") anyway. The
+// fields and folder lists show the outline of the accent themselves. The
+// lists' own pop-ups are windows of their own, and the list's heading
+// takes no focus.
+void showFocus(QFileDialog& dialog) {
+  // The corners of the application style's buttons.
+  constexpr double kButtonRadius = 3;
+  for (QWidget* control : dialog.findChildren<QWidget*>()) {
+    if (control->window() != &dialog || !(control->focusPolicy() & Qt::TabFocus)) continue;
+    if (qobject_cast<QAbstractItemView*>(control)) {
+      new FocusOutline(*control, 0);
+    } else if (qobject_cast<QAbstractButton*>(control)) {
+      FocusRing::attach(control, nullptr, kButtonRadius)->takeColoursFromPalette();
+    }
+  }
+}
 
 // Sizes the columns and decides the edge each time the panel is shown, and
 // keeps the edge around the panel and the columns across the list as it is
@@ -358,6 +430,7 @@ void apply(QFileDialog& dialog) {
   // font, and before it is shown: the columns are sized by it.
   dialog.setFont(KitStyle::filePanelFont());
   new Look(dialog);
+  showFocus(dialog);
 }
 
 bool hasOwnEdge(const QString& platformName, std::optional<bool> managerRuns) {

@@ -3,11 +3,12 @@
 // (KitStyle::filePanelFont), the columns of their file list wide enough
 // that sizes, common types and dates read whole at the panel's default size,
 // with the name taking the rest and sharing what a wider panel gains with the
-// type, and an edge of their own where no window
+// type, an edge of their own where no window
 // manager frames them (plain X), so that they stand apart from the window
-// under them; the questions a panel asks (FilePanelDialog) there carry an
-// edge and their title, which no window manager draws for them. Main
-// thread.
+// under them, and on every control that the keyboard reaches with Tab a
+// sign that it has the keyboard; the questions a panel asks
+// (FilePanelDialog) there carry an edge and their title, which no window
+// manager draws for them. Main thread.
 #pragma once
 
 #include <QString>
@@ -22,7 +23,13 @@ namespace FilePanelLook {
 // Gives `dialog` this look for as long as it lives. Call it once the dialog
 // uses Qt's own widgets (DontUseNativeDialog), before it is shown; the
 // columns are sized and the edge is decided each time it is shown, and the
-// columns follow the list's width as the panel is resized.
+// columns follow the list's width as the panel is resized. The controls
+// whose own look shows no focus, or too little to find it by, show it as
+// the application's own do, in the panel's accent (its palette's
+// highlight): the side bar's places and the file list, empty or not, the
+// outline of the text fields while they have the keyboard, and the
+// buttons the ring of the application's buttons when the keyboard brings
+// them the focus.
 void apply(QFileDialog& dialog);
 
 // Gives a question a panel asks, before it is shown, an edge and its title

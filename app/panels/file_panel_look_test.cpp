@@ -11,21 +11,28 @@
 #include <QImage>
 #include <QPointer>
 #include <QStyle>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "kit/kit_style.h"
+#include "kit/kit_test_support.h"
 #include "kit/palette.h"
 #include "panels/file_panel_texts.h"
 #include "panels/open_panel.h"
 #include "panels/panels_test_support.h"
 #include "panels/save_panel.h"
+#include "platform/regular_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/turkish_catalogue.h"
 #include "platform/event_wait.h"
+#include "platform/testing/window_keyboard.h"
 #include "platform/window_manager.h"
 
 namespace {
@@ -39,20 +46,24 @@ QPointer<QFileDialog> shownDialog() {
   return dialog;
 }
 
-// Each panel, as the application shows it, free-standing, at its own size.
+// Each panel, as the application shows it, at its own size: for `window`,
+// or free-standing without one.
 struct Panel {
   const char* name;
-  std::function<QPointer<QFileDialog>(const QString& folder)> show;
+  std::function<QPointer<QFileDialog>(const QString& folder, QWidget* window)> show;
 };
 
 const Panel kPanels[] = {
-    {"open", [](const QString&) { return QPointer<QFileDialog>(OpenPanel::begin([](const QString&) {}, nullptr, SessionKind::Normal)); }},
+    {"open",
+     [](const QString&, QWidget* window) {
+       return QPointer<QFileDialog>(OpenPanel::begin([](const QString&) {}, window, SessionKind::Normal));
+     }},
     {"save",
-     [](const QString& folder) {
+     [](const QString& folder, QWidget* window) {
        FileDialogSavePanel panel(SessionKind::Normal);
        panel.begin({QStringLiteral("Dosyayı indir"), QStringLiteral("example.com kaynağından indirilecek."),
                     QStringLiteral("a.zip"), folder, true},
-                   nullptr, [](const std::optional<QUrl>&) {});
+                   window, [](const std::optional<QUrl>&) {});
        return shownDialog();
      }},
 };
@@ -173,7 +184,7 @@ TEST(FilePanelLookTest, EveryColumnReadsWholeAtTheDefaultSizeAndWider) {
   const CommonFolder folder;
   for (const Panel& panel : kPanels) {
     SCOPED_TRACE(panel.name);
-    const QPointer<QFileDialog> dialog = panel.show(folder.path());
+    const QPointer<QFileDialog> dialog = panel.show(folder.path(), nullptr);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(QFontInfo(dialog->font()).family(), QStringLiteral("Inter"));
     auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
@@ -254,7 +265,7 @@ TEST(FilePanelLookTest, DrawsAnEdgeOnlyWhereNothingFramesIt) {
   TemporaryFolder folder(QStringLiteral("kivo-file-panel-look-test-"));
   for (const Panel& panel : kPanels) {
     SCOPED_TRACE(panel.name);
-    const QPointer<QFileDialog> dialog = panel.show(folder.path());
+    const QPointer<QFileDialog> dialog = panel.show(folder.path(), nullptr);
     ASSERT_NE(dialog, nullptr);
     const QImage image = dialog->grab().toImage();
     const QColor background = dialog->palette().color(QPalette::Window);
@@ -268,6 +279,171 @@ TEST(FilePanelLookTest, DrawsAnEdgeOnlyWhereNothingFramesIt) {
       EXPECT_EQ(seen.rgb(), edge ? Palette::edge().rgb() : background.rgb());
     }
     PanelsTest::end(dialog);
+  }
+}
+
+
+// Far beyond what a key or a folder's listing needs; only a fault reaches it.
+constexpr int kLimitMs = 60'000;
+
+// A control's picture as drawn now.
+QImage picture(QWidget& control) { return control.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Whether two pictures of one control, with the keyboard and without, differ
+// all round its edge: along every side, at nearly every point, in the outer
+// pixels, where an outline or a ring lies. A sign at a corner only, or round
+// a part inside the control (one name of a list), is none.
+bool ringsRound(const QImage& focused, const QImage& unfocused) {
+  if (focused.size() != unfocused.size()) return false;
+  const int scale = int(std::ceil(focused.devicePixelRatio()));
+  const int band = 3 * scale;
+  const int corner = 6 * scale;
+  const int width = focused.width();
+  const int height = focused.height();
+  // Whether a pixel differs at `along` on a side, within the band from its edge.
+  const auto differs = [&](bool horizontal, bool far, int along) {
+    for (int in = 0; in < band; ++in) {
+      const int x = horizontal ? along : (far ? width - 1 - in : in);
+      const int y = horizontal ? (far ? height - 1 - in : in) : along;
+      if (focused.pixel(x, y) != unfocused.pixel(x, y)) return true;
+    }
+    return false;
+  };
+  for (const bool horizontal : {true, false}) {
+    for (const bool far : {false, true}) {
+      const int length = horizontal ? width : height;
+      int points = 0;
+      int changed = 0;
+      for (int along = corner; along < length - corner; ++along, ++points) changed += differs(horizontal, far, along);
+      if (points <= 0 || changed * 10 < points * 9) return false;
+    }
+  }
+  return true;
+}
+
+// A stop of the keyboard: the control that has it, and its picture then.
+struct Stop {
+  QPointer<QWidget> control;
+  QImage focused;
+};
+
+// The stops Tab (or Shift+Tab: `backward`) takes in `dialog` from the control
+// that has the keyboard round to it again; each stop is checked to show a
+// ring or an outline, against its picture once the keyboard has left it.
+// Empty when a key moved nothing or the walk never came back.
+std::vector<QPointer<QWidget>> walk(QFileDialog& dialog, bool backward) {
+  std::vector<QPointer<QWidget>> stops;
+  QWidget* const start = QApplication::focusWidget();
+  if (!start || start->window() != &dialog) return {};
+  Stop stop{start, picture(*start)};
+  for (int key = 0; key < 40; ++key) {
+    stops.push_back(stop.control);
+    QWidget* const left = stop.control;
+    if (!WindowKeyboard::type(Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier) ||
+        !QTest::qWaitFor([&] { return QApplication::focusWidget() != left; }, kLimitMs)) {
+      ADD_FAILURE() << "the key moved the keyboard from " << left->metaObject()->className();
+      return {};
+    }
+    QWidget* const reached = QApplication::focusWidget();
+    {
+      SCOPED_TRACE(std::string(left->metaObject()->className()) + " " + left->objectName().toStdString());
+      EXPECT_TRUE(ringsRound(stop.focused, picture(*left))) << "the stop shows where the keyboard is";
+    }
+    if (!reached || reached->window() != &dialog) {
+      ADD_FAILURE() << "the keyboard left the panel";
+      return {};
+    }
+    if (reached == start) return stops;
+    stop = Stop{reached, picture(*reached)};
+  }
+  ADD_FAILURE() << "Tab never came back to where it started";
+  return {};
+}
+
+// One way a panel can show: which panel, over a folder of files or an
+// empty one, with its list in which view, in which scheme.
+struct TabCase {
+  const Panel& panel;
+  bool files;
+  QFileDialog::ViewMode view;
+  BrowserAppearance appearance;
+};
+
+// Shows the panel of `c` for a window of the test's own and walks its stops
+// with Tab, then with Shift+Tab.
+void checkTabStops(const TabCase& c) {
+  TemporaryFolder folder(QStringLiteral("kivo-file-panel-look-test-"));
+  const QStringList names{QStringLiteral("notlar.txt"), QStringLiteral("sayfa.html")};
+  if (c.files) {
+    for (const QString& name : names) writeNewFile(folder.filePath(name), "a");
+  }
+  // The open panel starts in the home folder, the save panel in the one it
+  // is given.
+  const PanelsTest::Home home(QFile::encodeName(folder.path()));
+  QWidget window;
+  ASSERT_TRUE(PanelsTest::showWithTheKeyboard(window, kLimitMs));
+  const QPointer<QFileDialog> dialog = c.panel.show(folder.path(), &window);
+  ASSERT_NE(dialog, nullptr);
+  // As the application gives every panel its scheme's colours, from a
+  // store that goes with the case.
+  const auto preferences = KitTest::preferences(QStringLiteral("kivo-file-panel-look-test"));
+  const std::unique_ptr<SettingsStore, void (*)(SettingsStore*)> removed(preferences->storage().get(),
+                                                                        [](SettingsStore* store) { store->removeAll(); });
+  preferences->setAppearance(c.appearance);
+  dialog->setPalette(KitStyle::filePanelPalette(PreferencesTheme::of(preferences).get()));
+  // As a panel opens in the view the last one was left in.
+  dialog->setViewMode(c.view);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == dialog->windowHandle(); }, kLimitMs))
+      << "the panel has the keyboard";
+  const auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(tree, nullptr);
+  // The list as it stays: every file with its type.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QAbstractItemModel& model = *tree->model();
+        if (model.rowCount(tree->rootIndex()) != (c.files ? names.size() : 0)) return false;
+        for (int row = 0; row < model.rowCount(tree->rootIndex()); ++row) {
+          if (model.index(row, kType, tree->rootIndex()).data().toString().isEmpty()) return false;
+        }
+        return true;
+      },
+      kLimitMs));
+  ASSERT_EQ(QApplication::focusWidget(), dialog->findChild<QWidget*>(QStringLiteral("fileNameEdit")))
+      << "the panel opens with the keyboard in its name field";
+
+  const std::vector<QPointer<QWidget>> forward = walk(*dialog, false);
+  const std::vector<QPointer<QWidget>> backward = walk(*dialog, true);
+  ASSERT_FALSE(forward.empty());
+  QStringList stops;
+  for (const QPointer<QWidget>& stop : forward) stops.append(stop ? stop->objectName() : QString());
+  const char* list = c.view == QFileDialog::Detail ? "treeView" : "listView";
+  for (const char* name : {"sidebar", list, "backButton", "lookInCombo"})
+    EXPECT_TRUE(stops.contains(QLatin1String(name))) << name << " in " << stops.join(u' ').toStdString();
+  // From the name field, the same stops the other way round.
+  std::vector<QPointer<QWidget>> reversed{forward.front()};
+  reversed.insert(reversed.end(), forward.rbegin(), forward.rend() - 1);
+  EXPECT_TRUE(backward == reversed) << "Tab: " << stops.join(u' ').toStdString();
+  PanelsTest::end(dialog);
+}
+
+// Every control that Tab and Shift+Tab reach in a panel shows that it has
+// the keyboard: the side bar and the file list, empty or not, and the
+// buttons beside them and under them as much as the name field; and
+// Shift+Tab takes the stops of Tab in the opposite order. In both panels,
+// over an empty folder and one of files, with the list in either view, in
+// the light and the dark scheme.
+TEST(FilePanelLookTest, EveryTabStopShowsTheKeyboardBothWays) {
+  for (const Panel& panel : kPanels) {
+    for (const bool files : {false, true}) {
+      for (const QFileDialog::ViewMode view : {QFileDialog::Detail, QFileDialog::List}) {
+        for (const BrowserAppearance appearance : {BrowserAppearance::Light, BrowserAppearance::Dark}) {
+          SCOPED_TRACE(std::string(panel.name) + (files ? ", files" : ", empty") +
+                       (view == QFileDialog::Detail ? ", details" : ", list") +
+                       (appearance == BrowserAppearance::Dark ? ", dark" : ", light"));
+          checkTabStops({panel, files, view, appearance});
+        }
+      }
+    }
   }
 }
 

@@ -99,10 +99,12 @@ inline bool fakeInput(xcb_connection_t* connection, uint8_t kind, uint8_t detail
   return true;
 }
 
-// The X keysym of the keys the tests type: letters, Escape, Return, Delete.
+// The X keysym of the keys the tests type: letters, Escape, Return, Delete,
+// Tab (with Shift, the backward Tab).
 inline uint32_t keysym(Qt::Key key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'a' + static_cast<uint32_t>(key - Qt::Key_A);
   if (key == Qt::Key_Escape) return 0xff1b;
+  if (key == Qt::Key_Tab) return 0xff09;
   if (key == Qt::Key_Return) return 0xff0d;
   if (key == Qt::Key_Delete) return 0xffff;
   return 0;
