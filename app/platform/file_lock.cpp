@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process_state.h"
+
 namespace {
 
 // How long a waiting taker sleeps between two tries.
@@ -92,12 +94,9 @@ QList<qint64> processIds() {
 }
 
 // The time the process started, in clock ticks after boot (the 22nd field of
-// /proc/PID/stat, counted after the command name, which may hold anything).
+// /proc/PID/stat).
 QByteArray startTimeOf(qint64 pid) {
-  const QByteArray stat = readProcFile(QString::fromLatin1(processFile(pid, "stat")), 4096);
-  const qsizetype name = stat.lastIndexOf(')');
-  if (name < 0) return {};
-  const QList<QByteArray> fields = stat.mid(name + 1).simplified().split(' ');
+  const QList<QByteArray> fields = ProcessState::statFields(pid);
   // The fields after the name start with the 3rd, the state.
   constexpr qsizetype kStartTime = 22 - 3;
   return fields.size() > kStartTime ? fields.at(kStartTime) : QByteArray();
