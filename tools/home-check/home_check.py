@@ -6,7 +6,9 @@ folder and runtime folder of this check's own (HOME, TMPDIR, XDG_RUNTIME_DIR;
 the XDG configuration, data, cache and state folders left to their defaults
 below that home; the commands start in that temporary folder), and fails when a command fails or when anything is left in
 any of the three folders afterwards, naming every command that failed (with
-its output) and every path left, with the command that left it. What a
+its status) and every path left, with the command that left it. Each
+command's output is passed on as it comes, so that a check ended from outside
+(CTest past its timeout) still shows all the command said. What a
 command leaves is removed before the next one runs, so that each starts in
 empty folders. A command that fails does not stop the ones after it. The
 folders are removed at the end either way.
@@ -162,10 +164,12 @@ def main():
                 continue
             guard.running(command.pid)
             with command:
-                output = command.stdout.read()
+                sys.stdout.flush()
+                while chunk := os.read(command.stdout.fileno(), 65536):
+                    sys.stdout.buffer.write(chunk)
+                    sys.stdout.buffer.flush()
             guard.running(0)
             if command.returncode != 0:
-                sys.stdout.write(output.decode("utf-8", "replace"))
                 print(f"home check: {shown} ended with status {command.returncode}")
                 failed.append(shown)
             else:

@@ -66,10 +66,12 @@ def has_line(lines, wanted):
     return False
 
 
-# A command that writes into the home, says its process id in the file it is
-# given, starts a child of its own and waits for ever.
+# A command that writes into the home, prints a line, says its process id in
+# the file it is given, starts a child of its own and waits for ever.
+SAID = "the command's output so far"
 STAYS = ("import os, signal, subprocess, sys; "
          "open(os.path.join(os.environ['HOME'], 'left'), 'w').close(); "
+         f"print({SAID!r}, flush=True); "
          "child = subprocess.Popen([sys.executable, '-c', 'import signal; signal.pause()']); "
          "open(sys.argv[1] + '.part', 'w').write(f'{os.getpid()} {child.pid}'); "
          "os.rename(sys.argv[1] + '.part', sys.argv[1]); signal.pause()")
@@ -84,14 +86,13 @@ def ended(pid):
         return True
 
 
-def until(condition):
-    """Waits for the condition; a minute without it is a fault."""
-    deadline = time.monotonic() + 60
+def until(condition, what):
+    """Waits for the condition, however long a loaded machine takes; it is
+    named first, so that a run ended from outside past its timeout says what
+    never came."""
+    print(f"waiting for {what}", flush=True)
     while not condition():
-        if time.monotonic() > deadline:
-            return False
         time.sleep(0.05)
-    return True
 
 
 def parent(pid):
@@ -121,7 +122,7 @@ KILLS = [
 
 def killed_check_leaves_nothing(home_check, kill):
     """The command and its child end, the check's folders go, and the output
-    names the command it was in."""
+    names the command it was in and shows what the command said."""
     with tempfile.TemporaryDirectory(prefix="kivo-home-check-test-") as outside:
         temporary = os.path.join(outside, "tmp")
         os.mkdir(temporary)
@@ -131,7 +132,8 @@ def killed_check_leaves_nothing(home_check, kill):
             env=dict(os.environ, TMPDIR=temporary), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         pids = []
         try:
-            if not until(lambda: os.path.exists(told)):
+            until(lambda: os.path.exists(told) or check.poll() is not None, "the command to start")
+            if not os.path.exists(told):
                 return ["the command did not start"]
             with open(told, encoding="utf-8") as file:
                 pids = [int(pid) for pid in file.read().split()]
@@ -139,15 +141,13 @@ def killed_check_leaves_nothing(home_check, kill):
             kill(check)
             output = check.communicate()[0]
         problems = []
-        if not until(lambda: all(ended(pid) for pid in pids)):
-            problems.append("the command or its child still runs")
-            for pid in pids:
-                if not ended(pid):
-                    os.kill(pid, signal.SIGKILL)
-        if not until(lambda: not os.listdir(temporary)):
-            problems.append(f"left in the temporary folder: {os.listdir(temporary)}")
-        if not has_line(output.splitlines(), "home check: running ... --gtest_shuffle --gtest_random_seed=..."):
+        until(lambda: all(ended(pid) for pid in pids), "the command and its child to end")
+        until(lambda: not os.listdir(temporary), "the check's folders to go")
+        lines = output.splitlines()
+        if not has_line(lines, "home check: running ... --gtest_shuffle --gtest_random_seed=..."):
             problems.append(f"the command it was in is not named:\n{output}")
+        if SAID not in lines:
+            problems.append(f"what the command said is not shown:\n{output}")
         return problems
 
 
