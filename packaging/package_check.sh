@@ -6,10 +6,16 @@ set -eu
 BUILD="$1"
 VERSION="$2"
 ARCH="$(dpkg --print-architecture)"
-DEB="$BUILD/kivo_${VERSION}_${ARCH}.deb"
-rm -f "$DEB"
-(cd "$BUILD" && cpack -G DEB >/dev/null)
-[ -f "$DEB" ] || { echo "package check: no $DEB"; exit 1; }
+# cpack packs in a folder of this check's own (its working files and the
+# package), never in the build folder, where another run's check may be
+# packing at the same time; lintian leaves files of its own in the temporary
+# folder, and gets one of this check's too.
+SCRATCH="$(mktemp -d -t kivo-package.XXXXXX)"
+trap 'rm -rf "$SCRATCH"' EXIT
+mkdir "$SCRATCH/package" "$SCRATCH/tmp"
+DEB="$SCRATCH/package/kivo_${VERSION}_${ARCH}.deb"
+cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$SCRATCH/package" >/dev/null
+[ -f "$DEB" ] || { echo "package check: no $(basename "$DEB")"; exit 1; }
 DEPENDS="$(dpkg-deb -f "$DEB" Depends)"
 echo "Depends: $DEPENDS"
 for need in fonts-inter qt6-translations-l10n libqt6widgets6 libcurl4 libc6; do
@@ -23,11 +29,7 @@ for path in ./usr/bin/kivo-\>../lib/kivo/Kivo ./usr/lib/kivo/Kivo ./usr/lib/kivo
 done
 # Every tag lintian reports is shown; an error fails the check. An override
 # in the package (share/lintian/overrides/kivo) carries its reason beside it.
-# lintian leaves files of its own in the temporary folder: it gets one that
-# this check makes and removes.
-SCRATCH="$(mktemp -d -t kivo-lintian.XXXXXX)"
-trap 'rm -rf "$SCRATCH"' EXIT
-if ! TMPDIR="$SCRATCH" lintian --fail-on error --tag-display-limit 0 --show-overrides "$DEB"; then
+if ! TMPDIR="$SCRATCH/tmp" lintian --fail-on error --tag-display-limit 0 --show-overrides "$DEB"; then
   echo "package check: lintian reports an error in $(basename "$DEB")"
   exit 1
 fi

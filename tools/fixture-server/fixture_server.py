@@ -2,12 +2,19 @@
 """The loopback HTTP and HTTPS server that the network suite talks to.
 
 Commands:
-  start --state DIR          make a throw-away certificate, start the server in
-                             the background and wait until it listens
+  start --state DIR [--until-parent-ends]
+                             make a throw-away certificate, start the server in
+                             the background and wait until it listens; with
+                             --until-parent-ends the server also ends once the
+                             process that ran this command ends (the CTest run
+                             it serves), so a run ended from outside leaves no
+                             server behind
   stop --state DIR           stop the server started with the same DIR
   run --state DIR -- CMD...  run CMD with every "{base}" replaced by the base URL
                              and KIVO_FIXTURE_BASE set to it
-  serve --state DIR          serve in the foreground (what start runs)
+  serve --state DIR [--owner PID]
+                             serve in the foreground (what start runs), until
+                             the process PID ends when given
 
 The server listens on 127.0.0.1: HTTP on a free port P and HTTPS on P + 1
 with a self-signed certificate that no client trusts. Only the Python
@@ -17,6 +24,7 @@ standard library and the openssl command are used.
 import argparse
 import http.server
 import os
+import select
 import signal
 import socket
 import ssl
@@ -273,7 +281,23 @@ def make_certificate(files):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def serve(state):
+def end_with(owner):
+    """Ends this process once the process `owner` has ended; the kernel's
+    handle on that process tells, so an id used again later cannot mislead."""
+    try:
+        handle = os.pidfd_open(owner)
+    except ProcessLookupError:
+        os._exit(0)
+
+    def watch():
+        select.select([handle], [], [])
+        os._exit(0)
+    threading.Thread(target=watch, daemon=True).start()
+
+
+def serve(state, owner):
+    if owner:
+        end_with(owner)
     files = paths(state)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(files["cert.pem"], files["key.pem"])
@@ -287,26 +311,37 @@ def serve(state):
     plain.serve_forever()
 
 
-def start(state):
+def start(state, until_parent_ends):
     os.makedirs(state, exist_ok=True)
     files = paths(state)
     stop(state)
     make_certificate(files)
     log = open(files["server.log"], "w")
-    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", "--state", state],
-                             stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+    command = [sys.executable, os.path.abspath(__file__), "serve", "--state", state]
+    if until_parent_ends:
+        command += ["--owner", str(os.getppid())]
+    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
     with open(files["pid"], "w") as out:
         out.write(str(child.pid))
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
+    # However long a loaded machine takes to start it: the server either
+    # writes its address or ends.
+    while child.poll() is None:
         if os.path.exists(files["base"]):
             print("fixture server listening at " + open(files["base"]).read())
             return 0
-        if child.poll() is not None:
-            break
         time.sleep(0.05)
     sys.stderr.write("fixture server did not start; see %s\n" % files["server.log"])
     return 1
+
+
+def running(pid):
+    """Whether the process runs: an ended one that nobody has reaped yet (its
+    parent, `start`, is gone) is a zombie, which signals still reach."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8", errors="replace") as stat:
+            return stat.read().rpartition(")")[2].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def stop(state):
@@ -319,9 +354,11 @@ def stop(state):
         try:
             os.kill(pid, signal.SIGTERM)
             for _ in range(100):
-                os.kill(pid, 0)
+                if not running(pid):
+                    break
                 time.sleep(0.05)
-            os.kill(pid, signal.SIGKILL)
+            else:
+                os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
     for name in ("base", "pid"):
@@ -348,6 +385,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=["start", "stop", "run", "serve"])
     parser.add_argument("--state", required=True, help="folder for the certificate, port and process id")
+    parser.add_argument("--until-parent-ends", action="store_true",
+                        help="start: the server ends once this command's parent ends")
+    parser.add_argument("--owner", type=int, default=0, help="serve: end once this process ends")
     argv = sys.argv[1:]
     rest = []
     if "--" in argv:
@@ -356,11 +396,11 @@ def main():
     arguments = parser.parse_args(argv)
     state = os.path.abspath(arguments.state)
     if arguments.command == "start":
-        return start(state)
+        return start(state, arguments.until_parent_ends)
     if arguments.command == "stop":
         return stop(state)
     if arguments.command == "serve":
-        return serve(state)
+        return serve(state, arguments.owner)
     if not rest:
         parser.error("run needs a command")
     return run(state, rest)
