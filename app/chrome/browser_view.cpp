@@ -242,7 +242,7 @@ BrowserView::BrowserView(BrowserModel& model, BrowserWindowState& windowState, T
   connect(&model, &BrowserModel::tabsChanged, this, &BrowserView::scheduleRefresh);
   connect(&model, &BrowserModel::selectedIDChanged, this, &BrowserView::noteSelection);
   connect(&model, &BrowserModel::selectedIDChanged, this, &BrowserView::scheduleRefresh);
-  connect(&model, &BrowserModel::devToolsVisibleChanged, this, &BrowserView::scheduleRefresh);
+  connect(&model, &BrowserModel::devToolsVisibleChanged, this, &BrowserView::developerToolsToggled);
   connect(&model, &BrowserModel::noticeChanged, this, &BrowserView::refreshNotice);
   connect(&windowState, &BrowserWindowState::fullScreenChanged, this, &BrowserView::scheduleRefresh);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocus(now); });
@@ -373,6 +373,16 @@ void BrowserView::focusAfterDeveloperTools() {
   if (m_model) Q_EMIT m_model->addressFocusRequested();
 }
 
+void BrowserView::developerToolsToggled() {
+  // The tools go at the next evaluation, but keys typed right after the
+  // command that closes them may already be on their way, in the same batch
+  // from the window system, and reach the focus widget before that turn: the
+  // keyboard leaves the tools now, so that they reach the control that gets
+  // it back rather than the tools' tab.
+  if (m_model && !m_model->devToolsVisible() && m_devTools && holdsFocus(m_devTools)) focusAfterDeveloperTools();
+  scheduleRefresh();
+}
+
 void BrowserView::refreshChrome() {
   if (!m_windowState) return;
   const bool wanted = !m_windowState->isFullScreen();
@@ -443,6 +453,15 @@ void BrowserView::replacePage(const BrowserTab& tab) {
   // The old page goes once the new one is on show, so that the keyboard,
   // when the old page holds it, passes straight to the new one.
   const QPointer<QWidget> old = m_page;
+  // The keyboard's link goes over to the next document view of the same
+  // tab, past the loading page that a reload shows meanwhile.
+  std::optional<SceneView::KeptLink> keptLink;
+  if (m_scene) {
+    keptLink = m_scene->keptLink();
+  } else if (m_pageKind == PageContent::Kind::Loading) {
+    keptLink = m_keptLink;
+  }
+  m_keptLink.reset();
   m_page = nullptr;
   m_scene = nullptr;
   m_webBanner = nullptr;
@@ -501,6 +520,8 @@ void BrowserView::replacePage(const BrowserTab& tab) {
   }
   m_page = page;
   m_pageKind = tab.content.kind();
+  if (keptLink && m_scene) m_scene->takeOverLink(*keptLink);
+  if (m_pageKind == PageContent::Kind::Loading) m_keptLink = std::move(keptLink);
   m_pageLayout->addWidget(page);
   // Shown now rather than at the layout's next turn, so the page has its
   // place before it is filled and its width is known.

@@ -26,7 +26,8 @@
 // on along the focus chain to a toolbar button. The developer tools, opened
 // in a shown window, take it on the tab of their pane, with its ring; when
 // they close, by any way, it goes back to the control that had it when they
-// opened, with its ring. When that control is gone or would not show it (the
+// opened, with its ring, at once: keys typed right after the command that
+// closes them reach that control. When that control is gone or would not show it (the
 // page itself, a document with no link ringed), a keyboard moved out of the
 // tools stays where it is, and one inside them goes to the control that had
 // it before it went into them, else to the address field: it lands where a
@@ -198,6 +199,8 @@ private:
   void focusDeveloperTools();
   // Where the keyboard goes as the developer tools close.
   void focusAfterDeveloperTools();
+  // The model opened or closed the developer tools.
+  void developerToolsToggled();
   // Whether `widget`, outside the developer tools, would show the keyboard
   // if it had it now.
   bool showsFocusWhenGiven(const QWidget* widget) const;
@@ -243,6 +246,9 @@ private:
   QPointer<QWidget> m_focusOutsideTools;
   // The widget that had the keyboard when the developer tools opened.
   QPointer<QWidget> m_focusBeforeTools;
+  // The keyboard's link on the document that the loading page on show
+  // replaced, for the document that comes next.
+  std::optional<SceneView::KeptLink> m_keptLink;
   // The width last reported for the document column on show.
   std::optional<int> m_reportedWidth;
 };

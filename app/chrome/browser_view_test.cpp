@@ -427,6 +427,34 @@ TEST_F(BrowserViewTest, ClosingTheDeveloperToolsLandsTheKeyboardWhereItShows) {
   }
 }
 
+// Keys that the window system delivers in one batch with the command that
+// closes the tools reach the focus widget before the view's next turn: they
+// go to the control that gets the keyboard back, not to the tools.
+TEST_F(BrowserViewTest, KeysTypedAsTheDeveloperToolsCloseReachTheControlThatGetsTheKeyboardBack) {
+  makeModel();
+  auto view = makeView();
+  view->activateWindow();
+  ASSERT_TRUE(KitTest::waitUntilActive(view.get()));
+  ASSERT_NE(view->chrome(), nullptr);
+  QLineEdit* field = view->chrome()->addressField()->lineEdit();
+  field->setFocus(Qt::ShortcutFocusReason);
+  ASSERT_TRUE(field->hasFocus());
+  model->setDevToolsVisible(true);
+  settle();
+  ASSERT_NE(view->developerTools(), nullptr);
+  ASSERT_TRUE(view->developerTools()->isAncestorOf(QApplication::focusWidget()));
+  field->clear();
+  model->toggleDeveloperTools();
+  for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z}) {
+    QTest::keyClick(view->windowHandle(), key, Qt::NoModifier);
+  }
+  EXPECT_EQ(field->text(), QStringLiteral("xyz"));
+  settle();
+  EXPECT_EQ(view->developerTools(), nullptr);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->text(), QStringLiteral("xyz"));
+}
+
 TEST_F(BrowserViewTest, HighlightIsPassedOnlyWhileTheDeveloperToolsAreOpen) {
   makeModel();
   open(PageContent::document(document("Belge")), QStringLiteral("file:///tmp/a.html#giris"));

@@ -15,8 +15,10 @@
 
 namespace {
 
-// The keyboard focus ring's colour.
+// The keyboard focus ring: a line of the accent colour 2 pixels outside the
+// link, and a white one inside it, between the accent and the link.
 const QColor kAccent = QColor::fromRgbF(0.39f, 0.33f, 0.78f, 1.0f);
+constexpr qreal kRingOutset = 2;
 // The developer tools' highlight: a light blue fill and a stronger outline.
 const QColor kSystemBlue(0, 122, 255);
 
@@ -117,10 +119,9 @@ DocumentCanvas::~DocumentCanvas() = default;
 void DocumentCanvas::setDocument(std::optional<PageDocument> document) {
   const bool sameLinks = m_document && document && sameCommands(m_document->commands, document->commands);
   const bool sameItems = sameLinks && m_document->images.isSharedWith(document->images);
+  const std::optional<LinkPlace> focused = placeOf(m_focusedLink);
   m_document = std::move(document);
   if (!sameLinks) {
-    // Another page: the focus index would name an unrelated link.
-    m_focusedLink = -1;
     m_links.clear();
     QStringList texts;
     if (m_document) {
@@ -136,6 +137,8 @@ void DocumentCanvas::setDocument(std::optional<PageDocument> document) {
     // to show for it: Tab passes it by, a click still gives it the keys
     // that scroll.
     setFocusPolicy(m_links.empty() ? Qt::ClickFocus : Qt::StrongFocus);
+    // The same link in the new layout: its index may have changed.
+    m_focusedLink = focused ? indexOf(*focused) : -1;
   }
   const QString title = m_document ? m_document->title : QString();
   if (accessibleName() != title) setAccessibleName(title);
@@ -263,11 +266,19 @@ void DocumentCanvas::paint(QPainter& painter, const QRectF& dirty) {
     painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
   }
 
-  if (m_focusedLink >= 0 && static_cast<std::size_t>(m_focusedLink) < m_links.size() && hasFocus()) {
-    const QRectF link = commands.at(m_links[static_cast<std::size_t>(m_focusedLink)]).rect();
-    painter.setPen(QPen(kAccent, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(link.adjusted(-2, -2, 2, 2));
+  if (hasFocus()) {
+    const QRectF ring = ringRect(m_focusedLink);
+    if (!ring.isEmpty()) {
+      // Both lines lie on whole pixels, crisp: the accent one on the ring's
+      // outer pixels, the white one right inside it, so that the ring stands
+      // out on a fill of the accent's own colour (a link drawn as a button)
+      // as much as on the white page.
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(kAccent, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      painter.drawRect(ring.adjusted(0.5, 0.5, -0.5, -0.5));
+      painter.setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      painter.drawRect(ring.adjusted(1.5, 1.5, -1.5, -1.5));
+    }
   }
 }
 
@@ -324,9 +335,63 @@ void DocumentCanvas::refreshCursor() {
 
 QRectF DocumentCanvas::ringRect(int link) const {
   if (!m_document || link < 0 || static_cast<std::size_t>(link) >= m_links.size()) return {};
-  // The ring lies 2 pixels outside the link; its 1-pixel line and the
-  // antialiasing around it reach one more.
-  return m_document->commands.at(m_links[static_cast<std::size_t>(link)]).rect().adjusted(-3, -3, 3, 3);
+  // The ring's line lies 2 pixels outside the link, on the whole pixels
+  // that hold that line.
+  const QRectF grown = m_document->commands.at(m_links[static_cast<std::size_t>(link)])
+                           .rect()
+                           .adjusted(-kRingOutset, -kRingOutset, kRingOutset, kRingOutset);
+  return QRectF(QPointF(std::floor(grown.left()), std::floor(grown.top())),
+                QPointF(std::ceil(grown.right()), std::ceil(grown.bottom())));
+}
+
+void DocumentCanvas::repaintRing(int link) {
+  // A pixel more on every side for the antialiasing of a fractional scale.
+  const QRectF ring = ringRect(link);
+  if (!ring.isEmpty()) update(ring.adjusted(-1, -1, 1, 1).toAlignedRect());
+}
+
+void DocumentCanvas::setFocusedLink(int link) {
+  const int count = static_cast<int>(m_links.size());
+  const int next = link >= 0 && link < count ? link : -1;
+  if (next == m_focusedLink) return;
+  repaintRing(m_focusedLink);
+  m_focusedLink = next;
+  repaintRing(m_focusedLink);
+}
+
+std::optional<DocumentCanvas::LinkPlace> DocumentCanvas::placeOf(int link) const {
+  if (!m_document || link < 0 || static_cast<std::size_t>(link) >= m_links.size()) return std::nullopt;
+  const PaintCommand& command = m_document->commands.at(m_links[static_cast<std::size_t>(link)]);
+  LinkPlace place{*command.href, command.text.value_or(QString()), 0, link};
+  for (int i = 0; i < link; ++i) {
+    const PaintCommand& before = m_document->commands.at(m_links[static_cast<std::size_t>(i)]);
+    if (before.href == command.href && before.text.value_or(QString()) == place.text) ++place.occurrence;
+  }
+  return place;
+}
+
+int DocumentCanvas::indexOf(const LinkPlace& place) const {
+  const int count = static_cast<int>(m_links.size());
+  if (count == 0) return -1;
+  int occurrence = 0;
+  for (int i = 0; i < count; ++i) {
+    const PaintCommand& command = m_document->commands.at(m_links[static_cast<std::size_t>(i)]);
+    if (*command.href != place.href || command.text.value_or(QString()) != place.text) continue;
+    if (occurrence++ == place.occurrence) return i;
+  }
+  return std::clamp(place.index, 0, count - 1);
+}
+
+int DocumentCanvas::firstLinkWithin(const QRectF& area) const {
+  for (std::size_t i = 0; i < m_links.size(); ++i) {
+    if (m_document->commands.at(m_links[i]).rect().intersects(area)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void DocumentCanvas::showFocusedLink() {
+  const QRectF ring = ringRect(m_focusedLink);
+  if (!ring.isEmpty()) scrollRectToVisible(ring);
 }
 
 bool DocumentCanvas::focusNextPrevChild(bool next) {
@@ -345,13 +410,12 @@ void DocumentCanvas::keyPressEvent(QKeyEvent* event) {
     const bool backwards = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
     const int previous = m_focusedLink;
     if (previous < 0 || previous >= count) {
-      m_focusedLink = backwards ? count - 1 : 0;
+      setFocusedLink(backwards ? count - 1 : 0);
     } else {
-      m_focusedLink = (previous + (backwards ? -1 : 1) + count) % count;
+      setFocusedLink((previous + (backwards ? -1 : 1) + count) % count);
     }
-    scrollRectToVisible(m_document->commands.at(m_links[static_cast<std::size_t>(m_focusedLink)]).rect());
-    update(ringRect(previous).toAlignedRect());
-    update(ringRect(m_focusedLink).toAlignedRect());
+    // The whole ring, not only the link, comes into view.
+    showFocusedLink();
     event->accept();
     return;
   }
@@ -372,17 +436,16 @@ void DocumentCanvas::focusInEvent(QFocusEvent* event) {
   const Qt::FocusReason reason = event->reason();
   const int count = static_cast<int>(m_links.size());
   if (count > 0 && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
-    update(ringRect(m_focusedLink).toAlignedRect());
-    m_focusedLink = reason == Qt::BacktabFocusReason ? count - 1 : 0;
-    scrollRectToVisible(m_document->commands.at(m_links[static_cast<std::size_t>(m_focusedLink)]).rect());
+    setFocusedLink(reason == Qt::BacktabFocusReason ? count - 1 : 0);
+    showFocusedLink();
   }
   // The ring is drawn only while the canvas holds the focus.
-  update(ringRect(m_focusedLink).toAlignedRect());
+  repaintRing(m_focusedLink);
   QWidget::focusInEvent(event);
 }
 
 void DocumentCanvas::focusOutEvent(QFocusEvent* event) {
-  update(ringRect(m_focusedLink).toAlignedRect());
+  repaintRing(m_focusedLink);
   QWidget::focusOutEvent(event);
 }
 

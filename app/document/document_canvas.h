@@ -2,8 +2,9 @@
 // developer tools' highlight of the selected node and the keyboard focus ring,
 // and makes the document's links usable by pointer and keyboard: Tab into the
 // page lands on its first link, Shift-Tab on its last, and a page without
-// links is no stop of Tab. Coordinates are the document's (origin top-left,
-// y downwards). Main thread.
+// links is no stop of Tab. A new layout of the page keeps the keyboard on
+// the same link. Coordinates are the document's (origin top-left, y
+// downwards). Main thread.
 //
 // Text is drawn with the reference font that measured it for the renderer,
 // under a scale, so that drawn widths are the laid-out widths. A document may
@@ -58,9 +59,22 @@ public:
   explicit DocumentCanvas(QWidget* parent = nullptr);
   ~DocumentCanvas() override;
 
+  // What tells a link apart from the others across layouts of its page,
+  // where its place and the number of words on a line change: its target,
+  // its text, and how many links with both come before it. Its index among
+  // all links stands in for it on a page whose links changed.
+  struct LinkPlace {
+    QString href;
+    QString text;
+    int occurrence = 0;
+    int index = 0;
+    bool operator==(const LinkPlace&) const = default;
+  };
+
   const std::optional<PageDocument>& document() const { return m_document; }
-  // Shows `document`. A document whose commands differ from the shown one's
-  // drops the keyboard focus from its link.
+  // Shows `document`. The keyboard's link stays on the link of the new
+  // document at its place (placeOf), so that a new layout of the same page
+  // keeps it; the document view decides what another page starts with.
   void setDocument(std::optional<PageDocument> document);
   const QString& address() const { return m_address; }
   void setAddress(const QString& address) { m_address = address; }
@@ -76,6 +90,22 @@ public:
   const std::vector<qsizetype>& links() const { return m_links; }
   // The index into links() of the keyboard-focused link, or -1.
   int focusedLink() const { return m_focusedLink; }
+  // Puts the keyboard's ring on link `link` (-1: on none) without scrolling.
+  void setFocusedLink(int link);
+  // Where link `link` is, or none for an index that names no link.
+  std::optional<LinkPlace> placeOf(int link) const;
+  // The index of the link at `place` in the document shown: the one with the
+  // same target, text and occurrence, else the one at the same index, else
+  // the last; -1 without links.
+  int indexOf(const LinkPlace& place) const;
+  // The first link, in link order, that meets `area`, or -1.
+  int firstLinkWithin(const QRectF& area) const;
+  // What the keyboard's ring round link `link` covers, in whole pixels; empty
+  // for an index that names no link.
+  QRectF ringRect(int link) const;
+  // Scrolls the enclosing scroll area so that the whole ring of the
+  // keyboard's link is visible.
+  void showFocusedLink();
   // The link target under `point`, where the link painted last wins.
   std::optional<QString> linkAt(const QPointF& point) const;
 
@@ -114,7 +144,7 @@ private:
   void prepare();
   bool reachesInto(qsizetype index, const QRectF& dirty);
   void drawText(QPainter& painter, const PaintCommand& command, const QTransform& base);
-  QRectF ringRect(int link) const;
+  void repaintRing(int link);
   void activate(const QString& href);
 
   std::optional<PageDocument> m_document;

@@ -428,15 +428,51 @@ TEST_F(CanvasLinksTest, TabAndShiftTabMoveAroundTheLinks) {
   QTest::keyClick(&canvas, Qt::Key_Space);
   EXPECT_EQ(activated, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
-  // The same commands again keep the focus; another document drops it.
+  // The same commands again keep the focus.
   canvas.setDocument(PageDocument(three));
   EXPECT_EQ(canvas.focusedLink(), 1);
-  PageDocument other = three;
-  other.commands[2].href = QStringLiteral("d");
-  canvas.setDocument(other);
-  EXPECT_EQ(canvas.focusedLink(), -1);
-  QTest::keyClick(&canvas, Qt::Key_Tab);
-  EXPECT_EQ(canvas.focusedLink(), 0);
+}
+
+// A new layout of a page keeps the keyboard on the same link: the one with
+// the same target and text, as many of those before it, wherever it lies now;
+// where no such link is left, the one at the same index, else the last.
+TEST_F(CanvasLinksTest, ANewLayoutKeepsTheKeyboardOnTheSameLink) {
+  const auto word = [](double y, const char* href, const char* text) {
+    PaintCommand command = link(10, y, 40, 20, QString::fromLatin1(href));
+    command.text = QString::fromLatin1(text);
+    return command;
+  };
+  // Two "git" words of one link, another link's "git", and "bak".
+  const PageDocument shown =
+      documentOf({word(10, "/a", "git"), word(40, "/a", "git"), word(70, "/b", "git"), word(100, "/c", "bak")});
+  struct Case {
+    const char* name;
+    int focused;
+    QList<PaintCommand> relaid;
+    int expected;
+  };
+  const std::vector<Case> cases{
+      {"a link inserted before it", 1,
+       {word(10, "/z", "yeni"), word(10, "/a", "git"), word(200, "/a", "git"), word(300, "/b", "git"),
+        word(400, "/c", "bak")},
+       2},
+      {"the same target and text elsewhere", 2,
+       {word(10, "/b", "git"), word(40, "/a", "git"), word(70, "/a", "git"), word(100, "/c", "bak")},
+       0},
+      {"the link gone, its index left", 3, {word(10, "/a", "git"), word(40, "/a", "git"), word(70, "/d", "yol"),
+                                            word(100, "/e", "son")},
+       3},
+      {"the link gone, past the end", 3, {word(10, "/a", "git")}, 0},
+      {"no links left", 0, {box(0, 0, 5, 5, 0xFF0000FF)}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    canvas.setDocument(shown);
+    canvas.setFocusedLink(c.focused);
+    ASSERT_EQ(canvas.focusedLink(), c.focused);
+    canvas.setDocument(documentOf(c.relaid));
+    EXPECT_EQ(canvas.focusedLink(), c.expected);
+  }
 }
 
 // Records the keys its children pass on.
@@ -476,14 +512,39 @@ TEST(DocumentCanvasKeysTest, FocusRingShowsOnlyWhileTheCanvasHasTheFocus) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&canvas));
   ASSERT_TRUE(canvas.hasFocus());
   QTest::keyClick(&canvas, Qt::Key_Tab);
-  // The ring's 1-pixel line runs along x = 18, 2 pixels outside the link's
-  // left edge, half over each of the pixels beside it: those pixels show the
-  // ring's accent colour blended half and half with the white page.
+  // The ring's accent line covers the column of pixels 2 pixels outside the
+  // link's left edge, x = 18, whole; the white line covers the column inside
+  // it, between the accent and the link.
+  const QColor accent = QColor::fromRgbF(0.39f, 0.33f, 0.78f);
   const QImage focused = render(canvas, QSize(100, 60));
-  EXPECT_TRUE(near(at(focused, {18, 30}), QColor(177, 170, 227), 12)) << describe(at(focused, {18, 30}));
+  EXPECT_TRUE(near(at(focused, {18, 30}), accent)) << describe(at(focused, {18, 30}));
+  EXPECT_TRUE(near(at(focused, {17, 30}), Qt::white)) << describe(at(focused, {17, 30}));
+  // Below the link: its bottom edge is at y = 40, the accent at y = 41.
+  EXPECT_TRUE(near(at(focused, {30, 41}), accent)) << describe(at(focused, {30, 41}));
   canvas.clearFocus();
   const QImage unfocused = render(canvas, QSize(100, 60));
   EXPECT_TRUE(near(at(unfocused, {18, 30}), Qt::white)) << describe(at(unfocused, {18, 30}));
+}
+
+// On a fill of the accent's own colour (a link drawn as a button), the white
+// line of the ring shows where the accent line cannot.
+TEST(DocumentCanvasKeysTest, TheRingStandsOutOnAFillOfTheAccentsColour) {
+  DocumentCanvas canvas;
+  PaintCommand word = link(20, 20, 40, 20, QStringLiteral("a"));
+  word.color = 0xFFFFFFFF;
+  canvas.setDocument(documentOf({box(0, 0, 100, 60, 0x6658D3FF), word}, 100, 60));
+  canvas.resize(100, 60);
+  canvas.show();
+  canvas.activateWindow();
+  canvas.setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&canvas));
+  QTest::keyClick(&canvas, Qt::Key_Tab);
+  const QImage image = render(canvas, QSize(100, 60));
+  const QColor fill(0x66, 0x58, 0xD3);
+  for (const QPointF point : {QPointF(19, 30), QPointF(30, 19), QPointF(60, 30), QPointF(30, 40)}) {
+    EXPECT_TRUE(near(at(image, point), Qt::white)) << point.x() << "," << point.y() << describe(at(image, point));
+  }
+  EXPECT_TRUE(near(at(image, {16, 30}), fill)) << describe(at(image, {16, 30}));
 }
 
 // A page between two controls, as the window shows it: Tab from the control
@@ -544,11 +605,26 @@ TEST(DocumentCanvasKeysTest, TabIntoAPageLandsOnItsFirstOrLastLink) {
     EXPECT_EQ(QApplication::focusWidget(), c.lands);
     if (c.lands != canvas) continue;
     EXPECT_EQ(canvas->focusedLink(), c.link);
+    // The whole ring is in view, with its line outside the link.
+    const QRectF ring = canvas->ringRect(c.link);
     const PaintCommand& ringed = c.document->commands.at(canvas->links().at(static_cast<size_t>(c.link)));
+    EXPECT_TRUE(ring.contains(ringed.rect().adjusted(-2, -2, 2, 2)));
     const int top = scene->verticalScrollBar()->value();
-    EXPECT_LE(top, ringed.y);
-    EXPECT_GE(top + scene->viewport()->height(), ringed.y + ringed.height);
+    EXPECT_LE(top, ring.top());
+    EXPECT_GE(top + scene->viewport()->height(), ring.bottom());
   }
+  // Tab down the page scrolls the next link's whole ring into view.
+  canvas->setFocus(Qt::OtherFocusReason);
+  SceneInputs inputs;
+  inputs.document = linked;
+  inputs.address = QStringLiteral("https://a.example/0");
+  inputs.pagePosition = tab;
+  scene->apply(inputs);
+  canvas->setFocusedLink(0);
+  scene->verticalScrollBar()->setValue(0);
+  QTest::keyClick(canvas, Qt::Key_Tab);
+  ASSERT_EQ(canvas->focusedLink(), 1);
+  EXPECT_EQ(scene->verticalScrollBar()->value() + scene->viewport()->height(), canvas->ringRect(1).bottom());
 }
 
 TEST(DocumentCanvasKeysTest, AccessibilityNamesTheTitleAndJoinsTheTexts) {

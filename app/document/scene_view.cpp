@@ -133,9 +133,63 @@ void SceneView::scrollTo(const QPointF& target) {
   verticalScrollBar()->setValue(clampedCoordinate(target.y(), verticalScrollBar()->maximum()));
 }
 
+bool SceneView::canvasHoldsKeyboard() const {
+  // The window's focus widget, also while another window is active.
+  return m_canvas->window()->focusWidget() == m_canvas;
+}
+
+QRectF SceneView::visibleArea() const { return QRectF(origin(), QSizeF(visibleSizeFor(m_canvas->size()))); }
+
+bool SceneView::ringInView() const {
+  // A ring round a link at the page's edge is cut by the edge wherever the
+  // page is scrolled to.
+  const QRectF ring = m_canvas->ringRect(m_canvas->focusedLink()) & QRectF(m_canvas->rect());
+  return !ring.isEmpty() && visibleArea().contains(ring);
+}
+
+std::optional<SceneView::KeptLink> SceneView::keptLink() const {
+  const std::optional<DocumentCanvas::LinkPlace> place = m_canvas->placeOf(m_canvas->focusedLink());
+  if (!place) return std::nullopt;
+  KeptLink kept;
+  kept.position = m_position;
+  kept.address = m_canvas->address();
+  kept.place = *place;
+  kept.ringShown = canvasHoldsKeyboard();
+  kept.inView = ringInView();
+  return kept;
+}
+
+void SceneView::placeFocusedLink(const std::optional<KeptLink>& before, const QString& address) {
+  if (before && before->address == address) {
+    // The same page laid out again: the canvas kept the link when its
+    // place is found; one taken over from another view is looked up here.
+    m_canvas->setFocusedLink(m_canvas->indexOf(before->place));
+    // A ring that was in view stays in view, however the text flowed.
+    if (before->inView && canvasHoldsKeyboard() && !ringInView()) m_canvas->showFocusedLink();
+    return;
+  }
+  // Another page. Where a ring showed, the keyboard stays on the page with
+  // a ring of its own on its first link in view. The page is not moved for
+  // it: a page without a link in view keeps its start (its top or its
+  // fragment's anchor) in view, and the next Tab rings its first link.
+  const bool ringed = before && before->ringShown && canvasHoldsKeyboard();
+  m_canvas->setFocusedLink(ringed ? m_canvas->firstLinkWithin(visibleArea()) : -1);
+}
+
 void SceneView::apply(const SceneInputs& inputs) {
   const bool sameAddress = m_canvas->address() == inputs.address;
   const std::shared_ptr<TabPagePosition>& position = inputs.pagePosition;
+  // Where the keyboard's link is before the update: on this view's page, or
+  // on the page of the view this one replaces, when it showed the same tab.
+  std::optional<KeptLink> linkBefore = keptLink();
+  // A window made smaller moves the view before the new layout comes: the
+  // ring counts as in view when it was before the view moved.
+  if (linkBefore && m_ringInViewBeforeResize) linkBefore->inView = linkBefore->inView || *m_ringInViewBeforeResize;
+  m_ringInViewBeforeResize.reset();
+  if (m_takenOver) {
+    if (!linkBefore && position && m_takenOver->position.lock() == position) linkBefore = m_takenOver;
+    m_takenOver.reset();
+  }
 
   // Where the page is scrolled to: the place the reader left this page in
   // this view, the place remembered for this tab and address, the fragment's
@@ -176,6 +230,7 @@ void SceneView::apply(const SceneInputs& inputs) {
   // The page moves to a node only when the developer tools select another
   // one, not on every update while the same node stays selected.
   if (inputs.highlightedBounds && !sameHighlight) m_canvas->scrollRectToVisible(inputs.highlightedBounds->rect());
+  placeFocusedLink(linkBefore, inputs.address);
 
   m_updating = false;
   // The remembered place is the one actually shown, after clamping.
@@ -190,6 +245,7 @@ void SceneView::boundsChanged() {
 }
 
 void SceneView::resizeEvent(QResizeEvent* event) {
+  if (!m_ringInViewBeforeResize) m_ringInViewBeforeResize = ringInView();
   QScrollArea::resizeEvent(event);
   // The canvas never gets smaller than the visible area.
   sizeCanvas();

@@ -317,6 +317,130 @@ TEST_P(SceneViewTest, SpaceOnAFocusedLinkFollowsItInsteadOfScrolling) {
   EXPECT_EQ(top(), shown);
 }
 
+// A 2,000-pixel page with one link per entry: its target and text, and its
+// y; each link is 40 by 20 at x = 10.
+PageDocument pageWithLinks(const std::vector<std::tuple<QString, QString, double>>& links) {
+  PageDocument document = page(2000);
+  for (const auto& [href, text, y] : links) {
+    PaintCommand link;
+    link.kind = QStringLiteral("text");
+    link.x = 10;
+    link.y = y;
+    link.width = 40;
+    link.height = 20;
+    link.text = text;
+    link.href = href;
+    document.commands.append(link);
+  }
+  return document;
+}
+
+// The keyboard keeps its place among a page's links through a new layout of
+// the page, in this view or in one built anew for the same tab; a page the
+// keyboard enters with another page rings its first link in view.
+TEST(SceneViewLinksTest, TheKeyboardKeepsItsLinkThroughANewLayoutAndAnotherPageRingsOneInView) {
+  const QString address = QStringLiteral("https://a.example/");
+  const PageDocument first = pageWithLinks({{QStringLiteral("/1"), QStringLiteral("bir"), 10},
+                                            {QStringLiteral("/2"), QStringLiteral("iki"), 100},
+                                            {QStringLiteral("/1"), QStringLiteral("bir"), 200}});
+  struct Case {
+    const char* name;
+    // The update after the keyboard rang the second "bir" (link 2) at the top
+    // of the page; returns the view that shows the page then.
+    std::function<SceneView*(SceneView& view, const std::shared_ptr<TabPagePosition>& tab)> update;
+    // The text and y of the link rung after it, or null for none.
+    const char* text;
+    double y;
+  };
+  std::unique_ptr<SceneView> rebuilt;
+  const std::vector<Case> cases{
+      {"a narrower layout moves the link out of view",
+       [&](SceneView& view, const std::shared_ptr<TabPagePosition>& tab) {
+         view.apply(inputs(pageWithLinks({{QStringLiteral("/0"), QStringLiteral("sıfır"), 10},
+                                          {QStringLiteral("/1"), QStringLiteral("bir"), 40},
+                                          {QStringLiteral("/2"), QStringLiteral("iki"), 500},
+                                          {QStringLiteral("/1"), QStringLiteral("bir"), 900}}),
+                           address, tab));
+         return &view;
+       },
+       "bir", 900},
+      {"a reload builds the view anew",
+       [&](SceneView& view, const std::shared_ptr<TabPagePosition>& tab) {
+         const std::optional<SceneView::KeptLink> kept = view.keptLink();
+         EXPECT_TRUE(kept && kept->ringShown && kept->inView);
+         rebuilt = std::make_unique<SceneView>();
+         rebuilt->resize(400, 300);
+         rebuilt->show();
+         rebuilt->canvas()->setFocus(Qt::OtherFocusReason);
+         if (kept) rebuilt->takeOverLink(*kept);
+         rebuilt->apply(inputs(first, address, tab));
+         return rebuilt.get();
+       },
+       "bir", 200},
+      {"another tab's view is built anew",
+       [&](SceneView& view, const std::shared_ptr<TabPagePosition>&) {
+         rebuilt = std::make_unique<SceneView>();
+         rebuilt->resize(400, 300);
+         rebuilt->show();
+         rebuilt->canvas()->setFocus(Qt::OtherFocusReason);
+         rebuilt->takeOverLink(*view.keptLink());
+         rebuilt->apply(inputs(first, address, std::make_shared<TabPagePosition>()));
+         return rebuilt.get();
+       },
+       nullptr, 0},
+      {"another page rings its first link in view",
+       [&](SceneView& view, const std::shared_ptr<TabPagePosition>& tab) {
+         view.apply(inputs(pageWithLinks({{QStringLiteral("/x"), QStringLiteral("x"), 700},
+                                          {QStringLiteral("/y"), QStringLiteral("y"), 850}}),
+                           QStringLiteral("https://b.example/#bölüm"), tab, QStringLiteral("bölüm")));
+         return &view;
+       },
+       "y", 850},
+      {"another page without a link in view stays at its top",
+       [&](SceneView& view, const std::shared_ptr<TabPagePosition>& tab) {
+         view.apply(inputs(pageWithLinks({{QStringLiteral("/x"), QStringLiteral("x"), 1200}}),
+                           QStringLiteral("https://b.example/"), tab));
+         EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+         return &view;
+       },
+       nullptr, 0},
+      {"another page while the keyboard is elsewhere",
+       [&](SceneView& view, const std::shared_ptr<TabPagePosition>& tab) {
+         view.canvas()->clearFocus();
+         view.apply(inputs(first, QStringLiteral("https://b.example/"), tab));
+         return &view;
+       },
+       nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneView view;
+    view.resize(400, 300);
+    view.show();
+    const auto tab = std::make_shared<TabPagePosition>();
+    view.apply(inputs(first, address, tab));
+    view.canvas()->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(view.canvas(), Qt::Key_Tab);
+    ASSERT_EQ(view.canvas()->focusedLink(), 2);
+    SceneView* shown = c.update(view, tab);
+    DocumentCanvas* canvas = shown->canvas();
+    if (!c.text) {
+      EXPECT_EQ(canvas->focusedLink(), -1);
+      continue;
+    }
+    ASSERT_GE(canvas->focusedLink(), 0);
+    const PaintCommand& ringed =
+        canvas->document()->commands.at(canvas->links().at(static_cast<std::size_t>(canvas->focusedLink())));
+    EXPECT_EQ(ringed.text, QString::fromUtf8(c.text));
+    EXPECT_EQ(ringed.y, c.y);
+    // The whole ring is in view.
+    const QRectF ring = canvas->ringRect(canvas->focusedLink());
+    const int top = shown->verticalScrollBar()->value();
+    EXPECT_LE(top, ring.top());
+    EXPECT_GE(top + 300, ring.bottom());
+  }
+}
+
 TEST_P(SceneViewTest, OverlayBarsShowOnlyForTheDirectionsThatScroll) {
   struct Case {
     QSize document;
