@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -82,10 +83,15 @@ DownloadCard::DownloadCard(DownloadStore& store, std::shared_ptr<BrowserPreferen
   connect(m_reveal, &QPushButton::clicked, this, [this] {
     // A notice of an earlier try goes; a new one may follow.
     m_revealNotice->hide();
+    m_revealAsked = true;
     if (m_store) m_store->reveal(m_entry);
   });
+  // The store names the folder it could not show by the file's path, which
+  // another download may share: the card that asked takes the answer.
   connect(&store, &DownloadStore::revealFailed, this, [this](const QUrl& destination) {
-    if (destination == m_entry.destination) setRevealNoticeShown(true);
+    if (!m_revealAsked || destination != m_entry.destination) return;
+    m_revealAsked = false;
+    setRevealNoticeShown(true);
   });
   connect(m_remove, &QAbstractButton::clicked, this, [this] {
     // The store's signal may delete this card; the id is copied first.
@@ -111,6 +117,9 @@ QString DownloadCard::symbolName(DownloadEntry::State state) {
 QString DownloadCard::symbol() const { return m_symbol->name(); }
 
 void DownloadCard::setEntry(const DownloadEntry& entry) {
+  // A card that shows another download waits for no answer of the one
+  // before.
+  if (entry.id != m_entry.id) m_revealAsked = false;
   m_entry = entry;
   const bool running = entry.state == DownloadEntry::State::Running;
   m_symbol->setName(symbolName(entry.state));
@@ -246,16 +255,55 @@ DownloadList::DownloadList(DownloadStore& store, std::shared_ptr<BrowserPreferen
   // the fonts and style the cards have, but never shows.
   m_measure = new DownloadCard(store, m_preferences, this);
   m_measure->hide();
+  // The cards made take the answer themselves (DownloadCard); an entry
+  // whose card was let go while it waited takes it here.
   connect(&store, &DownloadStore::revealFailed, this, [this](const QUrl& destination) {
-    m_revealFailed.insert(destination);
+    bool grew = false;
+    for (auto it = m_revealAsked.begin(); it != m_revealAsked.end();) {
+      const qsizetype index = m_index.value(*it, -1);
+      if (index < 0 || m_entries.at(index).destination != destination) {
+        ++it;
+        continue;
+      }
+      m_revealFailed.insert(*it);
+      it = m_revealAsked.erase(it);
+      grew = true;
+    }
+    if (grew) relayout();
   });
   connect(area.verticalScrollBar(), &QScrollBar::valueChanged, this, &DownloadList::updateCards);
   area.viewport()->installEventFilter(this);
-  // The card the keyboard moves to brings its neighbours, so that the next
-  // Tab, Shift+Tab or removal finds the card it goes to.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    // The card the keyboard moves to brings its neighbours, so that the
+    // next Tab, Shift+Tab or removal finds the card it goes to.
     if ((now && isAncestorOf(now)) || (old && isAncestorOf(old))) updateCards();
+    showFocusedCard(old, now);
   });
+}
+
+void DownloadList::showFocusedCard(QWidget* old, QWidget* now) {
+  if (!now || !isAncestorOf(now)) return;
+  // As the page's own follower of the focus does: a press of the pointer
+  // focuses what is in sight already, and the focus that comes back with
+  // the window finds the page where the user left it.
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  if (!old || old->window() != now->window()) return;
+  const auto show = [this](QWidget* control) {
+    const std::optional<std::pair<QUuid, int>> place = buttonPlace(control);
+    if (!place) return;
+    const qsizetype index = m_index.value(place->first, -1);
+    if (index >= 0) bringIntoView(index);
+  };
+  // The page's follower brings the button itself into view, with a margin
+  // that may leave the card's lower part out: the whole card comes after
+  // it, now and once more when the page has its final height.
+  show(now);
+  QMetaObject::invokeMethod(
+      this,
+      [show, target = QPointer<QWidget>(now)] {
+        if (target && target->window()->focusWidget() == target) show(target);
+      },
+      Qt::QueuedConnection);
 }
 
 void DownloadList::setEntries(const QList<DownloadEntry>& entries) {
@@ -264,6 +312,7 @@ void DownloadList::setEntries(const QList<DownloadEntry>& entries) {
     if (const std::optional<int> place = madeCard(index)->focusedButton())
       focused = {m_entries.at(index).id, *place};
   }
+  const Sight seen = sight();
   const QList<DownloadEntry> old = std::exchange(m_entries, entries);
   m_index.clear();
   m_index.reserve(m_entries.size());
@@ -283,7 +332,7 @@ void DownloadList::setEntries(const QList<DownloadEntry>& entries) {
       it.value()->setEntry(m_entries.at(*found));
       ++it;
     }
-    place();
+    if (place()) keep(seen);
     // The card that held the keyboard went: the focus moves on before the
     // card goes, which would hand it on along the Tab chain.
     if (focused && !m_index.contains(focused->first)) {
@@ -293,6 +342,11 @@ void DownloadList::setEntries(const QList<DownloadEntry>& entries) {
     }
   }
   for (DownloadCard* card : gone) discard(card);
+  // What the page knew of a folder that could not be shown goes with its
+  // entry.
+  const auto listed = [this](const QUuid& id) { return m_index.contains(id); };
+  m_revealAsked.removeIf([&](const QUuid& id) { return !listed(id); });
+  m_revealFailed.removeIf([&](const QUuid& id) { return !listed(id); });
   // The order of the cards changes with the list's, also when no card
   // comes or goes.
   m_orderStale = true;
@@ -319,7 +373,7 @@ QRect DownloadList::entryRect(qsizetype index) const {
 int DownloadList::entryHeight(qsizetype index, int width) const {
   if (DownloadCard* card = madeCard(index)) return cardHeight(*card, width);
   const DownloadEntry& entry = m_entries.at(index);
-  Shape shape{buttonKind(entry), m_revealFailed.contains(entry.destination), entry.detail};
+  Shape shape{buttonKind(entry), m_revealFailed.contains(entry.id), entry.detail};
   // The heights of a few widths are kept: those a layout asks about on its
   // way to the one it gives.
   if (!m_shapeHeights.contains(width) && m_shapeHeights.size() >= 4) m_shapeHeights.clear();
@@ -344,9 +398,10 @@ QSize DownloadList::sizeHint() const { return QSize(0, heightForWidth(width()));
 
 QSize DownloadList::minimumSizeHint() const { return QSize(0, 0); }
 
-void DownloadList::place() {
+bool DownloadList::place() {
   m_width = width();
   const auto count = std::size_t(m_entries.size());
+  const std::vector<int> heights = m_heights;
   m_tops.resize(count);
   m_heights.resize(count);
   int top = 0;
@@ -364,6 +419,118 @@ void DownloadList::place() {
     m_total = total;
     updateGeometry();
   }
+  return heights != m_heights;
+}
+
+void DownloadList::relayout() {
+  const Sight seen = sight();
+  if (place()) keep(seen);
+  updateCards();
+}
+
+QRect DownloadList::placeInPage(qsizetype index) const {
+  const QRect place = entryRect(index);
+  return QRect(mapTo(m_area->widget(), place.topLeft()), place.size());
+}
+
+bool DownloadList::whollyInView(qsizetype index) const {
+  const QRect view(QPoint(0, m_area->verticalScrollBar()->value()), m_area->viewport()->size());
+  const QRect place = placeInPage(index);
+  return place.top() >= view.top() && place.bottom() <= view.bottom();
+}
+
+DownloadList::Sight DownloadList::sight() const {
+  Sight seen;
+  if (m_entries.isEmpty() || m_tops.size() != std::size_t(m_entries.size())) return seen;
+  const qsizetype focused = focusedIndex();
+  if (focused >= 0 && whollyInView(focused)) seen.focused = m_entries.at(focused).id;
+  // At the page's top the user sees the page from its start: a new
+  // download shows at the top of the list, where the user looks for it,
+  // and the cards under it move down.
+  const QScrollBar* bar = m_area->verticalScrollBar();
+  if (bar->value() <= bar->minimum()) return seen;
+  // The view in the list's own coordinates.
+  const int top = bar->value() - mapTo(m_area->widget(), QPoint(0, 0)).y();
+  const int bottom = top + m_area->viewport()->height();
+  for (qsizetype index = 0; index < m_entries.size(); ++index) {
+    const int cardTop = m_tops[std::size_t(index)];
+    if (cardTop >= bottom) break;
+    if (cardTop + m_heights[std::size_t(index)] <= top) continue;
+    if (seen.inView.isEmpty()) seen.top = cardTop - top;
+    seen.inView.append(m_entries.at(index).id);
+  }
+  return seen;
+}
+
+void DownloadList::keep(const Sight& seen) {
+  if (seen.inView.isEmpty() && !seen.focused) return;
+  fitArea();
+  QScrollBar* bar = m_area->verticalScrollBar();
+  // The cards above a change stay; a card that went leaves its place to
+  // the one under it.
+  for (const QUuid& id : seen.inView) {
+    const qsizetype index = m_index.value(id, -1);
+    if (index < 0) continue;
+    bar->setValue(placeInPage(index).top() - seen.top);
+    break;
+  }
+  if (seen.focused) {
+    const qsizetype index = m_index.value(*seen.focused, -1);
+    if (index >= 0 && !whollyInView(index)) bringIntoView(index);
+  }
+}
+
+void DownloadList::fitArea() {
+  // The layouts between the list and the area's widget learn of the new
+  // height; the area then sizes its widget and its scroll bar, which lays
+  // the page out down to the list.
+  for (QWidget* widget = this; widget && widget != m_area->widget(); widget = widget->parentWidget()) {
+    widget->updateGeometry();
+  }
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(m_area, &request);
+  // A page whose height did not change is not resized: its layouts place
+  // what moved inside it.
+  QList<QWidget*> chain;
+  for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+    chain.prepend(widget);
+    if (widget == m_area->widget()) break;
+  }
+  for (QWidget* widget : chain) {
+    if (QLayout* layout = widget->layout()) layout->activate();
+  }
+}
+
+void DownloadList::bringIntoView(qsizetype index) {
+  QScrollBar* bar = m_area->verticalScrollBar();
+  const QRect place = placeInPage(index).adjusted(0, -kSpacing, 0, kSpacing);
+  const int visible = m_area->viewport()->height();
+  int value = bar->value();
+  if (place.bottom() >= value + visible) value = place.bottom() + 1 - visible;
+  // A card taller than the view shows its top, where its buttons are.
+  if (place.top() < value) value = place.top();
+  bar->setValue(value);
+}
+
+std::optional<std::pair<QUuid, int>> DownloadList::buttonPlace(const QWidget* widget) const {
+  if (!widget) return std::nullopt;
+  for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
+    const std::array<QAbstractButton*, 3> all = it.value()->buttons();
+    for (int place = 0; place < int(all.size()); ++place) {
+      if (all[place] == widget) return std::pair{it.key(), place};
+    }
+  }
+  return std::nullopt;
+}
+
+QAbstractButton* DownloadList::button(const QUuid& id, int place) {
+  DownloadCard* made = card(m_index.value(id, -1));
+  if (!made) return nullptr;
+  if (QAbstractButton* shown = made->shownButton(place)) return shown;
+  for (QAbstractButton* shown : made->buttons()) {
+    if (shown->isVisibleTo(made)) return shown;
+  }
+  return nullptr;
 }
 
 void DownloadList::updateCards() {
@@ -432,7 +599,10 @@ DownloadCard* DownloadList::make(qsizetype index) {
   auto* card = new DownloadCard(*m_store, m_preferences, this);
   const DownloadEntry& entry = m_entries.at(index);
   card->setEntry(entry);
-  card->setRevealNoticeShown(m_revealFailed.contains(entry.destination));
+  // The made card keeps what the list kept of its entry's "show in the
+  // file manager" until it is let go again.
+  card->setRevealAsked(m_revealAsked.remove(entry.id));
+  card->setRevealNoticeShown(m_revealFailed.remove(entry.id));
   m_made.insert(entry.id, card);
   // A card's height is its own once made; it is the one measured for its
   // kind, so nothing under it moves.
@@ -443,9 +613,10 @@ DownloadCard* DownloadList::make(qsizetype index) {
 
 void DownloadList::discard(DownloadCard* card) {
   // A folder that could not be shown is said again when the card comes
-  // back.
-  if (card->revealNotice()->isHidden()) m_revealFailed.remove(card->entry().destination);
-  else m_revealFailed.insert(card->entry().destination);
+  // back, and an answer still to come reaches it then.
+  const QUuid id = card->entry().id;
+  if (card->revealAsked()) m_revealAsked.insert(id);
+  if (!card->revealNotice()->isHidden()) m_revealFailed.insert(id);
   card->hide();
   // This may run inside one of the card's buttons.
   card->deleteLater();
@@ -515,8 +686,7 @@ void DownloadList::focusAfterRemoval(const QList<DownloadEntry>& old, qsizetype 
 bool DownloadList::event(QEvent* event) {
   // A card grew or shrank (a notice under it, a failure text).
   if (event->type() == QEvent::LayoutRequest) {
-    place();
-    updateCards();
+    relayout();
     return true;
   }
   return QWidget::event(event);
@@ -589,7 +759,48 @@ DownloadsView::DownloadsView(DownloadStore& store, bool isPrivate, std::shared_p
   const auto repaint = [this] { PageLayout::repaintTree(this); };
   connect(m_preferences.get(), &BrowserPreferences::appearanceChanged, this, repaint);
   connect(m_preferences.get(), &BrowserPreferences::previewAppearanceChanged, this, repaint);
+  connect(qApp, &QApplication::focusChanged, this, &DownloadsView::notePlace);
+  m_area->installEventFilter(this);
   refresh();
+}
+
+void DownloadsView::notePlace(QWidget* old, QWidget* now) {
+  // The window lost the keyboard for a while, or a popup or another window
+  // has it: the place stays for when it comes back.
+  if (!now || now->window() != window()) return;
+  if (now != m_area) {
+    m_placeButton.reset();
+    m_placeControl.clear();
+    return;
+  }
+  if (!old || !m_area->widget()->isAncestorOf(old)) return;
+  m_placeButton = m_list->buttonPlace(old);
+  m_placeControl = m_placeButton ? nullptr : old;
+}
+
+bool DownloadsView::goOnFromPlace(const QKeyEvent& key) {
+  QWidget* control = nullptr;
+  if (m_placeButton) control = m_list->button(m_placeButton->first, m_placeButton->second);
+  else control = m_placeControl;
+  if (!control || !control->isVisible() || !control->isEnabled()) return false;
+  // The control takes the keyboard back and hands it on as the key would
+  // have done from it.
+  const bool forward = key.key() == Qt::Key_Tab;
+  control->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  QKeyEvent press(QEvent::KeyPress, key.key(), key.modifiers());
+  QCoreApplication::sendEvent(control, &press);
+  return true;
+}
+
+bool DownloadsView::eventFilter(QObject* watched, QEvent* event) {
+  // A click on the page where no control is gave it the keys that scroll
+  // it: Tab and Shift+Tab go on from where the keyboard was before.
+  if (watched == m_area && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && goOnFromPlace(*key)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void DownloadsView::refresh() {

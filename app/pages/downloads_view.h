@@ -8,19 +8,24 @@
 // The list may hold hundreds of entries, and only the cards in or near the
 // part of the page in view are made (DownloadList). A change of the list updates,
 // adds and removes cards in place, so a running download repaints only its
-// own card and a removal leaves the cards around it where they stand. When
-// the card that holds the keyboard goes from the list, the focus goes to
-// the same button of the next card, or of the previous one after the last
-// card, and to the page's first control when no card has one; never to a
-// running download's "İptal", which a Return meant for the removed card
-// would press. Main thread.
+// own card and a removal leaves the cards around it where they stand. A
+// download that arrives while the page is scrolled into the list comes
+// above what is in view, which stays where it stands; at the page's top it
+// shows at the top of the list, where the user looks for it, and the card
+// with the keyboard stays wholly in view. When the card that holds the
+// keyboard goes from the list, the focus goes to the same button of the
+// next card, or of the previous one after the last card, and to the page's
+// first control when no card has one; never to a running download's
+// "İptal", which a Return meant for the removed card would press. A card
+// that takes the keyboard comes wholly into view, and a click on the page
+// where no control is keeps the keyboard's place for the next Tab. Main
+// thread.
 #pragma once
 
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
-#include <QUrl>
 #include <QUuid>
 #include <QWidget>
 
@@ -40,6 +45,7 @@ class KivoProgressBar;
 class PageButton;
 class PageSymbol;
 class PageText;
+class QKeyEvent;
 class QScrollArea;
 
 // One entry's card.
@@ -65,6 +71,11 @@ public:
   std::array<QAbstractButton*, 3> buttons() const;
   // Shows or hides the notice that the folder could not be shown.
   void setRevealNoticeShown(bool shown);
+  // Whether the card waits for the answer to its "Dosya yöneticisinde
+  // göster": only the card that asked shows the notice when nothing could
+  // show the folder, never another download saved under the same name.
+  bool revealAsked() const { return m_revealAsked; }
+  void setRevealAsked(bool asked) { m_revealAsked = asked; }
 
   // The status line: status, " · " and the received size.
   static QString statusLine(const DownloadEntry& entry);
@@ -102,6 +113,7 @@ private:
   KivoBorderedButton* m_cancel = nullptr;
   KivoBorderedButton* m_reveal = nullptr;
   PageButton* m_remove = nullptr;
+  bool m_revealAsked = false;
 };
 
 // The cards of the download list, one under the other with 12 between
@@ -109,10 +121,11 @@ private:
 // makes only those in or near the part of the area in view; besides them,
 // the first and the last card and the two neighbours of the card that holds
 // the keyboard are always made, so that Tab, Shift+Tab and a removal find
-// the card they go to, which the page then scrolls into view. A card not
-// made is as tall as its card would be: its height is measured once per
+// the card they go to, which the list then scrolls wholly into view. A card
+// not made is as tall as its card would be: its height is measured once per
 // kind of card (running, finished with its button, failure text, notice)
-// and width.
+// and width. When the cards' places change, the list scrolls the page so
+// that the cards in view stay where they stood.
 class DownloadList : public QWidget {
   Q_OBJECT
 public:
@@ -135,6 +148,14 @@ public:
   DownloadCard* card(qsizetype index);
   // Where the card of the entry at `index` stands in the list.
   QRect entryRect(qsizetype index) const;
+  // The entry and the place among its card's buttons (as
+  // DownloadCard::focusedButton()) of the card button `widget`; none for
+  // any other widget.
+  std::optional<std::pair<QUuid, int>> buttonPlace(const QWidget* widget) const;
+  // The button at `place` of the entry `id`'s card, made now when it was
+  // not, or the card's first button when it does not show that one; null
+  // when the entry left the list.
+  QAbstractButton* button(const QUuid& id, int place);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -148,6 +169,18 @@ protected:
   void moveEvent(QMoveEvent* event) override;
 
 private:
+  // What the user looks at, taken before the list changes, so that it
+  // stands where it stood after the change.
+  struct Sight {
+    // Away from the page's top: the entries in view, top first, and where
+    // the first stands in the view.
+    QList<QUuid> inView;
+    int top = 0;
+    // The entry whose card holds the keyboard, while that card is wholly in
+    // view.
+    std::optional<QUuid> focused;
+  };
+
   // What a card's height depends on besides the width.
   struct Shape {
     int buttons;  // 0 running, 1 complete, 2 any other state
@@ -164,8 +197,32 @@ private:
   // The card made for the entry at `index`; null when there is none.
   DownloadCard* madeCard(qsizetype index) const;
   // Measures the heights at the present width, places the cards made and
-  // asks the page for the new height when it changed.
-  void place();
+  // asks the page for the new height when it changed; answers whether any
+  // card's place changed.
+  bool place();
+  // Places the cards again after one of them grew or shrank, keeping what
+  // is in view where it stands.
+  void relayout();
+  Sight sight() const;
+  // Scrolls the page so that what `sight` saw stands where it stood: the
+  // first entry in view that is still listed, at the place of the first in
+  // view, and the card with the keyboard wholly in view.
+  void keep(const Sight& sight);
+  // Brings the card of the button `now`, which took the keyboard from
+  // `old`, wholly into view.
+  void showFocusedCard(QWidget* old, QWidget* now);
+  // The page's scroll area takes the list's new height at once, rather
+  // than some turns of the loop later, so that the page can be scrolled
+  // before it is drawn again.
+  void fitArea();
+  // Scrolls the page so that the card of the entry at `index` shows
+  // wholly, with the gap around it; its top when it is taller than the
+  // view.
+  void bringIntoView(qsizetype index);
+  // The place of the entry at `index` in the page's scroll area's widget.
+  QRect placeInPage(qsizetype index) const;
+  // Whether the card of the entry at `index` is wholly in view.
+  bool whollyInView(qsizetype index) const;
   // Makes the cards wanted now and lets go of those no longer near.
   void updateCards();
   DownloadCard* make(qsizetype index);
@@ -188,9 +245,11 @@ private:
   QHash<QUuid, qsizetype> m_index;
   QHash<QUuid, DownloadCard*> m_made;
   QList<DownloadCard*> m_cards;
-  // The destinations whose folder could not be shown, for the cards made
-  // again.
-  QSet<QUrl> m_revealFailed;
+  // The entries whose cards are not made now that wait for the answer to
+  // "Dosya yöneticisinde göster", and those whose folder could not be
+  // shown, for the cards made again.
+  QSet<QUuid> m_revealAsked;
+  QSet<QUuid> m_revealFailed;
   // Measures the cards not made; never shown.
   DownloadCard* m_measure = nullptr;
   mutable QHash<int, QHash<Shape, int>> m_shapeHeights;
@@ -223,9 +282,17 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void refresh();
+  // Notes where the keyboard was when a click on the page where no control
+  // is gave the page the keys that scroll it; any other move of the focus
+  // forgets it.
+  void notePlace(QWidget* old, QWidget* now);
+  // Moves the focus from the noted place on as `key` (Tab or Shift+Tab)
+  // does; answers false when there is no place to go on from.
+  bool goOnFromPlace(const QKeyEvent& key);
 
   QPointer<DownloadStore> m_store;
   std::shared_ptr<BrowserPreferences> m_preferences;
@@ -237,4 +304,9 @@ private:
   PageText* m_keptAsideLine = nullptr;
   QWidget* m_empty = nullptr;
   DownloadList* m_list = nullptr;
+  // The control that had the keyboard before a click on the page took it:
+  // a card's button by its entry and place, as the card may be let go
+  // meanwhile, any other control as it is.
+  std::optional<std::pair<QUuid, int>> m_placeButton;
+  QPointer<QWidget> m_placeControl;
 };

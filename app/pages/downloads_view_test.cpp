@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <functional>
 #include <tuple>
+#include <utility>
 #include <mutex>
 #include <stop_token>
 
@@ -196,11 +197,17 @@ DownloadEntry listEntry(const QTemporaryDir& folder, ListKind kind, int index) {
 class KeyboardDownloads {
 public:
   KeyboardDownloads(std::shared_ptr<BrowserPreferences> preferences, int count, ListKind kind = ListKind::Finished)
+      : KeyboardDownloads(std::move(preferences), [count, kind](const QTemporaryDir& folder) {
+          QList<DownloadEntry> entries;
+          for (int index = 0; index < count; ++index) entries.append(listEntry(folder, kind, index));
+          return entries;
+        }) {}
+  // The list `entries` makes of downloads saved in the folder.
+  KeyboardDownloads(std::shared_ptr<BrowserPreferences> preferences,
+                    const std::function<QList<DownloadEntry>(const QTemporaryDir&)>& entries)
       : m_preferences(std::move(preferences)) {
     EXPECT_TRUE(m_folder.isValid());
-    QList<DownloadEntry> entries;
-    for (int index = 0; index < count; ++index) entries.append(listEntry(m_folder, kind, index));
-    m_store = PagesTest::downloads(m_folder.filePath(QStringLiteral("downloads.json")), entries);
+    m_store = PagesTest::downloads(m_folder.filePath(QStringLiteral("downloads.json")), entries(m_folder));
     m_store->setTransfer(untilCancelled);
   }
   ~KeyboardDownloads() {
@@ -598,6 +605,261 @@ TEST_F(DownloadsViewTest, ARemovalKeepsTheViewAndTheNextCardTakesThePlace) {
     EXPECT_TRUE(made.value(next)->removeButton()->focusRing()->isVisible());
     expectCardsOfTheView(view, store);
   }
+}
+
+// Where the card of the entry at `index` stands in the page's view, made or
+// not.
+QRect placeInView(const DownloadsView& view, qsizetype index) {
+  const QRect place = view.list()->entryRect(index);
+  return QRect(view.list()->mapTo(view.scrollArea()->viewport(), place.topLeft()), place.size());
+}
+
+// Scrolls the page so that the card of the entry at `index` stands at the
+// top of the view, its first `cut` pixels above it.
+void scrollToEntry(const DownloadsView& view, qsizetype index, int cut) {
+  view.scrollArea()->verticalScrollBar()->setValue(
+      view.list()->mapTo(view.scrollArea()->widget(), view.list()->entryRect(index).topLeft()).y() + cut);
+  settle();
+}
+
+// A download that arrives while the page is scrolled into the list comes
+// above what the user looks at: every card in view stays where it stood,
+// and the keyboard stays on its card. At the top of the page the new
+// download shows at the top of the list, where the user looks for it, and
+// the cards move down; the card with the keyboard stays wholly in view.
+TEST_F(DownloadsViewTest, ANewDownloadKeepsWhatIsInView) {
+  struct Case {
+    const char* name;
+    int scrolledTo;  // the entry at the top of the view, a little cut; -1: the page's top; -2: its end
+    int focused;     // the entry whose remove button has the keyboard; -1: none; -2: the lowest card wholly in view
+  };
+  const Case cases[] = {
+      {"scrolled into the list", 40, -1},
+      {"scrolled, the keyboard on a card in view", 40, 42},
+      {"scrolled to the first card", 0, -1},
+      {"scrolled to the end", -2, -1},
+      {"at the top of the page", -1, -1},
+      {"at the top, the keyboard on the lowest card in view", -1, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyboardDownloads downloads(preferences, 100);
+    DownloadStore& store = downloads.store();
+    DownloadsView& view = downloads.show();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    const QRect seen = view.scrollArea()->viewport()->rect();
+    if (c.scrolledTo >= 0) scrollToEntry(view, c.scrolledTo, 30);
+    if (c.scrolledTo == -2) {
+      bar->setValue(bar->maximum());
+      settle();
+    }
+    const bool scrolled = c.scrolledTo != -1;
+    int focused = c.focused;
+    if (focused == -2) {
+      focused = 0;
+      while (seen.contains(placeInView(view, focused + 1))) ++focused;
+    }
+    PageButton* button = nullptr;
+    if (focused >= 0) {
+      button = view.list()->card(focused)->removeButton();
+      KeyboardTest::focus(button);
+      // The user works from the keyboard: the last input was a key.
+      QTest::keyClick(button, Qt::Key_Shift);
+      settle();
+      ASSERT_TRUE(seen.contains(inView(view, cardOf(button))));
+    }
+    const int value = bar->value();
+    QHash<QUuid, std::pair<DownloadCard*, QRect>> shown;
+    for (DownloadCard* card : view.cards()) {
+      if (inView(view, card).intersects(seen)) shown.insert(card->entry().id, {card, inView(view, card)});
+    }
+    ASSERT_GE(shown.size(), 3);
+
+    const auto expectInPlace = [&] {
+      const QHash<QUuid, DownloadCard*> made = cardsById(view);
+      for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        const auto& [card, was] = it.value();
+        EXPECT_EQ(made.value(it.key()), card);
+        EXPECT_EQ(inView(view, card), was);
+      }
+    };
+    downloads.startDownload();
+    ASSERT_EQ(store.entries().size(), 101);
+    // Before the page is drawn again.
+    if (scrolled) expectInPlace();
+    settle();
+
+    const QRect arrived = placeInView(view, 0);
+    if (scrolled) {
+      EXPECT_GT(bar->value(), value);
+      EXPECT_FALSE(arrived.intersects(seen));
+      expectInPlace();
+    } else {
+      EXPECT_TRUE(seen.contains(arrived) || focused >= 0);
+      EXPECT_TRUE(arrived.intersects(seen));
+      if (!button) {
+        EXPECT_EQ(bar->value(), 0);
+      }
+    }
+    if (button) {
+      EXPECT_EQ(QApplication::focusWidget(), button);
+      EXPECT_TRUE(seen.contains(inView(view, cardOf(button))));
+      EXPECT_TRUE(button->focusRing()->isVisible());
+    }
+    expectCardsOfTheView(view, store);
+  }
+}
+
+// A card that takes the keyboard comes wholly into view: Tab down the list,
+// Shift+Tab up it, and Shift+Tab from the page's first control round to the
+// last card, in a list whose cards reach far below their buttons (failure
+// texts of several lines).
+TEST_F(DownloadsViewTest, ACardThatTakesTheKeyboardComesWhollyIntoView) {
+  KeyboardDownloads downloads(preferences, 120, ListKind::Mixed);
+  const QList<DownloadEntry>& entries = downloads.store().entries();
+  DownloadsView& view = downloads.show(QSize(900, 500));
+  const QRect seen = view.scrollArea()->viewport()->rect();
+  const auto expectWhole = [&](const char* how, int step) {
+    DownloadCard* card = cardOf(QApplication::focusWidget());
+    ASSERT_TRUE(card) << how << " " << step;
+    EXPECT_TRUE(seen.contains(inView(view, card))) << how << " " << step;
+  };
+  KeyboardTest::focus(view.clearFinishedButton());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  settle();
+  expectWhole("Shift+Tab round to the last card", 0);
+  ASSERT_EQ(cardOf(QApplication::focusWidget())->entry().id, entries.last().id);
+  KeyboardTest::focus(view.clearFinishedButton());
+  settle();
+  for (int step = 0; step < 60; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    expectWhole("Tab", step);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  for (int step = 0; step < 30; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle();
+    expectWhole("Shift+Tab", step);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// A click on the page where no control is gives the page the keys that
+// scroll it, and keeps the keyboard's place: the next Tab goes on from the
+// card that had it, Shift+Tab back, also after the page was scrolled far
+// from it.
+TEST_F(DownloadsViewTest, AClickOnThePageKeepsTheKeyboardsPlace) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    bool scrolledAway;
+    int expected;  // the card that has the keyboard after the key
+  };
+  const Case cases[] = {
+      {"Tab", Qt::Key_Tab, false, 4},
+      {"Shift+Tab", Qt::Key_Backtab, false, 2},
+      {"Tab after scrolling away", Qt::Key_Tab, true, 4},
+      {"Shift+Tab after scrolling away", Qt::Key_Backtab, true, 2},
+  };
+  KeyboardDownloads downloads(preferences, 200, ListKind::Failed);
+  const QList<DownloadEntry>& entries = downloads.store().entries();
+  DownloadsView& view = downloads.show();
+  QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+  const QRect seen = view.scrollArea()->viewport()->rect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar->setValue(0);
+    settle();
+    KeyboardTest::focus(view.list()->card(3)->removeButton());
+    settle();
+    // Between the card and the next one.
+    const QRect card = view.list()->entryRect(3);
+    const QPoint gap(card.center().x(), card.bottom() + 1 + DownloadList::kSpacing / 2);
+    ASSERT_TRUE(seen.contains(view.list()->mapTo(view.scrollArea()->viewport(), gap)));
+    QTest::mouseClick(view.list(), Qt::LeftButton, {}, gap);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), view.scrollArea());
+    if (c.scrolledAway) {
+      bar->setValue(bar->maximum());
+      settle();
+    }
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    settle();
+    DownloadCard* now = cardOf(QApplication::focusWidget());
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->entry().id, entries.at(c.expected).id);
+    EXPECT_EQ(QApplication::focusWidget(), now->removeButton());
+    EXPECT_TRUE(seen.contains(inView(view, now)));
+  }
+}
+
+// The notice that a folder could not be shown stays with the download whose
+// card asked: another download saved under the same name never shows it,
+// neither one listed beside it nor one started after the first left the
+// list. An answer that comes while the card is not made waits for it.
+TEST_F(DownloadsViewTest, ARevealNoticeStaysWithTheDownloadThatAsked) {
+  KeyboardDownloads downloads(preferences, [](const QTemporaryDir& folder) {
+    QList<DownloadEntry> entries;
+    for (int index = 0; index < 60; ++index) {
+      entries.append(finishedIn(folder, index < 2 ? QStringLiteral("arsiv.zip") : QStringLiteral("rapor-%1.pdf").arg(index)));
+    }
+    return entries;
+  });
+  DownloadStore& store = downloads.store();
+  std::function<void()> answer;
+  store.setRevealHandler([&](const QUrl&, const std::function<void()>& notShown) { answer = notShown; });
+  DownloadsView& view = downloads.show();
+  QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+  const auto noticeOf = [&](const QUuid& id) {
+    DownloadCard* card = cardsById(view).value(id);
+    return card && !card->revealNotice()->isHidden();
+  };
+  const auto farAndBack = [&](const QUuid& id) {
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_FALSE(cardsById(view).contains(id));
+    bar->setValue(0);
+    settle();
+  };
+  const QUuid other = store.entries().at(0).id;
+  const QUuid asked = store.entries().at(1).id;
+  ASSERT_EQ(store.entries().at(0).destination, store.entries().at(1).destination);
+  cardsById(view).value(asked)->revealButton()->click();
+  ASSERT_TRUE(answer);
+  std::exchange(answer, nullptr)();
+  settle();
+  EXPECT_TRUE(noticeOf(asked));
+  EXPECT_FALSE(noticeOf(other));
+  farAndBack(asked);
+  EXPECT_TRUE(noticeOf(asked));
+  EXPECT_FALSE(noticeOf(other));
+
+  // The download leaves the list, and a new one is saved under its name.
+  cardsById(view).value(asked)->removeButton()->click();
+  settle();
+  downloads.startDownload();
+  settle();
+  ASSERT_EQ(store.entries().at(0).destination, store.entries().at(1).destination);
+  const QUuid later = store.entries().at(0).id;
+  EXPECT_FALSE(noticeOf(later));
+  EXPECT_FALSE(noticeOf(other));
+  farAndBack(other);
+  EXPECT_FALSE(noticeOf(later));
+  EXPECT_FALSE(noticeOf(other));
+
+  // The answer to a card scrolled away reaches it when it is made again.
+  cardsById(view).value(other)->revealButton()->click();
+  ASSERT_TRUE(answer);
+  bar->setValue(bar->maximum());
+  settle();
+  ASSERT_FALSE(cardsById(view).contains(other));
+  std::exchange(answer, nullptr)();
+  bar->setValue(0);
+  settle();
+  EXPECT_TRUE(noticeOf(other));
+  EXPECT_FALSE(noticeOf(later));
+  expectCardsOfTheView(view, store);
 }
 
 // Tab goes through the cards of the longest list one by one, each card made
