@@ -198,8 +198,9 @@ int main(int argc, char** argv) {
   const HandOverSocket::Request handOverRequest = StartHandOver::requestOf(arguments, display);
   StartHandOver::FirstTry firstTry;
   if (mayHandOver) {
-    firstTry = StartHandOver::handOverAtOnce(handOverRequest, BrowsingProfile::directory(), handOverPath);
+    firstTry = StartHandOver::handOverAtOnce(handOverRequest, handOverPath);
     if (firstTry.handedOver) return 0;
+    if (firstTry.problem) ErrorLine::write(*firstTry.problem);
   }
   // A renderer that dies mid-answer must never take the application with it.
   ChildProcess::ignoreBrokenPipe();

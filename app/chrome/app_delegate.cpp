@@ -99,19 +99,30 @@ bool AppDelegate::listensForHandOvers() const {
 }
 
 void AppDelegate::resumeHandOvers() {
-  // Only the profile's owner is the one a start goes to.
   const std::shared_ptr<BrowsingProfile>& profile = m_workspace->profile();
-  if (m_handOverPath.isEmpty() || !profile || !profile->ownsFolder() || listensForHandOvers()) return;
+  if (m_handOverPath.isEmpty() || !profile || listensForHandOvers()) return;
+  // Only the profile's owner is the one a start goes to. One that waits to
+  // take the profile over has its own socket ready before its take-over
+  // can take the lock: a start that then finds it holding the lock finds
+  // its socket too, and waits in its queue until it listens here.
+  if (!profile->ownsFolder()) {
+    if (profile->takeover() && !m_earlyHandOvers.isOpen()) {
+      m_earlyHandOvers =
+          HandOverSocket::Listening(m_handOverPath, HandOverSocket::Listening::Publication::Later);
+    }
+    return;
+  }
   // A start for another display goes on by itself there: its windows would
   // show where its user may not see them.
   const HandOverListener::Handler handler = [this](const HandOverSocket::Request& request) {
     return StartHandOver::isForDisplay(request, m_display) && openHandedOver(request.arguments);
   };
-  // The socket the start made keeps the starts that came since in its
-  // queue; any later listening makes its own.
-  auto listener = m_earlyHandOvers.isOpen()
-                      ? std::make_unique<HandOverListener>(std::exchange(m_earlyHandOvers, {}), handler)
-                      : std::make_unique<HandOverListener>(m_handOverPath, handler);
+  // The socket made before the lock was taken keeps the starts that came
+  // since in its queue; any later listening makes its own.
+  HandOverSocket::Listening listening = m_earlyHandOvers.isOpen() ? std::exchange(m_earlyHandOvers, {})
+                                                                  : HandOverSocket::Listening(m_handOverPath);
+  listening.publish();
+  auto listener = std::make_unique<HandOverListener>(std::move(listening), handler);
   if (listener->listening()) m_handOvers = std::move(listener);
 }
 

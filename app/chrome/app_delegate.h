@@ -68,10 +68,11 @@ public:
   // Takes the starts handed over at `socketPath` (StartHandOver) for the
   // display its windows show on, `display`, while this Kivo owns its
   // profile: from now on, or once it has taken the folder over from the
-  // Kivo that had it; first through `early`, the socket the start made as
-  // it took the profile, when it made one, whose queue holds the starts that
-  // came meanwhile. A quit stops listening when it begins (a start then goes
-  // on by itself), and one called off listens again.
+  // Kivo that had it; first through `early`, the socket the start made
+  // before it tried to take the profile, when it made one, whose queue
+  // holds the starts that came meanwhile. A quit stops listening when it
+  // begins (a start then goes on by itself), and one called off listens
+  // again.
   void listenForHandOvers(const QByteArray& socketPath, DisplayPlatform::Display display,
                           HandOverSocket::Listening early = {});
   bool listensForHandOvers() const;

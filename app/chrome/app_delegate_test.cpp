@@ -809,10 +809,56 @@ TEST(HandOverTest, ListensForItsDisplayWhileItOwnsTheProfileAndNotOnceAQuitBegin
 
   delegate->quitApplication();
   EXPECT_FALSE(delegate->listensForHandOvers());
-  EXPECT_EQ(HandOverSocket::handOver(socket, StartHandOver::requestOf({"kivo", "page"}, display)).outcome,
-            HandOverSocket::Outcome::Gone);
+  const QByteArray own = HandOverSocket::ownPathOf(socket, ::getpid());
+  for (const QByteArray& name : {socket, own}) {
+    EXPECT_EQ(HandOverSocket::handOver(name, StartHandOver::requestOf({"kivo", "page"}, display)).outcome,
+              HandOverSocket::Outcome::Gone);
+  }
   delegate.reset();
   EXPECT_FALSE(QFile::exists(QFile::decodeName(socket))) << "the socket goes with the Kivo";
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(own))) << "its own name too";
+}
+
+// A Kivo that found its profile held has its own socket ready, unheard and
+// not under the profile's name, before it can take the profile over: a
+// start that finds it holding the lock before it listens waits in that
+// socket's queue and is heard once it does, and the profile's name is its
+// from then on.
+TEST(HandOverTest, AKivoThatTakesTheProfileOverHearsTheStartsThatFoundItHoldingIt) {
+  const TemporaryFolder home(QStringLiteral("kivo-hand-over-"));
+  const ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+  const SocketFolder runtime;
+  const QByteArray socket = HandOverSocket::pathFor(runtime.nativePath(), "/profile");
+  const QByteArray own = HandOverSocket::ownPathOf(socket, ::getpid());
+  const DisplayPlatform::Display display{"xcb", "x11 :5.0"};
+  auto held = std::make_unique<ProfileLock>(BrowsingProfile::directory());
+  ASSERT_EQ(held->state(), ProfileLock::State::Owner);
+  AppDelegate delegate{StartPlan{}};
+  delegate.startNormal();
+  ASSERT_FALSE(delegate.workspace().profile()->ownsFolder());
+  delegate.listenForHandOvers(socket, display);
+  EXPECT_FALSE(delegate.listensForHandOvers());
+  EXPECT_TRUE(QFile::exists(QFile::decodeName(own)));
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(socket))) << "the profile's name is its owner's";
+  const qsizetype before = delegate.workspace().controllers().size();
+
+  // The other Kivo lets the profile go; a start reaches this one's own
+  // socket before its take-over has run on the main thread.
+  held.reset();
+  std::atomic<bool> ended{false};
+  HandOverSocket::Outcome outcome = HandOverSocket::Outcome::Failed;
+  std::thread start([&] {
+    outcome = HandOverSocket::handOver(own, StartHandOver::requestOf({"kivo", "kivo://settings"}, display)).outcome;
+    ended = true;
+  });
+  EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
+  start.join();
+  EXPECT_EQ(outcome, HandOverSocket::Outcome::Taken);
+  EXPECT_TRUE(delegate.workspace().profile()->ownsFolder());
+  EXPECT_TRUE(delegate.listensForHandOvers());
+  ASSERT_EQ(delegate.workspace().controllers().size(), before + 1);
+  EXPECT_EQ(delegate.workspace().controllers().last()->model().current().address(), QStringLiteral("kivo://settings"));
+  EXPECT_TRUE(QFile::exists(QFile::decodeName(socket)));
 }
 
 }  // namespace

@@ -2,15 +2,12 @@
 
 #include <poll.h>
 
-#include <QDir>
-
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "base/error_line.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_lock.h"
-#include "platform/process_state.h"
 #include "platform/user_folders.h"
 #include "profile/browsing_profile.h"
 #include "profile/profile_lock.h"
@@ -19,7 +16,8 @@ namespace StartHandOver {
 
 namespace {
 
-// How long a start waits between two tries.
+// How long a start waits before it tries again a Kivo that let it go
+// unheard (its queue was full).
 constexpr int kRetryMilliseconds = 50;
 
 // Why the socket's folder at `folder` cannot be used, for the error
@@ -49,6 +47,26 @@ QString startProblem(int error, const QByteArray& socketPath) {
       .arg(folderProblem(error, HandOverSocket::folderOf(socketPath)));
 }
 
+// The line of a start that could not hand over to the Kivo of process
+// `pid`, for `reason`.
+QString holderProblem(qint64 pid, const QString& reason) {
+  return QStringLiteral("çalışan Kivo'ya (süreç %1) devredilemedi, %2; bu Kivo kendi başına açılıyor.")
+      .arg(pid)
+      .arg(reason);
+}
+
+// The line for a wait that ended without an answer from process `pid`.
+std::optional<QString> unansweredProblem(const HandOverSocket::Result& result) {
+  switch (result.outcome) {
+    case HandOverSocket::Outcome::Stopped:
+      return holderProblem(result.listener, QStringLiteral("o Kivo durdurulmuş"));
+    case HandOverSocket::Outcome::NoAnswer:
+      return holderProblem(result.listener, QStringLiteral("o Kivo yanıt vermiyor"));
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 bool mayHandOver(const StartPlan& plan) {
@@ -66,27 +84,27 @@ HandOverSocket::Request requestOf(const QList<QByteArray>& arguments, const Disp
   return {QByteArray::fromStdString(display.platform), QByteArray::fromStdString(display.name), arguments};
 }
 
-FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QString& profileFolder,
-                        const QByteArray& socketPath) {
+HandOverSocket::Wait holderWait() {
+  HandOverSocket::Wait wait;
+  wait.late = [seconds = wait.lateAfter.count() / 1000](qint64 pid) {
+    ErrorLine::write(QStringLiteral("çalışan Kivo (süreç %1) %2 saniyedir yanıt vermiyor; yanıtı bekleniyor.")
+                         .arg(pid)
+                         .arg(seconds));
+  };
+  return wait;
+}
+
+FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QByteArray& socketPath,
+                        const HandOverSocket::Wait& wait) {
   FirstTry first;
   if (socketPath.isEmpty()) return first;
-  // Asked only when the answer is late: who holds the lock, read from
-  // /proc, which makes nothing.
-  std::optional<qint64> holder;
-  const QString lockFile = QDir(profileFolder).filePath(QString::fromLatin1(ProfileLock::kFileName));
-  const auto holderRuns = [&holder, &lockFile] {
-    if (!holder) {
-      const std::optional<FileLock::Holder> named = FileLock::holderOf(lockFile);
-      holder = named && named->isKivo() ? named->pid : 0;
-    }
-    return ProcessState::runs(*holder);
-  };
-  const HandOverSocket::Result result =
-      HandOverSocket::handOver(socketPath, request, {HandOverSocket::kAnswerBound, holderRuns, kHolderPatience});
+  const HandOverSocket::Result result = HandOverSocket::handOver(socketPath, request, wait);
   switch (result.outcome) {
     case HandOverSocket::Outcome::Taken:
       first.handedOver = true;
       break;
+    // Nobody, or a socket that a Kivo which ended (or quits) left: who
+    // holds the profile tells more.
     case HandOverSocket::Outcome::FolderRefused:
     case HandOverSocket::Outcome::NobodyListens:
     case HandOverSocket::Outcome::Gone:
@@ -94,34 +112,42 @@ FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QString& p
       first.tryAgain = true;
       break;
     default:
+      first.problem = unansweredProblem(result);
       break;
   }
   return first;
 }
 
 Arrival arrive(const HandOverSocket::Request& request, const QString& profileFolder, const QByteArray& socketPath,
-               bool handOver, std::chrono::milliseconds patience, const std::function<void()>& between) {
+               bool handOver, const HandOverSocket::Wait& wait) {
   Arrival arrival;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  // A socket without its listener, seen once: its Kivo quits, or ended and
-  // let the lock go, which the next try tells.
-  bool goneOnce = false;
-  // The holder last seen stopped (or ended), to go on by itself once it is
-  // seen so twice.
-  qint64 stalled = 0;
+  // The holder whose socket was found refusing or missing once: it quits,
+  // or ended and let the lock go, which one more look at the lock tells.
+  qint64 lookedAgainFor = 0;
   for (;;) {
+    // This start's own socket listens before it tries to take the lock, so
+    // that a later start that finds it holding the lock finds its socket
+    // too, however long this start takes to put it under the profile's
+    // name.
+    HandOverSocket::Listening own;
+    if (!socketPath.isEmpty()) {
+      own = HandOverSocket::Listening(socketPath, HandOverSocket::Listening::Publication::Later);
+    }
     auto lock = std::make_shared<ProfileLock>(profileFolder);
     if (lock->state() == ProfileLock::State::Owner) {
       arrival.lock = std::move(lock);
       if (!socketPath.isEmpty()) {
-        arrival.listening = HandOverSocket::Listening(socketPath);
-        if (const int error = arrival.listening.error(); error != 0) {
+        own.publish();
+        if (const int error = own.error(); error != 0) {
           arrival.problem = QStringLiteral("sonraki açılışlar bu Kivo'ya devredilemeyecek, %1.")
                                 .arg(folderProblem(error, HandOverSocket::folderOf(socketPath)));
         }
+        arrival.listening = std::move(own);
       }
       return arrival;
     }
+    // Kept for a take-over, should this start go on by itself.
+    arrival.listening = std::move(own);
     // Only a living Kivo is one to hand over to; another user's is not seen.
     const std::optional<FileLock::Holder>& holder = lock->holder();
     if (!handOver || socketPath.isEmpty() || lock->state() != ProfileLock::State::HeldElsewhere || !holder ||
@@ -129,39 +155,37 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
       return arrival;
     }
     const qint64 pid = holder->pid;
-    const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                  deadline - std::chrono::steady_clock::now()));
-    const HandOverSocket::Result result = HandOverSocket::handOver(
-        socketPath, request, {HandOverSocket::kAnswerBound, [pid] { return ProcessState::runs(pid); }, left});
+    HandOverSocket::Wait holderWait = wait;
+    holderWait.listener = pid;
+    const HandOverSocket::Result result =
+        HandOverSocket::handOver(HandOverSocket::ownPathOf(socketPath, pid), request, holderWait);
     switch (result.outcome) {
       case HandOverSocket::Outcome::Taken:
         arrival.handedOver = true;
+        arrival.listening = {};
         return arrival;
       case HandOverSocket::Outcome::FolderRefused:
         arrival.problem = startProblem(result.error, socketPath);
         return arrival;
       case HandOverSocket::Outcome::Gone:
-        if (std::exchange(goneOnce, true)) return arrival;
-        break;
       case HandOverSocket::Outcome::NobodyListens:
-      case HandOverSocket::Outcome::Dropped:
-        break;
-      default:
+        if (std::exchange(lookedAgainFor, pid) != pid) continue;
+        // A socket that refuses is the holder's own: it quits, and the
+        // start goes on without a word, as beside any quit. One that is
+        // missing was never made where this start looks.
+        if (result.outcome == HandOverSocket::Outcome::NobodyListens) {
+          arrival.problem = holderProblem(
+              pid, QStringLiteral("o Kivo bu oturumun çalışma klasöründe (%1) açılışları dinlemiyor")
+                       .arg(UserFolders::shownName(HandOverSocket::folderOf(HandOverSocket::folderOf(socketPath)))));
+        }
         return arrival;
-    }
-    // The holder does not listen yet (it has just taken the lock) or let
-    // this start go: tried again while it runs, within the patience. One
-    // that ended let the lock go, which the next look takes.
-    if (std::chrono::steady_clock::now() >= deadline) return arrival;
-    if (ProcessState::runs(pid)) {
-      stalled = 0;
-    } else if (std::exchange(stalled, pid) == pid) {
-      return arrival;
-    }
-    if (between) {
-      between();
-    } else {
-      ::poll(nullptr, 0, kRetryMilliseconds);
+      case HandOverSocket::Outcome::Dropped:
+        // Let go unheard: tried again in a moment.
+        ::poll(nullptr, 0, kRetryMilliseconds);
+        continue;
+      default:
+        arrival.problem = unansweredProblem(result);
+        return arrival;
     }
   }
 }

@@ -6,19 +6,24 @@
 //
 // Only a normal start that keeps its session in the profile is handed over:
 // --snapshot, the suites, --help and --version never are. Before it opens
-// anything, a start hands its line to the Kivo that listens already. Where
-// none listens yet, it takes the profile's lock once its application object
-// exists: the start that gets it owns the profile and listens for the later
-// ones at once, before its first window (they wait in the socket's queue
-// until its windows can open). A start that finds the lock held by a living
-// Kivo of this user hands its line to that Kivo, and keeps trying for up to
-// kHolderPatience while that Kivo runs and has not begun to quit: while it
-// does not listen yet, and while it has not answered yet. Where no Kivo
-// takes the line (none runs, it is stopped, quitting or
-// refuses it, it is another user's, the start has a runtime folder of its
-// own, the profile's lock is held from another machine), the start goes on
-// by itself, as it would without one, with a profile that writes nothing
-// while the other holds it.
+// anything, a start hands its line to the Kivo that listens already at the
+// profile's socket. Where none listens there yet, it takes the profile's
+// lock once its application object exists, with its own socket listening
+// already (HandOverSocket::Listening): the start that gets the lock owns the
+// profile and puts its socket under the profile's name at once, before its
+// first window (the later starts wait in the socket's queue until its
+// windows can open). A start that finds the lock held by a living Kivo of
+// this user hands its line to that Kivo's own socket, which is there since
+// before that Kivo took the lock, and waits for its answer while that Kivo
+// runs, however slowly it starts (saying so once after a while, and giving
+// up only at the hang bound). Where no Kivo takes the line (none runs; it
+// quits, refuses it or is another user's; it stays stopped; it does not
+// listen in this session's runtime folder, say without XDG_RUNTIME_DIR or
+// with another one; the start has no runtime folder; the profile's lock is
+// held from another machine), the start goes on by itself, as it would
+// without one, with a profile that writes nothing while the other holds it,
+// and, where the Kivo that holds the profile is to blame, says which one in
+// one line on standard error.
 //
 // The line carries where the start's windows would show (its Qt platform
 // and display, DisplayPlatform::Display): the running Kivo takes only a
@@ -33,8 +38,6 @@
 #include <QList>
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,10 +48,6 @@
 class ProfileLock;
 
 namespace StartHandOver {
-
-// How long a start that finds the profile held by a living Kivo tries to
-// hand its line to it, all tries together.
-inline constexpr std::chrono::milliseconds kHolderPatience{10000};
 
 // Whether a start with `plan` goes to a running Kivo when one takes it.
 bool mayHandOver(const StartPlan& plan);
@@ -62,23 +61,29 @@ QByteArray socketPath();
 // received them) over from a start whose windows would show on `display`.
 HandOverSocket::Request requestOf(const QList<QByteArray>& arguments, const DisplayPlatform::Display& display);
 
+// How a start waits for the Kivo it hands its line to: HandOverSocket's
+// bounds, saying once on standard error that it still waits.
+HandOverSocket::Wait holderWait();
+
 // What the first try of a start came to.
 struct FirstTry {
   // The running Kivo took the line: the start ends with status 0.
   bool handedOver = false;
-  // No Kivo listens there yet, its socket has nobody behind it, or its
+  // No Kivo listens there yet, the socket has nobody behind it, or its
   // folder is none of the user's own: arrive() tries again once the
   // profile's lock tells more (and says what is wrong with the folder, to
   // the start that could not hand over or to the owner that cannot listen).
   bool tryAgain = false;
+  // The one line for standard error (behind "Kivo: ") when the Kivo that
+  // listens stayed stopped or never answered: which one it is.
+  std::optional<QString> problem;
 };
 
 // The first try, before the display is opened, which makes nothing: hands
-// `request` to the Kivo that listens at `socketPath` (none: no hand-over),
-// waiting past the socket's bound while the holder of the profile's lock in
-// `profileFolder` runs, up to kHolderPatience.
-FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QString& profileFolder,
-                        const QByteArray& socketPath);
+// `request` to the Kivo that listens at the profile's socket `socketPath`
+// (none: no hand-over), waiting for its answer by `wait`.
+FirstTry handOverAtOnce(const HandOverSocket::Request& request, const QByteArray& socketPath,
+                        const HandOverSocket::Wait& wait = holderWait());
 
 // What a start that may be handed over comes to.
 struct Arrival {
@@ -90,19 +95,19 @@ struct Arrival {
   HandOverSocket::Listening listening;
   // The one line for standard error (behind "Kivo: ") when the socket's
   // folder keeps this start from handing over, or the later starts from
-  // reaching this one: what is wrong with it.
+  // reaching this one, or when the Kivo that holds the profile does not
+  // listen, stays stopped or never answers: what is wrong, or which Kivo.
   std::optional<QString> problem;
 };
 
 // The rest of the start's half, once its application object exists, with
-// the profile folder `profileFolder` and the socket at `socketPath` (none:
-// no hand-over, the lock only): see above; with `handOver` false (the first
-// try settled that no Kivo takes the line) it takes the lock and listens
-// only. `between` waits between two tries (a moment, unless a test waits
-// for something).
+// the profile folder `profileFolder` and the profile's socket at
+// `socketPath` (none: no hand-over, the lock only): see above. With
+// `handOver` false (the first try settled that no Kivo takes the line) it
+// takes the lock only. A start that goes on by itself keeps its own socket
+// in `listening`, unpublished, for the day it takes the profile over.
 Arrival arrive(const HandOverSocket::Request& request, const QString& profileFolder, const QByteArray& socketPath,
-               bool handOver = true, std::chrono::milliseconds patience = kHolderPatience,
-               const std::function<void()>& between = {});
+               bool handOver = true, const HandOverSocket::Wait& wait = holderWait());
 
 // The running Kivo's half: the plan of a command line it was handed, read as
 // a start reads its own; none for a line a start would not hand over (a

@@ -1,20 +1,32 @@
 #include "chrome/start_hand_over.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/event_wait.h"
+#include "platform/file_descriptor.h"
 #include "platform/hand_over_socket.h"
+#include "platform/process_state.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/socket_folder.h"
 #include "platform/testing/scoped_variable.h"
@@ -97,22 +109,102 @@ struct Places {
   QByteArray socket = HandOverSocket::pathFor(runtime.nativePath(), QFile::encodeName(profile.path()));
 };
 
+// Leaves a socket at `path` with nobody behind it, as a Kivo that was
+// killed does.
+void leaveSocketAt(const QByteArray& path) {
+  ASSERT_EQ(HandOverSocket::prepareFolder(path), 0);
+  FileDescriptor left = FileDescriptor::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  ASSERT_EQ(::bind(left.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+}
+
+// Waits on the calling thread, without running its events, until
+// `condition` holds.
+bool holdsSoon(const std::function<bool()>& condition) {
+  const auto watchdog = std::chrono::steady_clock::now() + kWatchdog;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= watchdog) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Another Kivo that holds the profile: a child process that holds the
+// profile's lock (it runs this program, so it counts as a Kivo) until this
+// goes. The test makes the socket that Kivo would listen at, under that
+// process's own name, and decides when it hears its queue.
+class OtherHolder {
+public:
+  explicit OtherHolder(const QString& profileFolder) {
+    const QByteArray lockFile =
+        QFile::encodeName(QDir(profileFolder).filePath(QString::fromLatin1(ProfileLock::kFileName)));
+    int ready[2] = {-1, -1};
+    int hold[2] = {-1, -1};
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      // Only calls that are safe after fork() in a process with threads.
+      ::close(ready[0]);
+      ::close(hold[1]);
+      const int file = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      const char locked = file >= 0 && ::flock(file, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+      if (::write(ready[1], &locked, 1) != 1) ::_exit(1);
+      // Until the test's end of the pipe closes.
+      char byte = 0;
+      while (::read(hold[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    m_hold = hold[1];
+    char locked = 0;
+    m_holds = m_pid > 0 && ::read(ready[0], &locked, 1) == 1 && locked == '1';
+    ::close(ready[0]);
+  }
+  ~OtherHolder() {
+    if (m_hold >= 0) ::close(m_hold);
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGCONT);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  OtherHolder(const OtherHolder&) = delete;
+  OtherHolder& operator=(const OtherHolder&) = delete;
+
+  bool holds() const { return m_holds; }
+  pid_t pid() const { return m_pid; }
+  // Stops it, as Ctrl+Z would; true once /proc shows it stopped.
+  bool stop() const {
+    return ::kill(m_pid, SIGSTOP) == 0 &&
+           holdsSoon([this] { return ProcessState::status(m_pid) == ProcessState::Status::Stopped; });
+  }
+  // Its socket, listening under its own name (and the profile's with
+  // `publication` Now).
+  HandOverSocket::Listening listening(const Places& places,
+                                      HandOverSocket::Listening::Publication publication =
+                                          HandOverSocket::Listening::Publication::Later) const {
+    return HandOverSocket::Listening(places.socket, publication, m_pid);
+  }
+
+private:
+  pid_t m_pid = -1;
+  int m_hold = -1;
+  bool m_holds = false;
+};
+
 // The start's half run on a thread of its own while the main thread serves
-// its events, as the running Kivo's process would; with `between` counted.
+// its events, as the running Kivo's process would.
 struct Arriving {
-  std::atomic<int> tries{0};
   std::atomic<bool> ended{false};
   StartHandOver::Arrival arrival;
   std::thread thread;
 
-  Arriving(const Places& places, const QList<QByteArray>& arguments, std::chrono::milliseconds patience,
-           std::function<void()> between = [] {}) {
-    thread = std::thread([this, &places, arguments, patience, between = std::move(between)] {
+  Arriving(const Places& places, const QList<QByteArray>& arguments, const HandOverSocket::Wait& wait) {
+    thread = std::thread([this, &places, arguments, wait] {
       arrival = StartHandOver::arrive(StartHandOver::requestOf(arguments, kDisplay), places.profile.path(),
-                                      places.socket, true, patience, [&] {
-                                        ++tries;
-                                        between();
-                                      });
+                                      places.socket, true, wait);
       ended = true;
     });
   }
@@ -123,8 +215,16 @@ struct Arriving {
   }
 };
 
+// A wait that says when the start waits in the holder's queue.
+HandOverSocket::Wait saying(std::atomic<bool>& waits) {
+  HandOverSocket::Wait wait;
+  wait.lateAfter = std::chrono::milliseconds(0);
+  wait.late = [&waits](qint64) { waits = true; };
+  return wait;
+}
+
 // A start on a profile nobody holds owns it, and listens for the next
-// starts at once.
+// starts at once, under its own name and the profile's.
 TEST(StartArrivalTest, AStartOnAFreeProfileOwnsItAndListensAtOnce) {
   const Places places;
   StartHandOver::Arrival arrival = StartHandOver::arrive(StartHandOver::requestOf({"kivo"}, kDisplay),
@@ -133,115 +233,180 @@ TEST(StartArrivalTest, AStartOnAFreeProfileOwnsItAndListensAtOnce) {
   ASSERT_TRUE(arrival.lock);
   EXPECT_EQ(arrival.lock->state(), ProfileLock::State::Owner);
   EXPECT_TRUE(arrival.listening.isOpen()) << arrival.listening.error();
+  EXPECT_TRUE(arrival.listening.published());
+  EXPECT_TRUE(QFile::exists(QFile::decodeName(HandOverSocket::ownPathOf(places.socket, ::getpid()))));
   EXPECT_FALSE(arrival.problem);
-  // A start meanwhile waits in its queue; a listener made later hears it.
-  Arriving next(places, {"kivo", "sonraki"}, kWatchdog);
+  // The next start's first try meanwhile waits in its queue; a listener
+  // made later hears it.
+  std::atomic<bool> waits{false};
+  std::atomic<bool> ended{false};
+  StartHandOver::FirstTry next;
+  std::thread start([&] {
+    next = StartHandOver::handOverAtOnce(StartHandOver::requestOf({"kivo", "sonraki"}, kDisplay), places.socket,
+                                         saying(waits));
+    ended = true;
+  });
+  ASSERT_TRUE(holdsSoon([&] { return waits.load(); }));
   QList<Request> heard;
   HandOverListener listener(std::move(arrival.listening), [&](const Request& request) {
     heard.append(request);
     return true;
   });
-  EXPECT_TRUE(next.end());
-  EXPECT_TRUE(next.arrival.handedOver);
-  EXPECT_EQ(next.tries, 0);
+  EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
+  start.join();
+  EXPECT_TRUE(next.handedOver);
   EXPECT_EQ(heard, QList<Request>{StartHandOver::requestOf({"kivo", "sonraki"}, kDisplay)});
 }
 
-// Two starts at once: the one that loses the lock finds its holder not yet
-// listening, and tries again until it does.
-TEST(StartArrivalTest, AStartBesideAKivoThatDoesNotListenYetTriesUntilItDoes) {
-  const Places places;
-  const ProfileLock holder(places.profile.path());
-  ASSERT_EQ(holder.state(), ProfileLock::State::Owner);
-  std::atomic<bool> listens{false};
-  Arriving start(places, {"kivo", "ikinci"}, kWatchdog, [&] {
-    const auto watchdog = std::chrono::steady_clock::now() + kWatchdog;
-    while (!listens && std::chrono::steady_clock::now() < watchdog) std::this_thread::yield();
-  });
-  ASSERT_TRUE(runEventsUntil([&] { return start.tries > 0; }, kWatchdog));
-  QList<Request> heard;
-  HandOverListener listener(places.socket, [&](const Request& request) {
-    heard.append(request);
-    return true;
-  });
-  ASSERT_TRUE(listener.listening());
-  listens = true;
-  EXPECT_TRUE(start.end());
-  EXPECT_TRUE(start.arrival.handedOver);
-  EXPECT_FALSE(start.arrival.lock);
-  EXPECT_EQ(heard, QList<Request>{StartHandOver::requestOf({"kivo", "ikinci"}, kDisplay)});
+// A start beside a Kivo that holds the profile goes to that Kivo's own
+// socket, past a socket that a killed Kivo left under the profile's name,
+// and waits in its queue however long that Kivo takes to hear it: stopped
+// for a while, or not publishing its socket at all yet.
+TEST(StartArrivalTest, AStartWaitsForTheHolderHoweverSlowlyItStarts) {
+  for (const bool stoppedAWhile : {false, true}) {
+    const Places places;
+    leaveSocketAt(places.socket);
+    const OtherHolder holder(places.profile.path());
+    ASSERT_TRUE(holder.holds());
+    HandOverSocket::Listening early = holder.listening(places);
+    ASSERT_TRUE(early.isOpen()) << early.error();
+    if (stoppedAWhile) {
+      ASSERT_TRUE(holder.stop());
+    }
+    std::atomic<bool> waits{false};
+    std::atomic<bool> seenStopped{false};
+    HandOverSocket::Wait wait = saying(waits);
+    wait.stoppedBound = kWatchdog;
+    wait.status = [&](qint64 pid) {
+      const ProcessState::Status status = ProcessState::status(pid);
+      if (pid == holder.pid() && status == ProcessState::Status::Stopped) seenStopped = true;
+      return status;
+    };
+    Arriving start(places, {"kivo", "ikinci"}, wait);
+    if (stoppedAWhile) {
+      ASSERT_TRUE(holdsSoon([&] { return seenStopped.load(); }));
+      ASSERT_EQ(::kill(holder.pid(), SIGCONT), 0);
+    }
+    // Says that it still waits once the holder runs; only then does the
+    // holder hear its queue.
+    ASSERT_TRUE(holdsSoon([&] { return waits.load(); })) << stoppedAWhile;
+    QList<Request> heard;
+    early.publish();
+    HandOverListener listener(std::move(early), [&](const Request& request) {
+      heard.append(request);
+      return true;
+    });
+    EXPECT_TRUE(start.end());
+    EXPECT_TRUE(start.arrival.handedOver) << stoppedAWhile;
+    EXPECT_FALSE(start.arrival.lock);
+    EXPECT_FALSE(start.arrival.listening.isOpen()) << "a start handed over keeps no socket";
+    EXPECT_FALSE(start.arrival.problem);
+    EXPECT_EQ(heard, QList<Request>{StartHandOver::requestOf({"kivo", "ikinci"}, kDisplay)});
+  }
 }
 
 // Beside a Kivo that holds the profile, a start goes on by itself at once
-// where that Kivo quits or refuses it or cannot be reached, after its
-// patience where that Kivo never listens, and says why in one line where
-// the socket's folder is to blame.
+// where that Kivo quits or refuses it, names it in one line where it does
+// not listen in this session or stays stopped or never answers within the
+// bounds, and says what is wrong with the socket's folder where that is to
+// blame. It keeps its own socket, unpublished, for a take-over.
 TEST(StartArrivalTest, AStartGoesOnByItselfWhereTheHolderWillNotTakeIt) {
   struct Case {
     const char* what;
-    std::function<std::unique_ptr<HandOverListener>(const Places&)> holder;
-    std::chrono::milliseconds patience;
-    int tries;
-    const char* problem;
+    // Makes what the holder listens with, which lives as long as the case.
+    std::function<std::unique_ptr<HandOverListener>(const Places&, const OtherHolder&)> holder;
+    bool stopped;
+    const char* problem;  // %1: the holder's pid, %2: the runtime folder
   };
   const auto listener = [](bool takes) {
-    return [takes](const Places& places) {
-      return std::make_unique<HandOverListener>(places.socket, [takes](const Request&) { return takes; });
+    return [takes](const Places& places, const OtherHolder& holder) {
+      return std::make_unique<HandOverListener>(holder.listening(places),
+                                                [takes](const Request&) { return takes; });
     };
   };
+  const auto none = [](const Places&, const OtherHolder&) { return std::unique_ptr<HandOverListener>(); };
   const Case cases[] = {
       {"it quits: its socket has nobody behind it",
-       [&](const Places& places) {
-         auto closed = listener(true)(places);
+       [&](const Places& places, const OtherHolder& holder) {
+         auto closed = listener(true)(places, holder);
          closed->close();
          return closed;
        },
-       kWatchdog, 1, nullptr},
-      {"it refuses the line", listener(false), kWatchdog, 0, nullptr},
-      {"it never listens", [](const Places&) { return std::unique_ptr<HandOverListener>(); },
-       std::chrono::milliseconds(0), 0, nullptr},
+       false, nullptr},
+      {"it refuses the line", listener(false), false, nullptr},
+      {"it listens in no runtime folder of this session", none, false,
+       "çalışan Kivo'ya (süreç %1) devredilemedi, o Kivo bu oturumun çalışma klasöründe (%2) açılışları "
+       "dinlemiyor; bu Kivo kendi başına açılıyor."},
+      {"it stays stopped", listener(true), true,
+       "çalışan Kivo'ya (süreç %1) devredilemedi, o Kivo durdurulmuş; bu Kivo kendi başına açılıyor."},
+      {"it runs and never answers", listener(true), false,
+       "çalışan Kivo'ya (süreç %1) devredilemedi, o Kivo yanıt vermiyor; bu Kivo kendi başına açılıyor."},
       {"the socket's folder is a link",
-       [](const Places& places) {
+       [](const Places& places, const OtherHolder&) {
          const QByteArray real = places.runtime.nativePath() + "/real";
          EXPECT_EQ(::mkdir(real.constData(), 0700), 0);
          EXPECT_EQ(::symlink(real.constData(), HandOverSocket::folderOf(places.socket).constData()), 0);
          return std::unique_ptr<HandOverListener>();
        },
-       kWatchdog, 0, "çalışan Kivo'ya devredilemedi, klasörün yerinde sembolik bağlantı var ("},
+       false,
+       "çalışan Kivo'ya devredilemedi, klasörün yerinde sembolik bağlantı var (%3); bu Kivo kendi başına "
+       "açılıyor."},
   };
   for (const Case& c : cases) {
     const Places places;
-    const ProfileLock held(places.profile.path());
-    ASSERT_EQ(held.state(), ProfileLock::State::Owner);
-    const std::unique_ptr<HandOverListener> holder = c.holder(places);
-    Arriving start(places, {"kivo", "sayfa"}, c.patience);
-    EXPECT_TRUE(start.end()) << c.what;
-    EXPECT_FALSE(start.arrival.handedOver) << c.what;
-    EXPECT_FALSE(start.arrival.lock) << c.what;
-    EXPECT_FALSE(start.arrival.listening.isOpen()) << c.what;
-    EXPECT_EQ(start.tries, c.tries) << c.what;
-    if (c.problem) {
-      ASSERT_TRUE(start.arrival.problem) << c.what;
-      EXPECT_TRUE(start.arrival.problem->startsWith(QString::fromUtf8(c.problem)))
-          << start.arrival.problem->toStdString();
-      EXPECT_TRUE(start.arrival.problem->contains(UserFolders::shownName(HandOverSocket::folderOf(places.socket))))
-          << start.arrival.problem->toStdString();
+    const OtherHolder holder(places.profile.path());
+    ASSERT_TRUE(holder.holds());
+    const std::unique_ptr<HandOverListener> listening = c.holder(places, holder);
+    if (c.stopped) {
+      ASSERT_TRUE(holder.stop());
+    }
+    HandOverSocket::Wait wait;
+    wait.stoppedBound = std::chrono::milliseconds(0);
+    // "Never answers": the main thread, which would hear the queue, does
+    // not run its events meanwhile.
+    const bool unanswered = std::string_view(c.what) == "it runs and never answers";
+    if (unanswered) wait.hangBound = std::chrono::milliseconds(0);
+    StartHandOver::Arrival arrival;
+    if (unanswered) {
+      arrival = StartHandOver::arrive(StartHandOver::requestOf({"kivo", "sayfa"}, kDisplay), places.profile.path(),
+                                      places.socket, true, wait);
     } else {
-      EXPECT_FALSE(start.arrival.problem) << c.what;
+      Arriving start(places, {"kivo", "sayfa"}, wait);
+      EXPECT_TRUE(start.end()) << c.what;
+      arrival = std::move(start.arrival);
+    }
+    EXPECT_FALSE(arrival.handedOver) << c.what;
+    EXPECT_FALSE(arrival.lock) << c.what;
+    if (std::string_view(c.what) != "the socket's folder is a link") {
+      EXPECT_TRUE(arrival.listening.isOpen()) << c.what;
+      EXPECT_FALSE(arrival.listening.published()) << c.what;
+    }
+    if (c.problem) {
+      ASSERT_TRUE(arrival.problem) << c.what;
+      EXPECT_EQ(*arrival.problem,
+                QString::fromUtf8(c.problem)
+                    .replace(QStringLiteral("%1"), QString::number(holder.pid()))
+                    .replace(QStringLiteral("%2"), UserFolders::shownName(places.runtime.nativePath()))
+                    .replace(QStringLiteral("%3"), UserFolders::shownName(HandOverSocket::folderOf(places.socket))))
+          << c.what;
+    } else {
+      EXPECT_FALSE(arrival.problem) << c.what << ": " << arrival.problem.value_or(QString()).toStdString();
     }
   }
 }
 
 // The first try, before anything is opened, hands over to a Kivo that
-// listens, and otherwise tells whether to try again once the profile's lock
-// tells more (also whom to tell what is wrong with the socket's folder); it
-// makes nothing, the profile's folder least of all.
+// listens, names one that stays stopped, and otherwise tells whether to try
+// again once the profile's lock tells more (also whom to tell what is
+// wrong with the socket's folder); it makes nothing, the profile's folder
+// least of all.
 TEST(StartArrivalTest, TheFirstTryMakesNothingAndTellsWhetherToTryAgain) {
   struct Case {
     const char* what;
     std::function<std::unique_ptr<HandOverListener>(const Places&)> listener;
     bool handedOver;
     bool tryAgain;
+    bool stopped = false;
   };
   const auto listening = [](bool takes) {
     return [takes](const Places& places) {
@@ -251,12 +416,19 @@ TEST(StartArrivalTest, TheFirstTryMakesNothingAndTellsWhetherToTryAgain) {
   const Case cases[] = {
       {"a Kivo takes it", listening(true), true, false},
       {"a Kivo refuses it", listening(false), false, false},
+      {"a Kivo stays stopped", listening(true), false, false, true},
       {"nobody listens yet", [](const Places&) { return std::unique_ptr<HandOverListener>(); }, false, true},
       {"a socket with nobody behind it",
        [&](const Places& places) {
          auto closed = listening(true)(places);
          closed->close();
          return closed;
+       },
+       false, true},
+      {"a socket a killed Kivo left",
+       [](const Places& places) {
+         leaveSocketAt(places.socket);
+         return std::unique_ptr<HandOverListener>();
        },
        false, true},
       {"the socket's folder is a link",
@@ -272,16 +444,28 @@ TEST(StartArrivalTest, TheFirstTryMakesNothingAndTellsWhetherToTryAgain) {
     const Places places;
     const QString profile = places.profile.path() + QStringLiteral("/Kivo/Profile");
     const std::unique_ptr<HandOverListener> listener = c.listener(places);
+    HandOverSocket::Wait wait;
+    wait.stoppedBound = std::chrono::milliseconds(0);
+    if (c.stopped) wait.status = [](qint64) { return ProcessState::Status::Stopped; };
     std::atomic<bool> ended{false};
     StartHandOver::FirstTry first;
     std::thread start([&] {
-      first = StartHandOver::handOverAtOnce(StartHandOver::requestOf({"kivo"}, kDisplay), profile, places.socket);
+      first = StartHandOver::handOverAtOnce(StartHandOver::requestOf({"kivo"}, kDisplay), places.socket, wait);
       ended = true;
     });
     EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog)) << c.what;
     start.join();
     EXPECT_EQ(first.handedOver, c.handedOver) << c.what;
     EXPECT_EQ(first.tryAgain, c.tryAgain) << c.what;
+    if (c.stopped) {
+      EXPECT_EQ(first.problem,
+                QStringLiteral("çalışan Kivo'ya (süreç %1) devredilemedi, o Kivo durdurulmuş; bu Kivo kendi başına "
+                               "açılıyor.")
+                    .arg(::getpid()))
+          << c.what;
+    } else {
+      EXPECT_FALSE(first.problem) << c.what;
+    }
     EXPECT_FALSE(QFile::exists(profile)) << c.what;
   }
 }

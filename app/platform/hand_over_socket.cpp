@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/canonical_path.h"
@@ -27,9 +28,13 @@ namespace {
 
 const QByteArray kHeader = QByteArrayLiteral("kivo-hand-over 1\n");
 constexpr qsizetype kLengthSize = 4;
-// Room left in a socket address for the listener's temporary name beside
-// the socket (".<pid>").
+// Room left in a socket address for a listener's own and temporary names
+// beside the socket (".<pid>.new", a pid of at most seven digits).
 constexpr qsizetype kTemporarySuffixRoom = 12;
+// The suffix of a name that a socket has only while it is being moved.
+const QByteArray kTemporarySuffix = QByteArrayLiteral(".new");
+// How often a waiting start looks at the listener's process.
+constexpr std::chrono::milliseconds kLookInterval{100};
 
 // `path` with its existing part resolved through its links and the rest kept
 // as written: a profile folder not made yet has the path it will have.
@@ -68,33 +73,97 @@ quint32 announcedLength(const QByteArray& received) {
   return (quint32{bytes[0]} << 24) | (quint32{bytes[1]} << 16) | (quint32{bytes[2]} << 8) | quint32{bytes[3]};
 }
 
-// The milliseconds left until `deadline`, at least 0.
-int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
+// What a start sees of its listener's process while it waits: every wait
+// of the start goes through one, which ends it when the process has been
+// stopped or out of sight for the stopped bound at a stretch, or has run
+// the whole hang bound.
+class Watch {
+public:
+  explicit Watch(const Wait& wait)
+      : m_wait(wait), m_begun(std::chrono::steady_clock::now()), m_listener(wait.listener) {}
 
-// Waits for `events` on `descriptor` until `deadline`; true when they came.
-bool waitFor(int descriptor, short events, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    pollfd wanted{descriptor, events, 0};
-    const int ready = ::poll(&wanted, 1, millisecondsLeft(deadline));
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
+  qint64 listener() const { return m_listener; }
+  // The process the connection tells, when the start was told none.
+  void connected(qint64 peer) {
+    if (m_listener == 0) m_listener = peer;
   }
-}
 
-std::optional<uid_t> peerUser(int descriptor) {
+  // Waits for `events` on `descriptor`: true when they came, false with the
+  // outcome in `ended` when the wait ended first.
+  bool waitFor(int descriptor, short events, Outcome& ended) {
+    for (;;) {
+      if (const std::optional<Outcome> over = look()) {
+        ended = *over;
+        return false;
+      }
+      pollfd wanted{descriptor, events, 0};
+      const int ready = ::poll(&wanted, 1, static_cast<int>(kLookInterval.count()));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) {
+        ended = Outcome::Failed;
+        return false;
+      }
+    }
+  }
+  // A pause before the next try of something that failed for now (a full
+  // queue); the outcome when the wait has ended instead.
+  std::optional<Outcome> pause(std::chrono::milliseconds pause) {
+    if (const std::optional<Outcome> over = look()) return over;
+    ::poll(nullptr, 0, static_cast<int>(pause.count()));
+    return std::nullopt;
+  }
+
+private:
+  // The outcome that ends the wait now, if any.
+  std::optional<Outcome> look() {
+    const auto now = std::chrono::steady_clock::now();
+    const ProcessState::Status status =
+        m_listener <= 0 ? ProcessState::Status::Gone
+                        : (m_wait.status ? m_wait.status(m_listener) : ProcessState::status(m_listener));
+    if (status == ProcessState::Status::Runs) {
+      m_notRunningSince.reset();
+      if (now - m_begun >= m_wait.hangBound) return Outcome::NoAnswer;
+      if (!m_toldLate && now - m_begun >= m_wait.lateAfter) {
+        m_toldLate = true;
+        if (m_wait.late) m_wait.late(m_listener);
+      }
+      return std::nullopt;
+    }
+    // A process that ended closes its socket, which the wait sees as an
+    // event of its own; one out of sight (another namespace's) never does.
+    if (!m_notRunningSince) m_notRunningSince = now;
+    if (now - *m_notRunningSince < m_wait.stoppedBound) return std::nullopt;
+    return status == ProcessState::Status::Stopped ? Outcome::Stopped : Outcome::NoAnswer;
+  }
+
+  const Wait& m_wait;
+  const std::chrono::steady_clock::time_point m_begun;
+  qint64 m_listener;
+  std::optional<std::chrono::steady_clock::time_point> m_notRunningSince;
+  bool m_toldLate = false;
+};
+
+std::optional<ucred> peerOf(int descriptor) {
   ucred credentials{};
   socklen_t size = sizeof(credentials);
   if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
-  return credentials.uid;
+  return credentials;
+}
+
+std::optional<uid_t> peerUser(int descriptor) {
+  const std::optional<ucred> peer = peerOf(descriptor);
+  if (!peer) return std::nullopt;
+  return peer->uid;
 }
 
 }  // namespace
 
 QByteArray folderOf(const QByteArray& socketPath) {
   return socketPath.left(std::max<qsizetype>(socketPath.lastIndexOf('/'), 1));
+}
+
+QByteArray ownPathOf(const QByteArray& socketPath, qint64 pid) {
+  return socketPath + '.' + QByteArray::number(pid);
 }
 
 QByteArray pathFor(const QByteArray& runtimeFolder, const QByteArray& profileFolder) {
@@ -174,40 +243,41 @@ std::optional<Request> decode(const QByteArray& message) {
 }
 
 Result handOver(const QByteArray& socketPath, const Request& request, const Wait& wait) {
-  const auto begun = std::chrono::steady_clock::now();
-  auto deadline = begun + wait.bound;
-  const auto latest = begun + std::max(wait.bound, wait.longest);
+  Watch watch(wait);
+  const auto result = [&watch](Outcome outcome, int error = 0) { return Result{outcome, error, watch.listener()}; };
   const QByteArray message = encode(request);
   sockaddr_un address{};
-  if (check(message) != Reading::Whole || !fillAddress(address, socketPath)) return {Outcome::Failed};
+  if (check(message) != Reading::Whole || !fillAddress(address, socketPath)) return result(Outcome::Failed);
   if (const int error = settleFolder(socketPath); error != 0) {
-    if (error == ENOENT) return {Outcome::NobodyListens};
-    if (error == ELOOP || error == ENOTDIR || error == EPERM) return {Outcome::FolderRefused, error};
-    return {Outcome::Failed, error};
+    if (error == ENOENT) return result(Outcome::NobodyListens);
+    if (error == ELOOP || error == ENOTDIR || error == EPERM) return result(Outcome::FolderRefused, error);
+    return result(Outcome::Failed, error);
   }
   FileDescriptor socket = FileDescriptor::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  if (!socket.isOpen()) return {Outcome::Failed};
+  if (!socket.isOpen()) return result(Outcome::Failed);
   // A listener whose queue is full (many starts at once, or one that is
-  // stopped) refuses with EAGAIN: tried again until the bound.
+  // stopped) refuses with EAGAIN: tried again while the wait lasts.
   while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     switch (errno) {
       case EINTR:
         continue;
       case ENOENT:
-        return {Outcome::NobodyListens};
+        return result(Outcome::NobodyListens);
       case ECONNREFUSED:
-        return {Outcome::Gone};
+        return result(Outcome::Gone);
       case EAGAIN:
-        if (millisecondsLeft(deadline) == 0) return {Outcome::NoAnswer};
-        ::poll(nullptr, 0, std::min(10, millisecondsLeft(deadline)));
+        if (const std::optional<Outcome> over = watch.pause(std::chrono::milliseconds(10))) return result(*over);
         continue;
       default:
-        return {Outcome::Failed};
+        return result(Outcome::Failed);
     }
   }
   // The command line goes to nobody but the user's own process.
-  if (peerUser(socket.get()) != ::geteuid()) return {Outcome::OtherUser};
+  const std::optional<ucred> peer = peerOf(socket.get());
+  if (!peer || peer->uid != ::geteuid()) return result(Outcome::OtherUser);
+  watch.connected(peer->pid);
   qsizetype written = 0;
+  Outcome ended = Outcome::Failed;
   while (written < message.size()) {
     const ssize_t sent = ::send(socket.get(), message.constData() + written, static_cast<size_t>(message.size() - written),
                                 MSG_NOSIGNAL);
@@ -217,49 +287,45 @@ Result handOver(const QByteArray& socketPath, const Request& request, const Wait
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && errno == EAGAIN) {
-      if (waitFor(socket.get(), POLLOUT, deadline)) continue;
-      return {Outcome::NoAnswer};
+      if (watch.waitFor(socket.get(), POLLOUT, ended)) continue;
+      return result(ended);
     }
-    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return {Outcome::Dropped};
-    return {Outcome::Failed};
+    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return result(Outcome::Dropped);
+    return result(Outcome::Failed);
   }
   for (;;) {
-    if (!waitFor(socket.get(), POLLIN, deadline)) {
-      // Past the bound only while the listener's process is known to work
-      // on (it is still starting, say), a little at a time.
-      const auto now = std::chrono::steady_clock::now();
-      if (!wait.longer || now >= latest || !wait.longer()) return {Outcome::NoAnswer};
-      deadline = std::min(now + std::chrono::milliseconds(100), latest);
-      continue;
-    }
+    if (!watch.waitFor(socket.get(), POLLIN, ended)) return result(ended);
     char answer = 0;
     const ssize_t read = ::recv(socket.get(), &answer, 1, 0);
     if (read < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (read == 1) return {answer == kTaken ? Outcome::Taken : Outcome::NotTaken};
-    if (read == 0) return {Outcome::NotTaken};
+    if (read == 1) return result(answer == kTaken ? Outcome::Taken : Outcome::NotTaken);
+    if (read == 0) return result(Outcome::NotTaken);
     // Reset: the listener stopped listening with this start still in its
-    // queue, or closed it unread.
-    return {errno == ECONNRESET ? Outcome::Gone : Outcome::Failed};
+    // queue, or closed it unread, or its process ended.
+    return result(errno == ECONNRESET ? Outcome::Gone : Outcome::Failed);
   }
 }
 
 namespace {
 
-// Removes the sockets that processes which ended left in `folder` under the
-// temporary names of `name` ("<name>.<pid>"): a crash between a listener's
-// bind and its rename leaves one there for good.
-void removeLeftTemporaries(const QByteArray& folder, const QByteArray& name) {
+// Removes the sockets that processes which ended left in `folder` under
+// their own names of `name` ("<name>.<pid>") or their temporary ones
+// ("<name>.<pid>.new"): a Kivo that was killed leaves its own name there
+// for good, and a crash between a bind and its rename a temporary one.
+void removeLeftNames(const QByteArray& folder, const QByteArray& name, qint64 owner) {
   DIR* listing = ::opendir(folder.constData());
   if (!listing) return;
   const QByteArray prefix = name + '.';
   while (const dirent* entry = ::readdir(listing)) {
-    const QByteArray entryName(entry->d_name);
-    if (!entryName.startsWith(prefix)) continue;
+    QByteArray rest = QByteArray(entry->d_name);
+    if (!rest.startsWith(prefix)) continue;
+    rest = rest.mid(prefix.size());
+    if (rest.endsWith(kTemporarySuffix)) rest.chop(kTemporarySuffix.size());
     bool number = false;
-    const qint64 pid = entryName.mid(prefix.size()).toLongLong(&number);
-    if (!number || pid <= 0 || pid == ::getpid()) continue;
+    const qint64 pid = rest.toLongLong(&number);
+    if (!number || pid <= 0 || pid == owner || pid == ::getpid()) continue;
     // Only where that process has ended: a living one may be making its
-    // listener right now.
+    // listener right now, or hold the profile with it.
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     struct stat status {};
     if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(status.st_mode) ||
@@ -271,11 +337,25 @@ void removeLeftTemporaries(const QByteArray& folder, const QByteArray& name) {
   ::closedir(listing);
 }
 
+// Gives the socket at `from` the name `to` too, in one step: linked under a
+// temporary name first, which is then moved over `to`. 0 or the errno value.
+int linkOver(const QByteArray& from, const QByteArray& to, const QByteArray& temporary) {
+  ::unlink(temporary.constData());
+  if (::link(from.constData(), temporary.constData()) != 0) return errno;
+  if (::rename(temporary.constData(), to.constData()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.constData());
+    return error;
+  }
+  return 0;
+}
+
 }  // namespace
 
-Listening::Listening(const QByteArray& socketPath) : m_path(socketPath) {
+Listening::Listening(const QByteArray& socketPath, Publication publication, qint64 owner)
+    : m_path(socketPath), m_ownPath(ownPathOf(socketPath, owner)) {
   sockaddr_un address{};
-  const QByteArray temporary = m_path + '.' + QByteArray::number(::getpid());
+  const QByteArray temporary = m_ownPath + kTemporarySuffix;
   if (!fillAddress(address, temporary)) {
     m_error = ENAMETOOLONG;
     return;
@@ -289,45 +369,53 @@ Listening::Listening(const QByteArray& socketPath) : m_path(socketPath) {
   ::unlink(temporary.constData());
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
       ::chmod(temporary.constData(), 0600) != 0 || ::listen(socket.get(), 64) != 0 ||
-      ::rename(temporary.constData(), m_path.constData()) != 0) {
+      ::rename(temporary.constData(), m_ownPath.constData()) != 0) {
     m_error = errno;
     ::unlink(temporary.constData());
     return;
   }
   struct stat status {};
-  if (::lstat(m_path.constData(), &status) == 0) {
-    m_named = true;
-    m_device = status.st_dev;
-    m_inode = status.st_ino;
-  }
+  if (::lstat(m_ownPath.constData(), &status) == 0) m_own = {true, status.st_dev, status.st_ino};
   m_socket = std::move(socket);
   const qsizetype slash = m_path.lastIndexOf('/');
-  removeLeftTemporaries(folderOf(m_path), m_path.mid(slash + 1));
+  removeLeftNames(folderOf(m_path), m_path.mid(slash + 1), owner);
+  if (publication == Publication::Now) publish();
+}
+
+bool Listening::publish() {
+  if (!m_socket.isOpen()) return false;
+  if (m_published.named) return true;
+  if (const int error = linkOver(m_ownPath, m_path, m_ownPath + kTemporarySuffix); error != 0) {
+    m_error = error;
+    return false;
+  }
+  m_published = m_own;
+  return true;
 }
 
 Listening::~Listening() {
   m_socket.reset();
-  removeName();
+  removeNames();
 }
 
 Listening::Listening(Listening&& other) noexcept
     : m_path(std::move(other.m_path)),
+      m_ownPath(std::move(other.m_ownPath)),
       m_socket(std::move(other.m_socket)),
       m_error(other.m_error),
-      m_named(std::exchange(other.m_named, false)),
-      m_device(other.m_device),
-      m_inode(other.m_inode) {}
+      m_own(std::exchange(other.m_own, {})),
+      m_published(std::exchange(other.m_published, {})) {}
 
 Listening& Listening::operator=(Listening&& other) noexcept {
   if (this == &other) return *this;
   m_socket.reset();
-  removeName();
+  removeNames();
   m_path = std::move(other.m_path);
+  m_ownPath = std::move(other.m_ownPath);
   m_socket = std::move(other.m_socket);
   m_error = other.m_error;
-  m_named = std::exchange(other.m_named, false);
-  m_device = other.m_device;
-  m_inode = other.m_inode;
+  m_own = std::exchange(other.m_own, {});
+  m_published = std::exchange(other.m_published, {});
   return *this;
 }
 
@@ -335,12 +423,16 @@ void Listening::stop() {
   m_socket.reset();
 }
 
-void Listening::removeName() {
-  if (!std::exchange(m_named, false)) return;
-  struct stat status {};
-  if (::lstat(m_path.constData(), &status) == 0 && status.st_dev == m_device && status.st_ino == m_inode) {
-    ::unlink(m_path.constData());
-  }
+void Listening::removeNames() {
+  const auto remove = [](const QByteArray& path, Name& name) {
+    if (!std::exchange(name.named, false)) return;
+    struct stat status {};
+    if (::lstat(path.constData(), &status) == 0 && status.st_dev == name.device && status.st_ino == name.inode) {
+      ::unlink(path.constData());
+    }
+  };
+  remove(m_path, m_published);
+  remove(m_ownPath, m_own);
 }
 
 }  // namespace HandOverSocket

@@ -5,6 +5,15 @@
 // canonical path, so that every spelling of one profile meets at one socket
 // and no session bus is needed.
 //
+// A Kivo's socket has two names there: its own, "<path>.<pid>", which it
+// makes before it tries to take the profile's lock and keeps for as long as
+// it lives, and the profile's, "<path>", which the Kivo that owns the
+// profile moves onto it. A start that knows who holds the lock goes to the
+// holder's own name: it is there whenever the lock is held, however slowly
+// the holder goes on from there, and no socket that a Kivo which ended left
+// under the profile's name is taken for the holder's. A start that knows
+// nothing yet (before it looks at the lock) goes to the profile's name.
+//
 // One exchange per connection: the start writes one message (the header
 // line, the length of what follows as four bytes, big-endian, and its
 // fields, each ended by a NUL byte: the platform and the display its windows
@@ -16,12 +25,13 @@
 // The care is the profile lock's: only a peer of the listener's own user is
 // heard (SO_PEERCRED on every connection, both ways), a message over
 // kMessageLimit or not in the form above is refused unheard, a socket left
-// by a Kivo that ended (nothing listens on it) is replaced, and every wait of
-// the start is bounded, so that a Kivo that is stopped or hangs never holds
-// it up.
+// by a Kivo that ended (nothing listens on it) is replaced, and the start
+// waits for the answer only while the listener's process runs: one that is
+// stopped or gone, or that hangs, never holds it up for good.
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QHash>
@@ -34,6 +44,7 @@
 #include <optional>
 
 #include "platform/file_descriptor.h"
+#include "platform/process_state.h"
 
 class QSocketNotifier;
 class QTimer;
@@ -42,9 +53,16 @@ namespace HandOverSocket {
 
 // The largest message, header included.
 inline constexpr qsizetype kMessageLimit = 64 * 1024;
-// How long a start waits, all steps together (connect, write, the answer),
-// unless its listener's process is known to run (Wait::longer).
-inline constexpr std::chrono::milliseconds kAnswerBound{2000};
+// How long a start waits for a listener whose process is stopped (or out of
+// sight) before it goes on: a stop is no state a Kivo passes through on its
+// own, so a short bound is no timer that decides for a slow one.
+inline constexpr std::chrono::milliseconds kStoppedBound{2000};
+// How long a start waits for the answer of a listener whose process runs:
+// a Kivo that starts slowly answers however long it takes below this, which
+// only ends a hang.
+inline constexpr std::chrono::milliseconds kHangBound{60'000};
+// After how long a start that still waits says so, once.
+inline constexpr std::chrono::milliseconds kLateAfter{10'000};
 // The byte that says the request was taken.
 inline constexpr char kTaken = '1';
 
@@ -57,6 +75,9 @@ inline constexpr char kTaken = '1';
 QByteArray pathFor(const QByteArray& runtimeFolder, const QByteArray& profileFolder);
 // The folder the socket at `socketPath` lies in.
 QByteArray folderOf(const QByteArray& socketPath);
+// The own name of the socket of process `pid` for the profile's socket at
+// `socketPath`: "<socketPath>.<pid>".
+QByteArray ownPathOf(const QByteArray& socketPath, qint64 pid);
 
 // Makes the socket's folder when it is missing (0700) and settles it: it
 // must be a folder, no link, owned by this process's user; one of the
@@ -102,7 +123,9 @@ enum class Outcome {
   NobodyListens,  // no socket (nor folder) there: no Kivo listens yet
   Dropped,        // the listener let the start go before its message was
                   // whole (it was full, or the start was slow)
-  NoAnswer,       // no answer within the bound: a Kivo stopped or busy
+  Stopped,        // the listener's process stayed stopped for the bound
+  NoAnswer,       // no answer: its process was out of sight for the bound,
+                  // or it ran the whole hang bound without answering
   FolderRefused,  // the socket's folder is none of the user's own (a link,
                   // no folder, another user's): see Result::error
   OtherUser,      // the listener is another user's process
@@ -112,37 +135,57 @@ struct Result {
   Outcome outcome = Outcome::Failed;
   // For FolderRefused: settleFolder's errno value.
   int error = 0;
+  // The listener's process that the start watched, once known.
+  qint64 listener = 0;
 };
 
-// How long a start waits for its answer: `bound`, and past it, for as long
-// as `longer` says so (its listener's process runs and is not stopped), up
-// to `longest` from the start of the hand-over.
+// How a start waits for the listener: for as long as its process runs, up
+// to `hangBound`; while it is stopped, or gone from sight, up to
+// `stoppedBound` at a stretch. The process is looked at a few times a
+// second, and the socket's own events (the answer, a refusal, the close of
+// a process that ended) end the wait at once.
 struct Wait {
-  std::chrono::milliseconds bound = kAnswerBound;
-  std::function<bool()> longer;
-  std::chrono::milliseconds longest{0};
+  std::chrono::milliseconds stoppedBound = kStoppedBound;
+  std::chrono::milliseconds hangBound = kHangBound;
+  // Called once with the listener's process when it runs and the start has
+  // waited `lateAfter` for it (none: nothing is said).
+  std::chrono::milliseconds lateAfter = kLateAfter;
+  std::function<void(qint64 pid)> late;
+  // The listener's process when the start knows it (the profile lock's
+  // holder); 0: the one that made the socket, as the connection tells.
+  qint64 listener = 0;
+  // How a process is: ProcessState::status unless a test says otherwise.
+  std::function<ProcessState::Status(qint64 pid)> status;
 };
 
 // Hands `request` to the listener at `socketPath`: Taken once it answered
 // that it took it; at once the other outcomes where nothing listens, the
 // folder or the listener belongs to another user, or the listener closed;
-// NoAnswer after `wait` runs out.
+// Stopped or NoAnswer when `wait` runs out.
 Result handOver(const QByteArray& socketPath, const Request& request, const Wait& wait = {});
 
-// A socket that listens at a path, made before anyone hears it: the peers
-// that connect meanwhile wait in its queue until a HandOverListener takes
-// it over and hears them. Made under a name of its own ("<path>.<pid>") and
-// then moved over the path: a socket left there by a Kivo that ended is
-// replaced in one step, and a start never finds the name without a
-// listener behind it meanwhile. The sockets that crashed processes left
-// under such names of their own are removed.
+// A socket that listens for the profile's socket at a path, made before
+// anyone hears it: the peers that connect meanwhile wait in its queue until
+// a HandOverListener takes it over and hears them. Made under a temporary
+// name ("<own name>.new") and moved onto its own name, then, once
+// published, linked under the profile's name the same way: a socket left
+// under either name by a Kivo that ended (or by this one before) is
+// replaced in one step, and a start never finds a name without a listener
+// behind it meanwhile. The sockets that processes which ended left under
+// their own or temporary names are removed.
 class Listening {
 public:
+  enum class Publication { Now, Later };
+
   Listening() = default;
-  // Listens at `socketPath` (prepareFolder first). See error().
-  explicit Listening(const QByteArray& socketPath);
-  // Closes the socket and removes its name, when the name is still this
-  // socket's (another Kivo may have put its own in its place since).
+  // Listens at the own name of process `owner` (this one, unless a test
+  // stands in for another) for the profile's socket at `socketPath`
+  // (prepareFolder first), and takes the profile's name at once or only
+  // with publish(). See error().
+  explicit Listening(const QByteArray& socketPath, Publication publication = Publication::Now,
+                     qint64 owner = ::getpid());
+  // Closes the socket and removes its names, each while it is still this
+  // socket's (another Kivo may have put its own in the profile's name since).
   ~Listening();
   Listening(Listening&& other) noexcept;
   Listening& operator=(Listening&& other) noexcept;
@@ -155,6 +198,11 @@ public:
   // folder); 0 while it listens.
   int error() const { return m_error; }
   const QByteArray& path() const { return m_path; }
+  bool published() const { return m_published.named; }
+
+  // Moves the profile's name onto this socket, when it listens and has not
+  // done so yet; false (see error()) when that failed.
+  bool publish();
 
   // Stops listening: the peers still in the queue are turned away, and the
   // name stays, with nobody behind it, until this goes, so that a start
@@ -163,15 +211,20 @@ public:
   void stop();
 
 private:
-  void removeName();
+  // A name this socket was given, to remove it and no other.
+  struct Name {
+    bool named = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  void removeNames();
 
   QByteArray m_path;
+  QByteArray m_ownPath;
   FileDescriptor m_socket;
   int m_error = 0;
-  // The socket file this made, to remove it and no other.
-  bool m_named = false;
-  dev_t m_device = 0;
-  ino_t m_inode = 0;
+  Name m_own;
+  Name m_published;
 };
 
 }  // namespace HandOverSocket
@@ -194,7 +247,7 @@ public:
   // bound, so that a peer that never finishes cannot outlast the starts
   // waiting behind it.
   static constexpr std::chrono::milliseconds kPeerPatience{1000};
-  static_assert(kPeerPatience < HandOverSocket::kAnswerBound);
+  static_assert(kPeerPatience < HandOverSocket::kStoppedBound);
   // How many peers are heard at once; one more takes the place of the one
   // heard longest.
   static constexpr int kPeerLimit = 16;

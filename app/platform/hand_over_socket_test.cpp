@@ -24,6 +24,7 @@
 
 #include "platform/event_wait.h"
 #include "platform/file_descriptor.h"
+#include "platform/process_state.h"
 #include "platform/testing/socket_folder.h"
 
 namespace {
@@ -194,20 +195,23 @@ TEST(HandOverListenerTest, TheStartHearsThatItsLineWasTakenOnlyWhenItWas) {
 
 // A Kivo that begins to quit closes its listener: a start that waits in its
 // queue learns it at once, and so does every start after it while the
-// socket's name stays; once the listener is gone, nothing listens there.
+// socket's names stay; once the listener is gone, nothing listens there.
 TEST(HandOverListenerTest, AClosedListenerSendsEveryStartOnAtOnce) {
   const RuntimeFolder runtime;
   bool heard = false;
   auto listener = std::make_unique<HandOverListener>(runtime.socket, [&](const Request&) { return heard = true; });
   ASSERT_TRUE(listener->listening());
-  // The start waits past its bound for as long as it is told to; the main
-  // thread, busy, hears nobody meanwhile, then closes the listener.
+  const QByteArray own = HandOverSocket::ownPathOf(runtime.socket, ::getpid());
+  // The start says that it waits; the main thread, busy, hears nobody
+  // meanwhile, then closes the listener.
   std::atomic<bool> waiting{false};
   std::atomic<bool> ended{false};
   HandOverSocket::Result queued;
+  HandOverSocket::Wait wait;
+  wait.lateAfter = std::chrono::milliseconds(0);
+  wait.late = [&](qint64) { waiting = true; };
   std::thread start([&] {
-    queued = HandOverSocket::handOver(runtime.socket, request({"kivo", "page"}),
-                                      {std::chrono::milliseconds(10), [&] { return waiting = true; }, kWatchdog});
+    queued = HandOverSocket::handOver(runtime.socket, request({"kivo", "page"}), wait);
     ended = true;
   });
   const auto watchdog = std::chrono::steady_clock::now() + kWatchdog;
@@ -217,12 +221,63 @@ TEST(HandOverListenerTest, AClosedListenerSendsEveryStartOnAtOnce) {
   EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
   start.join();
   EXPECT_EQ(queued.outcome, Outcome::Gone);
-  EXPECT_TRUE(QFile::exists(QFile::decodeName(runtime.socket)));
-  EXPECT_EQ(HandOverSocket::handOver(runtime.socket, request({"kivo"})).outcome, Outcome::Gone);
+  for (const QByteArray& name : {runtime.socket, own}) {
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(name)));
+    EXPECT_EQ(HandOverSocket::handOver(name, request({"kivo"})).outcome, Outcome::Gone);
+  }
   listener.reset();
-  EXPECT_FALSE(QFile::exists(QFile::decodeName(runtime.socket)));
-  EXPECT_EQ(HandOverSocket::handOver(runtime.socket, request({"kivo"})).outcome, Outcome::NobodyListens);
+  for (const QByteArray& name : {runtime.socket, own}) {
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(name)));
+    EXPECT_EQ(HandOverSocket::handOver(name, request({"kivo"})).outcome, Outcome::NobodyListens);
+  }
   EXPECT_FALSE(heard);
+}
+
+// A socket listens under its own name from the start, and under the
+// profile's only once published; either name reaches it, the connection
+// tells the start whose it is, and each name goes with the socket unless
+// another has taken it meanwhile.
+TEST(HandOverListenerTest, ASocketHasItsOwnNameAndTheProfilesOnceItIsPublished) {
+  const RuntimeFolder runtime;
+  const QByteArray own = HandOverSocket::ownPathOf(runtime.socket, ::getpid());
+  int heard = 0;
+  const auto hears = [&](const Request&) { return ++heard > 0; };
+  HandOverSocket::Listening early(runtime.socket, HandOverSocket::Listening::Publication::Later);
+  ASSERT_TRUE(early.isOpen()) << early.error();
+  EXPECT_FALSE(early.published());
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(runtime.socket)));
+  ASSERT_TRUE(early.publish());
+  EXPECT_TRUE(early.published());
+  std::unique_ptr<HandOverSocket::Listening> again;
+  {
+    HandOverListener listener(std::move(early), hears);
+    for (const QByteArray& name : {runtime.socket, own}) {
+      std::atomic<bool> ended{false};
+      HandOverSocket::Result result;
+      std::thread start([&] {
+        result = HandOverSocket::handOver(name, request({"kivo", name}));
+        ended = true;
+      });
+      EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
+      start.join();
+      EXPECT_EQ(result.outcome, Outcome::Taken) << name.constData();
+      EXPECT_EQ(result.listener, ::getpid()) << name.constData();
+    }
+    EXPECT_EQ(heard, 2);
+    // The same Kivo listens again (a quit called off): its new socket takes
+    // both names in one step, and the old one's going leaves them to it.
+    again = std::make_unique<HandOverSocket::Listening>(runtime.socket);
+    ASSERT_TRUE(again->isOpen()) << again->error();
+    listener.close();
+  }
+  for (const QByteArray& name : {runtime.socket, own}) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(name.constData(), &status), 0) << name.constData();
+    EXPECT_TRUE(S_ISSOCK(status.st_mode)) << name.constData();
+  }
+  again.reset();
+  const QDir folder(QFile::decodeName(runtime.kivoFolder()));
+  EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
 }
 
 TEST(HandOverListenerTest, TwoStartsAtOnceAreBothTaken) {
@@ -278,21 +333,24 @@ TEST(HandOverListenerTest, AStaleSocketIsReplaced) {
   EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "page"})), Outcome::Taken);
 }
 
-// A crash between a listener's bind and its rename leaves the socket under
-// its temporary name; the next listener removes it, and not one of a
-// process that still runs.
-TEST(HandOverListenerTest, ASocketACrashLeftUnderItsTemporaryNameIsRemoved) {
+// A Kivo that was killed leaves its socket under its own name, and a crash
+// between a bind and its rename under the temporary one; the next listener
+// removes them, and not those of a process that still runs.
+TEST(HandOverListenerTest, TheNamesOfSocketsOfProcessesThatEndedAreRemoved) {
   const RuntimeFolder runtime;
   ASSERT_EQ(HandOverSocket::prepareFolder(runtime.socket), 0);
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-  const QByteArray crashed = runtime.socket + '.' + QByteArray::number(ended);
-  const QByteArray living = runtime.socket + '.' + QByteArray::number(::getppid());
+  const QByteArray killed = HandOverSocket::ownPathOf(runtime.socket, ended);
+  const QByteArray crashed = killed + ".new";
+  const QByteArray living = HandOverSocket::ownPathOf(runtime.socket, ::getppid());
+  leaveSocketAt(killed);
   leaveSocketAt(crashed);
   leaveSocketAt(living);
   HandOverListener listener(runtime.socket, [](const Request&) { return true; });
   ASSERT_TRUE(listener.listening()) << listener.error();
+  EXPECT_FALSE(QFile::exists(QFile::decodeName(killed)));
   EXPECT_FALSE(QFile::exists(QFile::decodeName(crashed)));
   EXPECT_TRUE(QFile::exists(QFile::decodeName(living)));
 }
@@ -396,54 +454,90 @@ TEST(HandOverListenerTest, AMalformedOrOversizedMessageIsRefusedUnheard) {
   EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo"})), Outcome::Taken);
 }
 
-// A listener whose thread does not run (a Kivo that is stopped or hangs)
-// takes the connection into its queue and never answers: the start gives
-// up by itself after its bound, and once the listener runs again, what that
-// start asked for is not done as well.
+// A listener whose thread does not run takes the connection into its queue
+// and never answers: the start gives up once its process has stayed stopped
+// or out of sight for the stopped bound, or has run the whole hang bound,
+// and once the listener runs again, what that start asked for is not done
+// as well.
 TEST(HandOverListenerTest, AListenerThatDoesNotAnswerLetsTheStartGoOn) {
-  const RuntimeFolder runtime;
-  QList<Request> heard;
-  HandOverListener listener(runtime.socket, [&](const Request& received) {
-    heard.append(received);
-    return true;
-  });
-  ASSERT_TRUE(listener.listening());
-  bool asked = false;
-  EXPECT_EQ(HandOverSocket::handOver(runtime.socket, request({"kivo", "given up"}),
-                                     {std::chrono::milliseconds(100), [&] { asked = true; return false; }, kWatchdog})
-                .outcome,
-            Outcome::NoAnswer);
-  EXPECT_TRUE(asked) << "past its bound the start waits only while it is told to";
-  EXPECT_TRUE(heard.isEmpty());
-  // The next start is queued after it: once that one is answered, the
-  // listener has taken both from its queue, and heard only the second.
-  EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "waiting"})), Outcome::Taken);
-  EXPECT_TRUE(runEventsUntil([&] { return listener.peerCount() == 0; }, kWatchdog));
-  EXPECT_EQ(heard, QList<Request>{request({"kivo", "waiting"})});
+  using ProcessState::Status;
+  struct Case {
+    const char* what;
+    Status status;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"stopped", Status::Stopped, Outcome::Stopped},
+      {"out of sight", Status::Gone, Outcome::NoAnswer},
+      {"running without an answer", Status::Runs, Outcome::NoAnswer},
+  };
+  for (const Case& c : cases) {
+    const RuntimeFolder runtime;
+    QList<Request> heard;
+    HandOverListener listener(runtime.socket, [&](const Request& received) {
+      heard.append(received);
+      return true;
+    });
+    ASSERT_TRUE(listener.listening());
+    HandOverSocket::Wait wait;
+    wait.stoppedBound = std::chrono::milliseconds(0);
+    wait.hangBound = std::chrono::milliseconds(0);
+    qint64 looked = 0;
+    wait.status = [&](qint64 pid) {
+      looked = pid;
+      return c.status;
+    };
+    const HandOverSocket::Result result = HandOverSocket::handOver(runtime.socket, request({"kivo", "given up"}), wait);
+    EXPECT_EQ(result.outcome, c.outcome) << c.what;
+    EXPECT_EQ(result.listener, ::getpid()) << c.what;
+    EXPECT_EQ(looked, ::getpid()) << c.what << ": the process that listens is the one looked at";
+    EXPECT_TRUE(heard.isEmpty()) << c.what;
+    // The next start is queued after it: once that one is answered, the
+    // listener has taken both from its queue, and heard only the second.
+    EXPECT_EQ(handOverWhileServing(runtime.socket, request({"kivo", "waiting"})), Outcome::Taken) << c.what;
+    EXPECT_TRUE(runEventsUntil([&] { return listener.peerCount() == 0; }, kWatchdog)) << c.what;
+    EXPECT_EQ(heard, QList<Request>{request({"kivo", "waiting"})}) << c.what;
+  }
 }
 
-// While the listener's process still works on (it is building its first
-// window, say), the start waits past its bound and is taken.
-TEST(HandOverListenerTest, AStartWaitsPastItsBoundWhileTheListenersProcessRuns) {
+// While the listener's process runs (it is building its first window, say),
+// or is stopped for less than the bound, the start waits for its answer,
+// says once that it still waits, and is taken.
+TEST(HandOverListenerTest, AStartWaitsForTheAnswerWhileTheListenersProcessRuns) {
   const RuntimeFolder runtime;
   int heard = 0;
   HandOverListener listener(runtime.socket, [&](const Request&) { return ++heard > 0; });
   ASSERT_TRUE(listener.listening());
-  std::atomic<bool> pastBound{false};
+  std::atomic<bool> stopped{true};
+  std::atomic<int> looksWhileStopped{0};
+  std::atomic<int> late{0};
+  HandOverSocket::Wait wait;
+  wait.stoppedBound = kWatchdog;
+  wait.lateAfter = std::chrono::milliseconds(0);
+  wait.late = [&](qint64) { ++late; };
+  wait.status = [&](qint64) {
+    if (!stopped) return ProcessState::Status::Runs;
+    ++looksWhileStopped;
+    return ProcessState::Status::Stopped;
+  };
   std::atomic<bool> ended{false};
   HandOverSocket::Result result;
   std::thread start([&] {
-    result = HandOverSocket::handOver(runtime.socket, request({"kivo", "late"}),
-                                      {std::chrono::milliseconds(10), [&] { return pastBound = true; }, kWatchdog});
+    result = HandOverSocket::handOver(runtime.socket, request({"kivo", "late"}), wait);
     ended = true;
   });
-  // Not a turn of the event loop until the start's bound has passed.
+  // Not a turn of the event loop until the start has seen the process
+  // stopped a second time and, once it goes on, said that it still waits.
   const auto watchdog = std::chrono::steady_clock::now() + kWatchdog;
-  while (!pastBound && std::chrono::steady_clock::now() < watchdog) std::this_thread::yield();
+  while (looksWhileStopped < 2 && std::chrono::steady_clock::now() < watchdog) std::this_thread::yield();
+  EXPECT_EQ(late, 0) << "a stopped process is not said to be late";
+  stopped = false;
+  while (late == 0 && std::chrono::steady_clock::now() < watchdog) std::this_thread::yield();
   EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }, kWatchdog));
   start.join();
   EXPECT_EQ(result.outcome, Outcome::Taken);
   EXPECT_EQ(heard, 1);
+  EXPECT_EQ(late, 1);
 }
 
 // Peers that connect and never finish (idle ones, a start stopped with

@@ -14,17 +14,18 @@ QList<QByteArray> statFields(qint64 pid) {
   return stat.mid(name + 1).simplified().split(' ');
 }
 
-bool runs(qint64 pid) {
+Status status(qint64 pid) {
   const QList<QByteArray> fields = statFields(pid);
-  if (fields.isEmpty() || fields.first().isEmpty()) return false;
+  if (fields.isEmpty() || fields.first().isEmpty()) return Status::Gone;
   switch (fields.first().at(0)) {
     case 'T':  // stopped
     case 't':  // stopped by a tracer
+      return Status::Stopped;
     case 'Z':  // ended, not yet reaped
     case 'X':  // ending
-      return false;
+      return Status::Gone;
     default:
-      return true;
+      return Status::Runs;
   }
 }
 

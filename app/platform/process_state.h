@@ -1,5 +1,6 @@
 // Whether another process of this machine still works: asked of /proc, for
-// a process that holds something this one waits for (the profile's lock).
+// a process that holds something this one waits for (the profile's lock,
+// the other end of a socket).
 #pragma once
 
 #include <QByteArray>
@@ -14,9 +15,11 @@ namespace ProcessState {
 // the process. The file is read through a bound of 4 KiB.
 QList<QByteArray> statFields(qint64 pid);
 
-// True while process `pid` exists and can run: false once it has ended (a
-// zombie too), and while it is stopped (SIGSTOP, Ctrl+Z in its terminal) or
-// held by a debugger, or when /proc does not show it.
-bool runs(qint64 pid);
+enum class Status {
+  Runs,     // it exists and can run (it may be waiting for something)
+  Stopped,  // stopped (SIGSTOP, Ctrl+Z in its terminal) or held by a debugger
+  Gone,     // ended (a zombie too), or /proc does not show it
+};
+Status status(qint64 pid);
 
 }  // namespace ProcessState

@@ -44,29 +44,31 @@ private:
   pid_t m_pid = -1;
 };
 
+using ProcessState::Status;
+
 // The state shows in /proc once the kernel has moved the child there:
 // looked at until it does, with a watchdog.
-bool becomes(bool running, pid_t pid) {
-  return runEventsUntil([&] { return ProcessState::runs(pid) == running; }, kWatchdog);
+bool becomes(Status status, pid_t pid) {
+  return runEventsUntil([&] { return ProcessState::status(pid) == status; }, kWatchdog);
 }
 
-TEST(ProcessStateTest, RunsOnlyWhileItExistsAndIsNotStopped) {
-  EXPECT_TRUE(ProcessState::runs(::getpid()));
-  EXPECT_FALSE(ProcessState::runs(0));
-  EXPECT_FALSE(ProcessState::runs(-1));
+TEST(ProcessStateTest, RunsWhileItExistsAndIsNotStoppedAndIsGoneOnceItEnded) {
+  EXPECT_EQ(ProcessState::status(::getpid()), Status::Runs);
+  EXPECT_EQ(ProcessState::status(0), Status::Gone);
+  EXPECT_EQ(ProcessState::status(-1), Status::Gone);
 
   Child child;
   ASSERT_GT(child.pid(), 0);
-  EXPECT_TRUE(becomes(true, child.pid()));
+  EXPECT_TRUE(becomes(Status::Runs, child.pid()));
   ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
-  EXPECT_TRUE(becomes(false, child.pid())) << "stopped";
+  EXPECT_TRUE(becomes(Status::Stopped, child.pid())) << "stopped";
   ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
-  EXPECT_TRUE(becomes(true, child.pid())) << "going on again";
+  EXPECT_TRUE(becomes(Status::Runs, child.pid())) << "going on again";
   const pid_t pid = child.pid();
   child.end(false);
-  EXPECT_FALSE(ProcessState::runs(pid)) << "ended, not yet reaped";
+  EXPECT_EQ(ProcessState::status(pid), Status::Gone) << "ended, not yet reaped";
   child.end();
-  EXPECT_FALSE(ProcessState::runs(pid)) << "gone";
+  EXPECT_EQ(ProcessState::status(pid), Status::Gone) << "gone";
 }
 
 }  // namespace

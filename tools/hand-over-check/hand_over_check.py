@@ -15,13 +15,17 @@ history, a start with another page ends with status 0, and so do two starts at
 once, and the first Kivo records their pages too: it opened them. With --x11
 (a window manager runs) the window of the page handed over last has the
 keyboard. Then the first Kivo is stopped (SIGSTOP): a start goes on by itself
-(it asks the loopback server for its page) and its page never reaches the
-first Kivo's history; so does a start with a runtime folder of its own.
+(it asks the loopback server for its page), names the stopped Kivo in one
+line, and its page never reaches the first Kivo's history; so does a start
+with a runtime folder of its own. Last, a Kivo started without a runtime
+folder holds the profile and listens nowhere: a start beside it goes on by
+itself and names it in one line.
 
-race: with no Kivo running, two starts at the same moment on a fresh profile,
-three times over: each time one of them ends with status 0, the other runs on
-and records both pages in the profile's history, and quits without a word
-about a session left unsaved.
+race: two starts at the same moment on a profile no Kivo holds: each time one
+of them ends with status 0, the other runs on and records both pages in the
+profile's history, and quits without a word about a session left unsaved.
+Three times on a fresh profile, and three times after a Kivo that listened
+was killed (SIGKILL), which leaves its socket behind.
 
 display: a start for another display than the running Kivo's is not handed
 over: it runs on by itself, where it was started, and its page never reaches
@@ -242,7 +246,7 @@ def check_main(check):
     wait_until(lambda: fetched(own_page), "a start in its own runtime folder goes on")
     end(own, "the start in its own runtime folder")
 
-    # The first Kivo stopped: a start goes on by itself.
+    # The first Kivo stopped: a start goes on by itself and names it.
     first.send_signal(signal.SIGSTOP)
     stopped_page = check.page("durdu", "Durdu")
     alone = check.start(stopped_page, environment=env)
@@ -250,6 +254,8 @@ def check_main(check):
     err = end(alone, "the start beside a stopped Kivo")
     if alone.returncode != 0:
         fail(f"the start beside a stopped Kivo ended with status {alone.returncode}: {err.strip()}")
+    if f"(süreç {first.pid}) devredilemedi, o Kivo durdurulmuş" not in err:
+        fail(f"the start beside a stopped Kivo did not name it: {err.strip()}")
     first.send_signal(signal.SIGCONT)
 
     err = end(first, "the first Kivo")
@@ -259,13 +265,44 @@ def check_main(check):
         if recorded(home, path):
             fail(f"{path} reached the first Kivo")
 
+    # A Kivo without a runtime folder listens nowhere: a start beside it
+    # goes on by itself and names it.
+    deaf_page = check.page("sagir", "Sağır")
+    without_runtime = {name: value for name, value in env.items() if name != "XDG_RUNTIME_DIR"}
+    deaf = check.start(deaf_page, environment=without_runtime)
+    if not wait_until(lambda: recorded(home, deaf_page), "a Kivo without a runtime folder holds the profile"):
+        return
+    beside_page = check.page("yaninda", "Yanında")
+    beside = check.start(beside_page, environment=env)
+    wait_until(lambda: fetched(beside_page), "a start beside a Kivo that listens nowhere goes on")
+    err = end(beside, "the start beside a Kivo that listens nowhere")
+    if f"(süreç {deaf.pid}) devredilemedi, o Kivo bu oturumun çalışma klasöründe" not in err:
+        fail(f"the start beside a Kivo that listens nowhere did not name it: {err.strip()}")
+    end(deaf, "the Kivo without a runtime folder")
+
 
 UNSAVED = "kaydedilmeden kapanıyor"
 
 
+def kill_a_listening_kivo(check, home, runtime, env, round):
+    """Starts a Kivo, and kills it once it listens; False when it never did."""
+    address = check.page(f"olen-{round}", f"Ölen {round}")
+    killed = check.start(address, environment=env)
+    if not wait_until(lambda: sockets(runtime) and recorded(home, address),
+                      f"round {round}: the Kivo to be killed listens"):
+        return False
+    killed.kill()
+    killed.wait()
+    if not sockets(runtime):
+        fail(f"round {round}: the killed Kivo left no socket behind, so the round shows nothing")
+    return True
+
+
 def check_race(check):
-    for round in range(3):
-        home, _, env = check.session(f"race-{round}")
+    for round in range(6):
+        home, runtime, env = check.session(f"race-{round}")
+        if round >= 3 and not kill_a_listening_kivo(check, home, runtime, env, round):
+            continue
         pages = [check.page(f"yaris-{round}-{side}", f"Yarış {round} {side.upper()}") for side in ("a", "b")]
         starts = [check.start(path, environment=env) for path in pages]
         if not wait_until(lambda: any(process.poll() is not None for process in starts),
