@@ -160,11 +160,13 @@ public:
 
   // Addresses.
   // Parses typed text into an address, visits it in the selected tab and
-  // loads it; blank text does nothing. The address of an absolute local
-  // path waits for a look at the file system (a folder's ends in "/"),
-  // made off the main thread, so that a path on a mount that hangs never
-  // holds the window: the tab shows that it is opening meanwhile, and any
-  // later load of the tab, a stop, or the tab's or window's end drops it.
+  // loads it; blank text does nothing. An absolute local path is visited
+  // under its file's address at once, but routed only once a look at the
+  // file system (a folder's address ends in "/"), made off the main thread,
+  // has ended, so that a path on a mount that hangs never holds the window:
+  // the tab shows that it is opening meanwhile, and any later load of the
+  // tab, a stop, or the tab's or window's end drops the look. A reload of
+  // the entry looks again.
   void navigate(const QString& text);
   // Opens the local search page for the trimmed query.
   void search(const QString& query);
@@ -225,12 +227,18 @@ private:
   void load(qsizetype index, bool preserveDocument, bool bypassCache);
   // Visits `address` in the tab at `index` and loads it.
   void visit(qsizetype index, const QString& address);
-  // Opens the absolute local path `path` in the selected tab once a look
-  // off the main thread has told whether it names a folder (navigate()).
+  // Visits the absolute local path `path` in the selected tab and loads it
+  // (navigate()).
   void openLocalPath(const QString& path);
-  // What that look found, for the tab `tabId`: visited unless `task` was
+  // The load of a typed path's entry, the current one of the tab at
+  // `index`: a look off the main thread tells whether `path` names a
+  // folder, and the load goes on in localPathLooked().
+  void checkLocalPath(qsizetype index, const QString& path, bool preserveDocument, bool bypassCache);
+  // What that look found for the entry `address` of the tab `tabId`: a
+  // folder's address in its place, and the entry loaded, unless `task` was
   // stopped meanwhile.
-  void localPathLooked(const QUuid& tabId, const LoadTask& task, const QString& address);
+  void localPathLooked(const QUuid& tabId, const LoadTask& task, const QString& address, bool isFolder,
+                       bool preserveDocument, bool bypassCache);
   // Lets the tab's look run on by itself (a mount that hangs may hold it),
   // or every tab's.
   void letGoOfLook(const QUuid& tabId);

@@ -97,10 +97,11 @@ protected:
   }
 
   // Runs the main thread's events until the selected tab of `model` shows
-  // `address`: a typed local path's address lands from a look off the main
-  // thread. The bound is for a fault only.
-  static bool landed(const BrowserModel& model, const QString& address) {
-    return runEventsUntil([&] { return model.current().address() == address; }, std::chrono::seconds(120));
+  // `address` and a load has begun: a typed local path is loaded once a
+  // look off the main thread has ended. The bound is for a fault only.
+  bool landed(const BrowserModel& model, const QString& address) {
+    return runEventsUntil([&] { return model.current().address() == address && !m_jobs.empty(); },
+                          std::chrono::seconds(120));
   }
 
   // A local HTML file whose text is its rendered title.
@@ -533,8 +534,8 @@ TEST_F(ModelTest, APathsLookHeldByTheDiskHoldsOnlyItsOwnTab) {
   EXPECT_NE(held->thread(), std::this_thread::get_id());
   EXPECT_EQ(title(*model), QStringLiteral("Açılıyor…"));
   EXPECT_TRUE(model->current().content.is(PageContent::Kind::Loading));
-  EXPECT_EQ(model->current().history, QStringList{QStringLiteral("kivo://home")}) << "nothing is visited yet";
-  EXPECT_EQ(model->addressDraft(), heldPath);
+  EXPECT_EQ(model->current().history, (QStringList{QStringLiteral("kivo://home"), a}));
+  EXPECT_EQ(model->addressDraft(), a);
 
   bool served = false;
   QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { served = true; }, Qt::QueuedConnection);
@@ -552,11 +553,109 @@ TEST_F(ModelTest, APathsLookHeldByTheDiskHoldsOnlyItsOwnTab) {
                                     [&](const BrowserTab& tab) { return tab.id() == first; });
     return found == model->tabs().end() ? BrowserTab() : *found;
   };
-  ASSERT_TRUE(runEventsUntil([&] { return firstTab().address() == a; }, std::chrono::seconds(120)));
+  ASSERT_TRUE(runEventsUntil([&] { return !m_jobs.empty(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(firstTab().address(), a);
   EXPECT_EQ(model->addressDraft(), b);
   runAll();
   EXPECT_EQ(firstTab().title, QStringLiteral("A"));
   EXPECT_EQ(title(*model), QStringLiteral("B"));
+}
+
+// A typed path is visited at once under its file's address, which the field
+// shows while the look at the disk is held; stopped then, the path stays the
+// current entry: reload looks at the disk again and opens the path, back
+// goes to the page before it and forward to the path again, looking again.
+// What the stopped look finds later changes nothing.
+struct StoppedPathCase {
+  const char* name;
+  const char* typed;  // below the test's folder
+  // What comes after the stop: reload, or back and then forward.
+  bool backAndForward;
+  const char* address;  // where the path lands, below the test's folder
+  const char* title;
+};
+
+void PrintTo(const StoppedPathCase& c, std::ostream* out) { *out << c.name; }
+
+class StoppedPaths : public ModelTest, public testing::WithParamInterface<StoppedPathCase> {};
+
+TEST_P(StoppedPaths, AreLookedAtAgainByReloadAndForwardAndBackGoesToThePageBefore) {
+  const StoppedPathCase& c = GetParam();
+  writeFile(QStringLiteral("a.html"), "A");
+  ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("alt")));
+  const QString typedPath = m_folder.path() + QString::fromUtf8(c.typed);
+  const QString visited = WebAddress::fromLocalPath(typedPath).text();
+  const QString landing = WebAddress::fromLocalPath(m_folder.path()).text() + QString::fromUtf8(c.address);
+  const auto gate = std::make_shared<DiskGate>();
+  m_folderLook = [gate](const QString& path) {
+    gate->pass();
+    return QFileInfo(path).isDir();
+  };
+  const auto model = makeModel();
+  model->navigate(typedPath);
+  ASSERT_TRUE(gate->entered(1));
+  EXPECT_EQ(model->addressDraft(), visited);
+  EXPECT_EQ(model->current().history, (QStringList{QStringLiteral("kivo://home"), visited}));
+  EXPECT_TRUE(model->current().content.is(PageContent::Kind::Loading));
+
+  model->stopLoading();
+  EXPECT_EQ(title(*model), QStringLiteral("Durduruldu"));
+  EXPECT_EQ(model->current().content.messageValue()->detail, QStringLiteral("Yenile düğmesiyle tekrar deneyebilirsin."));
+  EXPECT_EQ(model->addressDraft(), visited);
+  EXPECT_TRUE(model->canGoBack());
+
+  if (c.backAndForward) {
+    model->back();
+    EXPECT_EQ(title(*model), QStringLiteral("Yeni sekme"));
+    EXPECT_EQ(model->addressDraft(), QStringLiteral("kivo://home"));
+    EXPECT_EQ(model->current().history, (QStringList{QStringLiteral("kivo://home"), visited}));
+    model->forward();
+  } else {
+    model->reload();
+  }
+  // The entry is looked at again; it opens once that look ends.
+  ASSERT_TRUE(gate->entered(2));
+  EXPECT_EQ(title(*model), QStringLiteral("Açılıyor…"));
+  EXPECT_EQ(model->addressDraft(), visited);
+  gate->open();
+  ASSERT_TRUE(landed(*model, landing));
+  // The stopped look, let go, ends too; what it found is dropped.
+  ASSERT_TRUE(runEventsUntil([] { return OwnedWork::stillRunning() == 0; }, std::chrono::seconds(120)));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(m_jobs.size(), 1U);
+  runAll();
+  EXPECT_EQ(title(*model), QString::fromUtf8(c.title));
+  EXPECT_EQ(model->addressDraft(), landing);
+  EXPECT_EQ(model->current().history, (QStringList{QStringLiteral("kivo://home"), landing}));
+  // Looked at once, the entry loads without another look.
+  model->reload();
+  EXPECT_EQ(m_jobs.size(), 1U);
+  runAll();
+  EXPECT_EQ(title(*model), QString::fromUtf8(c.title));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoppedPaths,
+    testing::Values(StoppedPathCase{"AFileReloaded", "/a.html", false, "/a.html", "A"},
+                    StoppedPathCase{"AFolderReloaded", "/alt", false, "/alt/", "Belge açılamadı"},
+                    StoppedPathCase{"AFileLeftAndReturnedTo", "/a.html", true, "/a.html", "A"}),
+    [](const testing::TestParamInfo<StoppedPathCase>& info) { return std::string(info.param.name); });
+
+// A folder's path typed while its address, with the trailing slash, is
+// the current entry adds no entry: the look's address takes the new entry's
+// place, which then is the one before it.
+TEST_F(ModelTest, AFoldersPathTypedAgainAddsNoEntry) {
+  ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("alt")));
+  const QString folder = WebAddress::fromLocalPath(m_folder.filePath(QStringLiteral("alt")), true).text();
+  const auto model = makeModel();
+  model->navigate(m_folder.filePath(QStringLiteral("alt")));
+  ASSERT_TRUE(landed(*model, folder));
+  runAll();
+  model->navigate(m_folder.filePath(QStringLiteral("alt")));
+  ASSERT_TRUE(landed(*model, folder));
+  EXPECT_EQ(model->current().history, (QStringList{QStringLiteral("kivo://home"), folder}));
+  EXPECT_EQ(model->addressDraft(), folder);
+  EXPECT_FALSE(model->canGoForward());
 }
 
 // What a held look finds is dropped once its tab has moved on: a later
@@ -566,7 +665,8 @@ TEST_F(ModelTest, APathsLookHeldByTheDiskHoldsOnlyItsOwnTab) {
 struct OvertakenLookCase {
   const char* name;
   std::function<void(std::unique_ptr<BrowserModel>& model, const QString& later)> step;
-  // What the model shows afterwards; not asked for a model that has gone.
+  // The history afterwards ("#": the held path's address, "@": the later
+  // one's); not asked for a model that has gone.
   QStringList history;
   const char* title;
 };
@@ -601,11 +701,18 @@ TEST_P(OvertakenLooks, AreDroppedAndNamedByTheQuitWithoutTheirPath) {
   if (!model) return;
   QStringList history = c.history;
   history.replaceInStrings(QStringLiteral("@"), later);
-  EXPECT_TRUE(runEventsUntil([&] { return model->current().history == history; }, std::chrono::seconds(120)))
+  history.replaceInStrings(QStringLiteral("#"), WebAddress::fromLocalPath(heldPath).text());
+  // A later path is opening until its own look has ended.
+  EXPECT_TRUE(runEventsUntil(
+      [&] {
+        return model->current().history == history &&
+               (!model->current().content.is(PageContent::Kind::Loading) || !m_jobs.empty());
+      },
+      std::chrono::seconds(120)))
       << model->current().history.join(u' ').toStdString();
   runAll();
   EXPECT_EQ(title(*model), QString::fromUtf8(c.title));
-  for (const BrowserTab& tab : model->tabs()) EXPECT_FALSE(tab.history.join(u' ').contains(QStringLiteral("gizli")));
+  EXPECT_EQ(model->tabs().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -613,17 +720,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OvertakenLookCase{"AnotherPath",
                           [](std::unique_ptr<BrowserModel>& model, const QString& later) { model->navigate(later); },
-                          {QStringLiteral("kivo://home"), QStringLiteral("@")},
+                          {QStringLiteral("kivo://home"), QStringLiteral("#"), QStringLiteral("@")},
                           "Sonra"},
         OvertakenLookCase{"AnAddress",
                           [](std::unique_ptr<BrowserModel>& model, const QString&) {
                             model->navigate(QStringLiteral("kivo://settings"));
                           },
-                          {QStringLiteral("kivo://home"), QStringLiteral("kivo://settings")},
+                          {QStringLiteral("kivo://home"), QStringLiteral("#"), QStringLiteral("kivo://settings")},
                           "Ayarlar"},
         OvertakenLookCase{"TheStopButton",
                           [](std::unique_ptr<BrowserModel>& model, const QString&) { model->stopLoading(); },
-                          {QStringLiteral("kivo://home")},
+                          {QStringLiteral("kivo://home"), QStringLiteral("#")},
                           "Durduruldu"},
         OvertakenLookCase{"ItsTabClosed",
                           [](std::unique_ptr<BrowserModel>& model, const QString&) {

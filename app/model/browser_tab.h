@@ -4,6 +4,7 @@
 // for reopening. They live on the main thread with the model.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QSet>
@@ -125,6 +126,10 @@ public:
   std::optional<qint64> inspectedNodeID;
   QSet<qint64> collapsedInspectorNodes;
   QList<ConsoleEntry> console;
+  // The absolute local paths typed in this tab, by the file address each was
+  // visited under, whose look at the file system (a folder's address ends
+  // in "/") has not ended yet: a load of such an entry looks first.
+  QHash<QString, QString> pathsToCheck;
 
 private:
   QUuid m_id = QUuid::createUuid();

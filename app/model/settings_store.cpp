@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "model/background_work.h"
+#include "model/file_write_watch.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_lock.h"
 #include "platform/user_folders.h"
@@ -39,7 +40,10 @@ bool isStoreName(const QString& name) {
 constexpr std::chrono::milliseconds kLockRetry{500};
 
 // One watcher of folders for every store of the process, so that however
-// many stores are open, the process uses one watch of the system.
+// many stores are open, the process uses one watch of the system. Beside it,
+// a watch of the stores' files (FileWriteWatch) tells what a watch of names
+// in a folder cannot: a file written over in place (an editor's save, a
+// line appended), and the file a link in a store's place leads to.
 //
 // Which folders exist is learnt off the main thread, one look at a time, by
 // a piece this watch owns and never lets go: it only looks, so neither a
@@ -64,6 +68,9 @@ public:
     m_stores.removeAll(store);
     refresh();
   }
+
+  // Whether a write in place of the store's file reaches the store.
+  bool watchesWritesOf(const SettingsStore* store) const { return m_writes && m_writes->watches(store->file()); }
 
 private:
   static QString folderOf(const SettingsStore* store) { return QFileInfo(store->file()).absolutePath(); }
@@ -147,6 +154,15 @@ private:
       for (const QString& folder : failed) added.removeAll(folder);
     }
     readStoresIn(added);
+    // The files are looked at again with their folders: one may have come,
+    // or a link in a store's place may lead elsewhere now.
+    if (m_writes) {
+      QStringList files;
+      for (const SettingsStore* store : std::as_const(m_stores)) {
+        if (!files.contains(store->file())) files.append(store->file());
+      }
+      m_writes->watch(files);
+    }
     if (changed) {
       look();
     } else if (std::exchange(m_lookAgain, false)) {
@@ -163,7 +179,15 @@ private:
     }
   }
 
-  // The watcher lives as a child of the application, and not without one.
+  // Reads again every store of `file`.
+  void readStoresOf(const QString& file) {
+    const QList<SettingsStore*> stores = m_stores;
+    for (SettingsStore* store : stores) {
+      if (m_stores.contains(store) && store->file() == file) store->reload();
+    }
+  }
+
+  // The watchers live as long as the application, and not without one.
   QFileSystemWatcher* watcher() {
     if (!m_watcher && QCoreApplication::instance()) {
       m_watcher = new QFileSystemWatcher(QCoreApplication::instance());
@@ -172,11 +196,15 @@ private:
         refresh();
         readStoresIn({folder});
       });
+      m_writes = std::make_unique<FileWriteWatch>(QStringLiteral("ayarlar dosyasının izlenmesi"),
+                                                  [this](const QString& file) { readStoresOf(file); });
+      QObject::connect(m_watcher, &QObject::destroyed, [this] { m_writes.reset(); });
     }
     return m_watcher;
   }
 
   QPointer<QFileSystemWatcher> m_watcher;
+  std::unique_ptr<FileWriteWatch> m_writes;
   QList<SettingsStore*> m_stores;
   OwnedWork m_look;
   // From a look's start until what it found is taken; it may not be, when
@@ -383,6 +411,10 @@ void SettingsStore::removeAll() {
   if (SettingsFile::read(m_file).found == SettingsFile::Look::Found::Unreadable) return;
   QFile::remove(m_file);
   QFile::remove(lockFile());
+}
+
+bool SettingsStore::watchesWrites() const {
+  return FolderWatch::instance().watchesWritesOf(this);
 }
 
 void SettingsStore::reload() {

@@ -35,9 +35,10 @@
 // a bounded time (saveBeforeQuit), so that a choice made behind another
 // process's lock is not lost silently. The store also watches its
 // folder (until the folder exists, the nearest folder above it that does,
-// which a look off the main thread finds) and reads the file again whenever
-// something in the folder changes, so the other process's changes reach
-// this one without a restart.
+// which a look off the main thread finds) and the file itself, and reads
+// the file again whenever something in the folder changes or a writer of
+// the file has closed it, so the other process's changes, and the user's
+// own edits made in place, reach this one without a restart.
 //
 // What the store finds at its path:
 // - no file: the store starts empty, and the first change creates the file;
@@ -172,6 +173,10 @@ public:
   // True from reload() until what the read found has been taken, and on
   // until the read it makes once more (see above) has been taken too.
   bool reading() const { return m_readPending; }
+  // True once the file itself is watched, as well as its folder: a write in
+  // place (or in the file a link in its place leads to) reaches the store
+  // from then on.
+  bool watchesWrites() const;
 
   // Removes the temporary files that saves of this file left when their
   // process ended before the rename, beside the file and beside the file a

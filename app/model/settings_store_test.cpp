@@ -826,6 +826,97 @@ TEST(SettingsFolderTest, AStoreFollowsAFolderMadeAfterItOpened) {
   }
 }
 
+// An edit of the file made in place, as an editor that writes over the file
+// or a line appended makes it, reaches a running store, also through a link
+// to the file. One made in several writes is taken once it is whole: what
+// each step leaves that cannot be read (an emptied file, half an object)
+// costs no setting and is neither kept aside nor written over.
+struct InPlaceEditCase {
+  const char* name;
+  // Whether the store's path is a link to a file in another folder.
+  bool behindALink;
+  // Each step opens the file, truncating it or appending to it, writes its
+  // bytes and closes it.
+  struct Step {
+    bool append;
+    const char* bytes;
+  };
+  std::vector<Step> steps;
+};
+
+void PrintTo(const InPlaceEditCase& c, std::ostream* out) { *out << c.name; }
+
+class InPlaceEdits : public testing::TestWithParam<InPlaceEditCase> {};
+
+TEST_P(InPlaceEdits, AreTakenOnceWholeWithoutLosingASetting) {
+  const InPlaceEditCase& c = GetParam();
+  TemporaryFolder root(QStringLiteral("kivo-settings-edit-test-"));
+  const QString path = root.filePath(QStringLiteral("preferences.json"));
+  QString written = path;
+  if (c.behindALink) {
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("dotfiles")));
+    written = root.filePath(QStringLiteral("dotfiles/preferences.json"));
+    ASSERT_TRUE(QFile::link(written, path));
+  }
+  ProfileFiles::write(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})", written);
+  const auto store = SettingsStore::openIn(root.path(), QStringLiteral("preferences"));
+  ASSERT_NE(store, nullptr);
+  // How many of the store's reads found a file that cannot be read whole;
+  // shared with the reads, which may outlive the test.
+  struct Reads {
+    std::mutex mutex;
+    int damaged = 0;
+  };
+  const auto reads = std::make_shared<Reads>();
+  store->setReader([reads](const QString& file) {
+    SettingsFile::Look look = SettingsFile::read(file);
+    const std::lock_guard lock(reads->mutex);
+    if (look.found == SettingsFile::Look::Found::Damaged) ++reads->damaged;
+    return look;
+  });
+  const auto damagedReads = [reads] {
+    const std::lock_guard lock(reads->mutex);
+    return reads->damaged;
+  };
+  BrowserPreferences preferences(store);
+  ASSERT_EQ(preferences.appearance(), BrowserAppearance::Dark);
+  ASSERT_TRUE(runEventsUntil([&] { return store->watchesWrites(); }, kWatchdog));
+
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const InPlaceEditCase::Step& step = c.steps[i];
+    FileDescriptor file =
+        FileDescriptor::open(written, O_WRONLY | O_CLOEXEC | (step.append ? O_APPEND : O_TRUNC));
+    ASSERT_TRUE(file.isOpen());
+    ASSERT_EQ(file.writeAll(QByteArray(step.bytes)), 0);
+    const auto before = damagedReads();
+    ASSERT_EQ(file.close(), 0);
+    if (i + 1 == c.steps.size()) break;
+    // The store reads what the step left, and keeps every setting.
+    ASSERT_TRUE(runEventsUntil([&] { return damagedReads() > before && !store->reading(); }, kWatchdog));
+    EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
+    EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
+  }
+  ASSERT_TRUE(runEventsUntil([&] { return preferences.appearance() == BrowserAppearance::Light; }, kWatchdog));
+  EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
+  EXPECT_FALSE(store->keptAside());
+  EXPECT_EQ(QDir(root.path()).entryList({QStringLiteral("*.bad-*")}, QDir::Files).size(), 0);
+  EXPECT_EQ(QFileInfo(path).isSymLink(), c.behindALink);
+}
+
+constexpr char kLight[] = R"({"kivo.accent":"25846a","kivo.appearance":"light"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InPlaceEdits,
+    testing::Values(InPlaceEditCase{"WrittenOver", false, {{false, kLight}}},
+                    InPlaceEditCase{"EmptiedThenAppended", false, {{false, ""}, {true, kLight}}},
+                    InPlaceEditCase{"HalfWrittenThenAppended",
+                                    false,
+                                    {{false, R"({"kivo.accent":"25846a","kivo.appea)"},
+                                     {true, R"(rance":"light"})"}}},
+                    InPlaceEditCase{"BehindALink", true, {{false, kLight}}}),
+    [](const testing::TestParamInfo<InPlaceEditCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {
