@@ -6,7 +6,8 @@ execute_process(
   WORKING_DIRECTORY "${WORKING_DIRECTORY}"
   OUTPUT_VARIABLE listing
   RESULT_VARIABLE status
-  TIMEOUT 60)
+  # Only ends a hang: a listing takes a moment, even on a loaded machine.
+  TIMEOUT 600)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "Listing the tests of ${EXECUTABLE} failed (${status}):\n${listing}")
 endif()
@@ -36,7 +37,7 @@ foreach(line IN LISTS lines)
         "  SKIP_REGULAR_EXPRESSION [==[KIVO: every case of this run skipped]==]\n"
         "  ENVIRONMENT [==[QT_QPA_PLATFORM=xcb]==]\n"
         "  LABELS [==[${x11_labels}]==]\n"
-        "  TIMEOUT 300\n")
+        "  TIMEOUT \${KIVO_X11_SUITE_TIMEOUT}\n")
       string(APPEND script ")\n")
       continue()
     else()
@@ -45,7 +46,8 @@ foreach(line IN LISTS lines)
         "add_test([==[${name}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES\n"
         "  WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]\n"
-        "  SKIP_REGULAR_EXPRESSION [==[KIVO: every case of this run skipped]==]\n")
+        "  SKIP_REGULAR_EXPRESSION [==[KIVO: every case of this run skipped]==]\n"
+        "  TIMEOUT \${KIVO_SUITE_TIMEOUT}\n")
       if(ENVIRONMENT)
         string(APPEND script "  ENVIRONMENT [==[${ENVIRONMENT}]==]\n")
       endif()

@@ -14,9 +14,11 @@ set(KIVO_RUN_FOLDER_TOOL ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/run-fol
 set(KIVO_IN_RUN_FOLDER ${KIVO_RUN_FOLDER_TOOL} in ${CMAKE_BINARY_DIR} --)
 
 add_test(NAME kivo_run_folder_make COMMAND ${KIVO_RUN_FOLDER_TOOL} make ${CMAKE_BINARY_DIR})
-set_tests_properties(kivo_run_folder_make PROPERTIES FIXTURES_SETUP kivo_run_folder LABELS suite TIMEOUT 60)
+set_tests_properties(kivo_run_folder_make PROPERTIES FIXTURES_SETUP kivo_run_folder LABELS suite
+  TIMEOUT ${KIVO_TIMEOUT_QUICK})
 add_test(NAME kivo_run_folder_remove COMMAND ${KIVO_RUN_FOLDER_TOOL} remove ${CMAKE_BINARY_DIR})
-set_tests_properties(kivo_run_folder_remove PROPERTIES FIXTURES_CLEANUP kivo_run_folder LABELS suite TIMEOUT 60)
+set_tests_properties(kivo_run_folder_remove PROPERTIES FIXTURES_CLEANUP kivo_run_folder LABELS suite
+  TIMEOUT ${KIVO_TIMEOUT_QUICK})
 
 # kivo_needs_run_folder(test...): the entries start through KIVO_IN_RUN_FOLDER.
 function(kivo_needs_run_folder)

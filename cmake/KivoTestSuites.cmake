@@ -15,6 +15,9 @@
 # screen without a compositing manager) and carries the label "x11"; the
 # other entries leave that suite out.
 #
+# The entries' timeouts (cmake/KivoTimeouts.cmake) are set where the listing
+# is included, so that they follow a change without a new build.
+#
 # Every such target is also listed in the global property
 # KIVO_UNIT_TEST_PROGRAMS, for the checks that run each program whole.
 set(KIVO_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivoListSuites.cmake)
@@ -38,6 +41,8 @@ function(kivo_test_suites target)
     BYPRODUCTS ${listed}
     VERBATIM)
   file(WRITE ${stub}
+    "set(KIVO_SUITE_TIMEOUT ${KIVO_TIMEOUT_CHECK})\n"
+    "set(KIVO_X11_SUITE_TIMEOUT ${KIVO_TIMEOUT_X11})\n"
     "if(EXISTS \"${listed}\")\n"
     "  include(\"${listed}\")\n"
     "else()\n"

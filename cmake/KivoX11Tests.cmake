@@ -46,7 +46,7 @@ function(kivo_x11_test target name)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb"
     SKIP_REGULAR_EXPRESSION "KIVO: every case of this run skipped"
     LABELS "unit;x11"
-    TIMEOUT 300)
+    TIMEOUT ${KIVO_TIMEOUT_X11})
 endfunction()
 
 # kivo_x11_test_suites(target suite...): one entry "<target>:<suite>_x11"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that quit_loop.py reports a run that never ends and ends what it left.
 
-It runs the loop for two runs, with a short timeout, against a stand-in for
+It runs the loop for two runs, with a timeout of its own, against a stand-in for
 Kivo that never ends: it starts a process in its own process group (as Kivo
 starts its renderer) and one in a session of its own, all holding its output,
 notes their ids and waits. Every run must be reported as hung, the loop must
@@ -45,7 +45,10 @@ def main():
         with open(kivo, "w", encoding="utf-8") as script:
             script.write(HANGING_KIVO)
         os.chmod(kivo, 0o755)
-        run = subprocess.run([sys.executable, quit_loop, kivo, "--runs", "2", "--timeout", "1"],
+        # The loop's own bound is what ends each run here; the stand-in must
+        # have started its processes and noted them before it, a matter of
+        # a few forks even on a loaded machine.
+        run = subprocess.run([sys.executable, quit_loop, kivo, "--runs", "2", "--timeout", "10"],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, check=False)
         if run.returncode != 1:
             problems.append(f"the loop ended with status {run.returncode}, not 1")

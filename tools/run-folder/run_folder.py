@@ -5,7 +5,10 @@
                                      that sets up the fixture), and remove the
                                      folders of runs that have ended
   run_folder.py remove ROOT          remove this run's folder (the fixture's
-                                     cleanup)
+                                     cleanup); with KIVO_KEEP_RUN_FOLDER set
+                                     in the environment, keep it as
+                                     ROOT/kept-run.<id>.<start time> instead,
+                                     for looking at what the entries wrote
   run_folder.py in ROOT -- COMMAND...
                                      run COMMAND with every "{run}" in its
                                      arguments replaced by this run's folder
@@ -85,6 +88,12 @@ def remove(root):
     if folder is None:
         print(f"run folder: this run has none in {root}", file=sys.stderr)
         return 1
+    if os.environ.get("KIVO_KEEP_RUN_FOLDER"):
+        # Under a name that no later run takes for one of an ended run.
+        kept = os.path.join(root, "kept-run." + os.path.basename(folder)[len(PREFIX):])
+        os.rename(folder, kept)
+        print(f"run folder: kept {kept}")
+        return 0
     shutil.rmtree(folder)
     print(f"run folder: removed {folder}")
     return 0

@@ -42,10 +42,15 @@ def main():
     if os.path.exists(png):
         os.remove(png)
     command = [kivo, *args, "--snapshot", png, "--exit-after-snapshot"]
-    result = subprocess.run(command, capture_output=True, text=True, timeout=90)
-    lines = result.stdout.splitlines()
-    sys.stdout.write(result.stdout)
-    sys.stderr.write(result.stderr)
+    # Its output is passed on as it comes, so that a run ended from outside
+    # (CTest past its timeout, which only ends a hang) still shows it.
+    result = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+    lines = []
+    for line in result.stdout:
+        sys.stdout.write(line)
+        sys.stdout.flush()
+        lines.append(line.rstrip("\n"))
+    result.wait()
     if expect == "saved":
         if result.returncode != 0 or f"Snapshot saved: {png}" not in lines:
             raise SystemExit(f"expected a saved snapshot and status 0, got status {result.returncode}")

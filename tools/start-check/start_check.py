@@ -90,9 +90,18 @@ def home_for(name):
     return folder, env
 
 
+def say(line):
+    """One line at once, as it happens: a check ended from outside (CTest past
+    its timeout) still shows which starts it was waiting for."""
+    sys.stdout.write(f"start check: {line}\n")
+    sys.stdout.flush()
+
+
 def run(name, arguments):
     folder, env = home_for(name)
+    say(f"starting {name}: {' '.join(arguments)}")
     result = subprocess.run([KIVO, *arguments], cwd=folder, env=env, capture_output=True, text=True)
+    say(f"{name} ended with status {result.returncode}")
     return folder, result
 
 
@@ -118,6 +127,7 @@ def quit_by_signal(name, arguments):
     """Starts Kivo, asks it to quit with SIGTERM once it handles the signal,
     and returns its home, status and output."""
     folder, env = home_for(name)
+    say(f"starting {name}: {' '.join(arguments)}")
     process = subprocess.Popen([KIVO, *arguments], cwd=folder, env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
     # The handlers come before the window; a Kivo that ended first (a usage
@@ -127,6 +137,7 @@ def quit_by_signal(name, arguments):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
     out, err = process.communicate()
+    say(f"{name} ended with status {process.returncode}")
     return folder, process.returncode, out + err
 
 
