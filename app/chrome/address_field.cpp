@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "kit/focus_overlay.h"
 #include "kit/interaction_cursor.h"
 #include "kit/kit_fonts.h"
 #include "kit/page_controls.h"
@@ -105,8 +106,21 @@ AddressField::AddressField(BrowserModel& model, std::shared_ptr<KitTheme> theme,
   m_edit->setAccessibleName(QStringLiteral("Adres ve yerel arama çubuğu"));
   m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
   InteractionCursor::textCursor(m_edit);
-  m_edit->installEventFilter(this);
   row->addWidget(m_edit, 1, Qt::AlignVCenter);
+  // The outline of the accent round the whole field while its text has the
+  // keyboard.
+  FocusOverlay::attach(
+      this, [this] { return m_edit->hasFocus(); },
+      [this](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = kOutlineWidth / 2;
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kCornerRadius - inset,
+                               kCornerRadius - inset);
+        painter.strokePath(
+            outline, QPen(Palette::withOpacity(Palette::accent(m_theme.get()), kOutlineOpacity), kOutlineWidth));
+      },
+      m_edit);
 
   connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
     m_userEdited = true;
@@ -203,17 +217,4 @@ void AddressField::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
   painter.fillPath(shape, Palette::colors(m_theme.get()).chrome);
-  if (m_edit->hasFocus()) {
-    const double inset = kOutlineWidth / 2;
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kCornerRadius - inset,
-                           kCornerRadius - inset);
-    painter.strokePath(outline,
-                       QPen(Palette::withOpacity(Palette::accent(m_theme.get()), kOutlineOpacity), kOutlineWidth));
-  }
-}
-
-bool AddressField::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
-  return QWidget::eventFilter(watched, event);
 }

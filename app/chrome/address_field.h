@@ -55,7 +55,6 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // Shows the model's draft unless the user is typing.

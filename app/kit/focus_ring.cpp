@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "kit/focus_overlay.h"
 #include "kit/palette.h"
 
 namespace {
@@ -77,7 +78,12 @@ FocusRing::FocusRing(QWidget* target, std::shared_ptr<KitTheme> theme)
 FocusRing* FocusRing::attach(QWidget* target, std::shared_ptr<KitTheme> theme, double radius) {
   auto* ring = new FocusRing(target, std::move(theme));
   ring->m_radius = radius;
-  ring->m_paintsOver = true;
+  FocusOverlay::attach(
+      target, [ring] { return ring->isVisible(); },
+      [ring](QPainter& painter) {
+        ring->paintRing(painter, ring->m_frame ? ring->m_frame() : QRectF(ring->m_target->rect()));
+      },
+      nullptr, ring);
   return ring;
 }
 
@@ -187,19 +193,6 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       hideUntilKeyboard();
       return false;
-    case QEvent::Paint: {
-      if (!m_paintsOver || m_painting) return false;
-      // The target paints itself first (its own event handler, past the
-      // other filters), then the ring goes on top.
-      m_painting = true;
-      static_cast<QObject*>(m_target)->event(event);
-      m_painting = false;
-      if (isVisible()) {
-        QPainter painter(m_target);
-        paintRing(painter, m_frame ? m_frame() : QRectF(m_target->rect()));
-      }
-      return true;
-    }
     default:
       return false;
   }

@@ -15,7 +15,7 @@
 // A FocusRing watches one widget. Widgets that the kit draws ask it whether
 // to draw and draw with paint(); for any other widget (the desktop's push
 // button, a text field) attach() draws the ring over the widget after each
-// of its own paints. Main thread.
+// of its own paints, through a FocusOverlay. Main thread.
 #pragma once
 
 #include <QObject>
@@ -97,7 +97,5 @@ private:
   bool m_fromKeyboard = false;
   // showForComingFocus() asked for the ring on the next focus.
   bool m_requested = false;
-  bool m_paintsOver = false;
-  bool m_painting = false;
   bool m_fromPalette = false;
 };

@@ -6,12 +6,14 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include "kit/focus_overlay.h"
 #include "kit/palette.h"
 
 TextFieldFocus::TextFieldFocus(QLineEdit* field, std::shared_ptr<KitTheme> theme, double radius, QWidget* frame)
     : QObject(field), m_field(field), m_frame(frame ? frame : field), m_theme(std::move(theme)), m_radius(radius) {
-  field->installEventFilter(this);
-  if (m_frame != field) m_frame->installEventFilter(this);
+  FocusOverlay::attach(
+      m_frame, [this] { return isVisible(); },
+      [this](QPainter& painter) { paint(painter, QRectF(m_frame->rect()), m_radius, m_theme.get()); }, field, this);
   if (m_theme) {
     connect(m_theme.get(), &KitTheme::accentChanged, this, &TextFieldFocus::repaintFrame);
     connect(m_theme.get(), &KitTheme::schemeChanged, this, &TextFieldFocus::repaintFrame);
@@ -47,19 +49,4 @@ bool TextFieldFocus::isVisible() const { return m_field->hasFocus(); }
 
 void TextFieldFocus::repaintFrame() {
   if (m_frame) m_frame->update();
-}
-
-bool TextFieldFocus::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) repaintFrame();
-  if (watched != m_frame || event->type() != QEvent::Paint || m_painting) return false;
-  // The frame paints itself first (its own handler, past the other
-  // filters), then the outline goes on top of its edge.
-  m_painting = true;
-  static_cast<QObject*>(m_frame.data())->event(event);
-  m_painting = false;
-  if (isVisible()) {
-    QPainter painter(m_frame);
-    paint(painter, QRectF(m_frame->rect()), m_radius, m_theme.get());
-  }
-  return true;
 }

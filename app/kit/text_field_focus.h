@@ -8,7 +8,8 @@
 //
 // Every text field of the pages and the kit shows its focus this way, and
 // only this way: attach() it to each one. The toolbar's address field keeps
-// its own outline. Main thread.
+// its own outline. The outline goes over the frame through a FocusOverlay.
+// Main thread.
 #pragma once
 
 #include <QObject>
@@ -48,9 +49,6 @@ public:
   QWidget* frame() const { return m_frame; }
   double radius() const { return m_radius; }
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   TextFieldFocus(QLineEdit* field, std::shared_ptr<KitTheme> theme, double radius, QWidget* frame);
   void repaintFrame();
@@ -59,5 +57,4 @@ private:
   QPointer<QWidget> m_frame;
   std::shared_ptr<KitTheme> m_theme;
   double m_radius;
-  bool m_painting = false;
 };

@@ -25,6 +25,7 @@
 #include <initializer_list>
 
 #include "base/byte_size.h"
+#include "kit/focus_overlay.h"
 #include "kit/focus_ring.h"
 #include "kit/kit_style.h"
 #include "kit/palette.h"
@@ -166,49 +167,17 @@ protected:
   }
 };
 
-// The outline of the application's text fields on the edge of `control`,
-// in its palette's highlight (the panel's accent), while it has the
-// keyboard, however it came there: drawn after the control's own paint,
-// over its frame's hairline where it has one (a list's, whose rows lie
-// inside it).
-class FocusOutline final : public QObject {
-public:
-  FocusOutline(QWidget& control, double radius) : QObject(&control), m_control(control), m_radius(radius) {
-    control.installEventFilter(this);
-  }
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != &m_control) return false;
-    switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::FocusOut:
-        m_control.update();
-        return false;
-      case QEvent::Paint: {
-        if (m_painting) return false;
-        // The control paints itself first (its own handler, past the other
-        // filters), then the outline goes on top.
-        m_painting = true;
-        static_cast<QObject&>(m_control).event(event);
-        m_painting = false;
-        if (m_control.hasFocus()) {
-          QPainter painter(&m_control);
-          TextFieldFocus::paint(painter, QRectF(m_control.rect()), m_radius,
-                                m_control.palette().color(QPalette::Highlight));
-        }
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
-private:
-  QWidget& m_control;
-  const double m_radius;
-  bool m_painting = false;
-};
+// Draws the outline of the application's text fields, square, on the edge
+// of `control`, in its palette's highlight (the panel's accent), while it
+// has the keyboard, however it came there: over its frame's hairline where
+// it has one (a list's, whose rows lie inside it).
+void showFocusOutline(QWidget* control) {
+  FocusOverlay::attach(
+      control, [control] { return control->hasFocus(); },
+      [control](QPainter& painter) {
+        TextFieldFocus::paint(painter, QRectF(control->rect()), 0, control->palette().color(QPalette::Highlight));
+      });
+}
 
 // Gives each control of `dialog` that Tab reaches and whose own look shows
 // too little of the keyboard a sign of it. Its lists (the side bar, the file
@@ -228,7 +197,7 @@ void showFocus(QFileDialog& dialog) {
   for (QWidget* control : dialog.findChildren<QWidget*>()) {
     if (control->window() != &dialog || !(control->focusPolicy() & Qt::TabFocus)) continue;
     if (qobject_cast<QAbstractItemView*>(control)) {
-      new FocusOutline(*control, 0);
+      showFocusOutline(control);
     } else if (qobject_cast<QAbstractButton*>(control)) {
       FocusRing::attach(control, nullptr, kButtonRadius)->takeColoursFromPalette();
     }
