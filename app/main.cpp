@@ -266,6 +266,9 @@ int main(int argc, char** argv) {
   if (mayHandOver) {
     arrival = StartHandOver::arrive(handOverRequest, BrowsingProfile::directory(), handOverPath, firstTry.tryAgain);
     if (arrival.problem) ErrorLine::write(*arrival.problem);
+    if (const std::optional<QString> problem = StartHandOver::socketProblem(); handOverPath.isEmpty() && problem) {
+      ErrorLine::write(*problem);
+    }
     if (arrival.handedOver) return 0;
   }
   // What the quit gave up on (a save or a read on a disk that hangs) may

@@ -1,6 +1,7 @@
 #include "chrome/start_hand_over.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <utility>
@@ -21,8 +22,19 @@ namespace {
 constexpr int kRetryMilliseconds = 50;
 
 // Why the socket's folder at `folder` cannot be used, for the error
-// `error` of HandOverSocket's folder checks, with the folder.
+// `error` of HandOverSocket's folder checks, with the folder; or with the
+// runtime folder it would lie in, where that is missing or no folder.
 QString folderProblem(int error, const QByteArray& folder) {
+  if (error == ENOENT || error == ENOTDIR) {
+    const QByteArray runtime = HandOverSocket::folderOf(folder);
+    struct stat status {};
+    const bool missing = ::stat(runtime.constData(), &status) != 0;
+    if (missing || !S_ISDIR(status.st_mode)) {
+      return (missing ? QStringLiteral("çalışma klasörü (XDG_RUNTIME_DIR) bulunamadı")
+                      : QStringLiteral("çalışma klasörünün (XDG_RUNTIME_DIR) yerinde klasör olmayan bir öğe var")) +
+             QStringLiteral(" (") + UserFolders::shownName(runtime) + QLatin1Char(')');
+    }
+  }
   QString reason;
   switch (error) {
     case ELOOP:
@@ -78,6 +90,22 @@ QByteArray socketPath() {
   const QString profile = BrowsingProfile::directory();
   if (profile.isEmpty()) return {};
   return HandOverSocket::pathFor(qgetenv("XDG_RUNTIME_DIR"), UserFolders::nativePath(profile));
+}
+
+std::optional<QString> socketProblem() {
+  if (BrowsingProfile::directory().isEmpty()) return std::nullopt;
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  QString reason;
+  if (runtime.isEmpty()) {
+    reason = QStringLiteral("XDG_RUNTIME_DIR tanımlı değil");
+  } else if (!runtime.startsWith('/')) {
+    reason = QStringLiteral("XDG_RUNTIME_DIR mutlak bir yol değil (%1)").arg(UserFolders::shownName(runtime));
+  } else if (socketPath().isEmpty()) {
+    reason = QStringLiteral("çalışma klasörünün yolu bir soket için çok uzun (%1)").arg(UserFolders::shownName(runtime));
+  } else {
+    return std::nullopt;
+  }
+  return QStringLiteral("açılışlar çalışan Kivo'ya devredilemiyor, %1; her açılış kendi Kivo'sunu açıyor.").arg(reason);
 }
 
 HandOverSocket::Request requestOf(const QList<QByteArray>& arguments, const DisplayPlatform::Display& display) {
@@ -147,6 +175,7 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
       return arrival;
     }
     // Kept for a take-over, should this start go on by itself.
+    const int ownError = own.error();
     arrival.listening = std::move(own);
     // Only a living Kivo is one to hand over to; another user's is not seen.
     const std::optional<FileLock::Holder>& holder = lock->holder();
@@ -173,7 +202,10 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
         // A socket that refuses is the holder's own: it quits, and the
         // start goes on without a word, as beside any quit. One that is
         // missing was never made where this start looks.
-        if (result.outcome == HandOverSocket::Outcome::NobodyListens) {
+        if (result.outcome == HandOverSocket::Outcome::NobodyListens && ownError != 0) {
+          // Nobody can listen there: the folder is to blame.
+          arrival.problem = startProblem(ownError, socketPath);
+        } else if (result.outcome == HandOverSocket::Outcome::NobodyListens) {
           arrival.problem = holderProblem(
               pid, QStringLiteral("o Kivo bu oturumun çalışma klasöründe (%1) açılışları dinlemiyor")
                        .arg(UserFolders::shownName(HandOverSocket::folderOf(HandOverSocket::folderOf(socketPath)))));

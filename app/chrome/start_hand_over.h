@@ -56,6 +56,10 @@ bool mayHandOver(const StartPlan& plan);
 // runtime folder (XDG_RUNTIME_DIR, when it is an absolute path); empty when
 // there is no runtime folder or no profile folder.
 QByteArray socketPath();
+// Why socketPath() is empty though there is a profile folder (no runtime
+// folder, a relative one, or one too deep for a socket's address), as the
+// one line for standard error (behind "Kivo: "); none when it is not.
+std::optional<QString> socketProblem();
 
 // The request that hands `arguments` (the program path first, as main
 // received them) over from a start whose windows would show on `display`.

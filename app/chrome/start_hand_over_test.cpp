@@ -487,4 +487,110 @@ TEST(StartArrivalTest, AnOwnerThatCannotListenSaysSo) {
                                   .arg(UserFolders::shownName(folder)));
 }
 
+// Whatever the session's runtime folder is, the owner listens in it or
+// says in one line why it cannot, and so does a start that finds the
+// profile held: a folder open to others or reached through a link serves
+// (the socket's own folder is closed to others), a missing one or a file is
+// named, and without an absolute runtime folder there is no socket at all,
+// which a start says too.
+TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
+  struct Case {
+    const char* what;
+    // Makes the runtime folder in `root`; its path.
+    std::function<QByteArray(const QByteArray& root)> make;
+    // The reason in the lines, %1 the runtime folder; none: it serves.
+    const char* reason;
+  };
+  const auto folder = [](const char* name, mode_t mode) {
+    return [name, mode](const QByteArray& root) {
+      const QByteArray path = root + '/' + name;
+      EXPECT_EQ(::mkdir(path.constData(), 0700), 0);
+      EXPECT_EQ(::chmod(path.constData(), mode), 0);
+      return path;
+    };
+  };
+  const Case cases[] = {
+      {"the user's own", folder("run", 0700), nullptr},
+      {"open to others", folder("run", 0755), nullptr},
+      {"a link to the user's own",
+       [&](const QByteArray& root) {
+         const QByteArray target = folder("target", 0700)(root);
+         EXPECT_EQ(::symlink(target.constData(), (root + "/run").constData()), 0);
+         return root + "/run";
+       },
+       nullptr},
+      {"another user's",
+       [&](const QByteArray& root) {
+         const QByteArray theirs = folder("run", 0700)(root);
+         if (::geteuid() == 0) {
+           EXPECT_EQ(::chown(theirs.constData(), 65534, 65534), 0);
+         }
+         return theirs;
+       },
+       nullptr},
+      {"missing", [](const QByteArray& root) { return root + "/run"; },
+       "çalışma klasörü (XDG_RUNTIME_DIR) bulunamadı (%1)"},
+      {"a file",
+       [](const QByteArray& root) {
+         EXPECT_TRUE(FileDescriptor::open(QFile::decodeName(root + "/run"), O_CREAT | O_WRONLY, 0600).isOpen());
+         return root + "/run";
+       },
+       "çalışma klasörünün (XDG_RUNTIME_DIR) yerinde klasör olmayan bir öğe var (%1)"},
+  };
+  for (const Case& c : cases) {
+    const SocketFolder root;
+    const TemporaryFolder profile(QStringLiteral("kivo-runtime-"));
+    const QByteArray runtime = c.make(root.nativePath());
+    const QByteArray socket = HandOverSocket::pathFor(runtime, QFile::encodeName(profile.path()));
+    ASSERT_FALSE(socket.isEmpty()) << c.what;
+    const StartHandOver::Arrival owner =
+        StartHandOver::arrive(StartHandOver::requestOf({"kivo"}, kDisplay), profile.path(), socket);
+    ASSERT_TRUE(owner.lock) << c.what;
+    if (!c.reason) {
+      // As root, another user's folder serves too; as anyone else, it is
+      // named as one the user may not write.
+      if (owner.problem) {
+        EXPECT_EQ(std::string_view(c.what), "another user's");
+        EXPECT_FALSE(owner.listening.isOpen());
+        continue;
+      }
+      EXPECT_TRUE(owner.listening.isOpen()) << c.what << ": " << owner.listening.error();
+      struct stat status {};
+      ASSERT_EQ(::lstat(HandOverSocket::folderOf(socket).constData(), &status), 0) << c.what;
+      EXPECT_EQ(status.st_mode & 0777, 0700u) << c.what;
+      continue;
+    }
+    const QString reason = QString::fromUtf8(c.reason).arg(UserFolders::shownName(runtime));
+    EXPECT_FALSE(owner.listening.isOpen()) << c.what;
+    EXPECT_EQ(owner.problem, QStringLiteral("sonraki açılışlar bu Kivo'ya devredilemeyecek, %1.").arg(reason))
+        << c.what;
+    // A start beside another Kivo that holds the profile.
+    const TemporaryFolder held(QStringLiteral("kivo-runtime-held-"));
+    const OtherHolder holder(held.path());
+    ASSERT_TRUE(holder.holds());
+    const QByteArray heldSocket = HandOverSocket::pathFor(runtime, QFile::encodeName(held.path()));
+    const StartHandOver::Arrival beside =
+        StartHandOver::arrive(StartHandOver::requestOf({"kivo"}, kDisplay), held.path(), heldSocket);
+    EXPECT_FALSE(beside.lock) << c.what;
+    EXPECT_EQ(beside.problem,
+              QStringLiteral("çalışan Kivo'ya devredilemedi, %1; bu Kivo kendi başına açılıyor.").arg(reason))
+        << c.what;
+  }
+
+  // No absolute runtime folder: no socket, and a line that says why.
+  const ScopedVariable unset("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_TRUE(StartHandOver::socketPath().isEmpty());
+  EXPECT_EQ(StartHandOver::socketProblem(), QStringLiteral("açılışlar çalışan Kivo'ya devredilemiyor, XDG_RUNTIME_DIR "
+                                                           "tanımlı değil; her açılış kendi Kivo'sunu açıyor."));
+  const ScopedVariable relative("XDG_RUNTIME_DIR", QByteArray("run"));
+  EXPECT_TRUE(StartHandOver::socketPath().isEmpty());
+  EXPECT_EQ(StartHandOver::socketProblem(), QStringLiteral("açılışlar çalışan Kivo'ya devredilemiyor, XDG_RUNTIME_DIR "
+                                                           "mutlak bir yol değil (run); her açılış kendi Kivo'sunu "
+                                                           "açıyor."));
+  const SocketFolder served;
+  const ScopedVariable absolute("XDG_RUNTIME_DIR", served.nativePath());
+  EXPECT_FALSE(StartHandOver::socketPath().isEmpty());
+  EXPECT_EQ(StartHandOver::socketProblem(), std::nullopt);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/display_platform.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -178,6 +179,16 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
   std::fflush(stderr);
   removeRuntimeFolder(true);
   std::_Exit(1);
+}
+
+// Whether Qt takes the runtime folder `folder` (XDG_RUNTIME_DIR's value)
+// as it is, making nothing: an absolute path to a folder, no link, of this
+// user's own and closed to everyone else.
+bool qtTakesRuntimeFolder(const char* folder) {
+  if (folder == nullptr || folder[0] != '/') return false;
+  struct stat info {};
+  return ::lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 0777) == 0700;
 }
 
 // The first platform of QT_QPA_PLATFORM's value, without its options
@@ -389,16 +400,18 @@ Start::Start(const char* program, Need need, const std::string& offscreen, const
     qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(choice.platform));
   }
   // Qt looks into the session's runtime folder as the application object
-  // starts; where the session names none it makes and keeps
-  // "<temporary folder>/runtime-<user>" and warns. The object gets an empty
-  // private one instead, which end() removes.
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime == nullptr || runtime[0] == '\0') {
+  // starts; where the session names none, or one it does not take as it
+  // is, it makes and keeps "<temporary folder>/runtime-<user>" (and warns),
+  // or makes the folder named (a missing one, or a relative one in the
+  // working folder). The object gets an empty private one instead, which
+  // end() removes.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !qtTakesRuntimeFolder(runtime)) {
     const char* temporary = std::getenv("TMPDIR");
     std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
     folder += "/kivo-runtime-XXXXXX";
     if (::mkdtemp(folder.data()) != nullptr) {
       m_runtimeFolder = folder;
-      m_runtimeWasEmpty = runtime != nullptr;
+      if (runtime != nullptr) m_startedRuntime = runtime;
       qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
     }
   }
@@ -428,8 +441,9 @@ void Start::end() {
     else qunsetenv("QT_QPA_PLATFORM");
   }
   if (!m_runtimeFolder.empty()) {
-    if (m_runtimeWasEmpty) qputenv("XDG_RUNTIME_DIR", QByteArray());
+    if (m_startedRuntime) qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(*m_startedRuntime));
     else qunsetenv("XDG_RUNTIME_DIR");
+    m_startedRuntime.reset();
     m_runtimeFolder.clear();
   }
   // The held messages go out under the lock, so that one logged meanwhile on

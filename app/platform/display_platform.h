@@ -110,10 +110,11 @@ Choice decide(const Environment& environment, Need need, const std::string& offs
 class Start {
 public:
   // decide() for this process: sets QT_QPA_PLATFORM for the application
-  // object and holds (giving the object, when XDG_RUNTIME_DIR is unset or
-  // empty, an empty private runtime folder under the temporary folder, so
-  // that Qt makes and leaves none of its own), or writes "<program>: <failure>" as one line on
-  // standard error and does not (the caller ends with status 1). While it
+  // object and holds (giving the object, unless XDG_RUNTIME_DIR names a
+  // folder that Qt takes as it is, an empty private runtime folder under the
+  // temporary folder, so that Qt makes and leaves none of its own, there or
+  // where the variable points), or writes "<program>: <failure>" as one
+  // line on standard error and does not (the caller ends with status 1). While it
   // holds, a fatal message of Qt (its platform plugin failing in the
   // application object's constructor) also becomes one line and status 1
   // instead of Qt's abort.
@@ -143,9 +144,10 @@ private:
   bool m_platformSet = false;
   std::optional<std::string> m_startedPlatform;
   // The runtime folder the start made for the application object; empty
-  // when it made none. XDG_RUNTIME_DIR was set, but empty, before.
+  // when it made none. The value XDG_RUNTIME_DIR had before (none when it
+  // was unset).
   std::string m_runtimeFolder;
-  bool m_runtimeWasEmpty = false;
+  std::optional<std::string> m_startedRuntime;
 };
 
 }  // namespace DisplayPlatform

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -21,11 +24,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef KIVO_HAVE_XCB
@@ -308,56 +313,167 @@ TEST(DisplayPlatformStart, ProgramsStartedLaterGetThePlatformVariableAsTheProgra
   setPlatformVariable(own);
 }
 
-// Where the session names no runtime folder, the application object gets an
-// empty private one under the temporary folder for its start, which leaves
-// nothing there afterwards (Qt would make and keep one of its own, and
-// warn); a folder the session names stays as it is.
-TEST(DisplayPlatformStart, GivesTheApplicationARuntimeFolderOnlyForItsStartWhereTheSessionNamesNone) {
+// The messages Qt logs while a test listens, from any thread.
+class LoggedMessages {
+public:
+  LoggedMessages() {
+    const std::lock_guard lock(mutex());
+    texts().clear();
+    m_previous = qInstallMessageHandler(record);
+  }
+  ~LoggedMessages() { qInstallMessageHandler(m_previous); }
+  std::vector<std::string> take() {
+    const std::lock_guard lock(mutex());
+    return std::exchange(texts(), {});
+  }
+
+private:
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  static std::vector<std::string>& texts() {
+    static std::vector<std::string> logged;
+    return logged;
+  }
+  static void record(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const std::lock_guard lock(mutex());
+    texts().push_back(message.toStdString());
+  }
+  QtMessageHandler m_previous = nullptr;
+};
+
+// The calling process works in `folder` for the scope's life.
+class WorkingFolder {
+public:
+  explicit WorkingFolder(const QString& folder) : m_before(QDir::currentPath()) {
+    EXPECT_TRUE(QDir::setCurrent(folder));
+  }
+  ~WorkingFolder() { QDir::setCurrent(m_before); }
+
+private:
+  QString m_before;
+};
+
+// Every entry under `folder`, with its kind, as one text.
+std::string contentsOf(const QString& folder) {
+  std::string listing;
+  QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  QStringList names;
+  while (entries.hasNext()) names << QDir(folder).relativeFilePath(entries.next());
+  names.sort();
+  return names.join(QLatin1Char(' ')).toStdString();
+}
+
+// Unless the session names a runtime folder that Qt takes as it is (of the
+// user's own, open to nobody else, no link), the application object gets an
+// empty private one under the temporary folder for its start: whatever Qt
+// asks for meanwhile it finds there, without a word, and nothing is left in
+// the temporary folder afterwards, nor where the variable points (Qt would
+// make and keep "<temporary folder>/runtime-<user>" and warn, or make the
+// folder named). The variable is given back as it was.
+TEST(DisplayPlatformStart, GivesTheApplicationARuntimeFolderForItsStartUnlessQtTakesTheSessionsOwn) {
+  QTemporaryDir places;
+  ASSERT_TRUE(places.isValid());
   QTemporaryDir temporary;
   ASSERT_TRUE(temporary.isValid());
   const std::string temporaryPath = QFile::encodeName(temporary.path()).toStdString();
   const ScopedVariable named("TMPDIR", QFile::encodeName(temporary.path()));
+  // A relative value would name a folder in the working folder.
+  const WorkingFolder working(places.path());
+  const QByteArray root = QFile::encodeName(places.path());
+  const auto folder = [&root](const char* name, mode_t mode) {
+    const QByteArray path = root + '/' + name;
+    EXPECT_EQ(::mkdir(path.constData(), 0700), 0) << name;
+    EXPECT_EQ(::chmod(path.constData(), mode), 0) << name;
+    return path;
+  };
   struct Case {
     const char* name;
-    std::optional<QByteArray> given;  // none: unset
+    // The variable's value (none: unset); none made when the case cannot
+    // be made here.
+    std::function<std::optional<std::optional<QByteArray>>()> given;
     bool made;
   };
+  using Given = std::optional<std::optional<QByteArray>>;
   const Case cases[] = {
-      {"unset", std::nullopt, true},
-      {"set but empty", QByteArray(), true},
-      {"the session's own", QFile::encodeName(temporary.path()), false},
+      {"unset", [] { return Given(std::optional<QByteArray>()); }, true},
+      {"set but empty", [] { return Given(QByteArray()); }, true},
+      {"the session's own", [&] { return Given(folder("own", 0700)); }, false},
+      {"open to others", [&] { return Given(folder("open", 0755)); }, true},
+      {"relative", [&] {
+         folder("relative", 0700);
+         return Given(QByteArray("relative"));
+       },
+       true},
+      {"missing", [&] { return Given(root + "/missing"); }, true},
+      {"in a missing folder", [&] { return Given(root + "/missing/run"); }, true},
+      {"a link to the user's own",
+       [&] {
+         const QByteArray target = folder("target", 0700);
+         EXPECT_EQ(::symlink(target.constData(), (root + "/link").constData()), 0);
+         return Given(root + "/link");
+       },
+       true},
+      {"a file",
+       [&] {
+         QFile file(QFile::decodeName(root + "/file"));
+         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+         return Given(root + "/file");
+       },
+       true},
+      {"another user's",
+       [&]() -> Given {
+         // Only root can give a folder to another user.
+         if (::geteuid() != 0) return std::nullopt;
+         const QByteArray theirs = folder("theirs", 0700);
+         EXPECT_EQ(::chown(theirs.constData(), 65534, 65534), 0);
+         return Given(theirs);
+       },
+       true},
   };
+  LoggedMessages logged;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", c.given);
+    const Given given = c.given();
+    if (!given) continue;
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", *given);
+    const std::string before = contentsOf(places.path());
     for (const bool ended : {true, false}) {
       SCOPED_TRACE(ended ? "ended by end()" : "ended by its scope");
       std::string during;
+      QString asked;
       {
         DisplayPlatform::Start start("display_platform_test", Need::Offscreen);
         ASSERT_TRUE(start);
         const char* value = std::getenv("XDG_RUNTIME_DIR");
         ASSERT_NE(value, nullptr);
         during = value;
+        // What Qt's own code asks while the application object is made.
+        asked = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         if (c.made) {
           EXPECT_EQ(during.rfind(temporaryPath + "/", 0), 0u) << during;
           struct stat info {};
-          ASSERT_EQ(::stat(during.c_str(), &info), 0);
+          ASSERT_EQ(::lstat(during.c_str(), &info), 0);
           EXPECT_TRUE(S_ISDIR(info.st_mode));
           EXPECT_EQ(info.st_mode & 0777, 0700u);
           EXPECT_EQ(info.st_uid, ::geteuid());
         } else {
-          EXPECT_EQ(during, c.given->toStdString());
+          EXPECT_EQ(during, given->value().toStdString());
         }
         if (ended) start.end();
       }
+      EXPECT_EQ(QFile::encodeName(asked).toStdString(), during);
       const char* after = std::getenv("XDG_RUNTIME_DIR");
-      EXPECT_EQ(after ? std::optional<QByteArray>(after) : std::nullopt, c.given);
+      EXPECT_EQ(after ? std::optional<QByteArray>(after) : std::nullopt, *given);
       if (c.made) {
         EXPECT_NE(::access(during.c_str(), F_OK), 0);
       }
-      EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                QStringList());
+      EXPECT_EQ(contentsOf(temporary.path()), "");
+      EXPECT_EQ(contentsOf(places.path()), before);
+      const std::vector<std::string> messages = logged.take();
+      EXPECT_TRUE(messages.empty()) << messages.front();
     }
   }
 }
