@@ -60,11 +60,11 @@ QString startProblem(int error, const QByteArray& socketPath) {
 }
 
 // The line of a start that could not hand over to the Kivo of process
-// `pid`, for `reason`.
+// `pid` (0: one whose process is not known), for `reason`.
 QString holderProblem(qint64 pid, const QString& reason) {
-  return QStringLiteral("çalışan Kivo'ya (süreç %1) devredilemedi, %2; bu Kivo kendi başına açılıyor.")
-      .arg(pid)
-      .arg(reason);
+  const QString kivo =
+      pid > 0 ? QStringLiteral("çalışan Kivo'ya (süreç %1)").arg(pid) : QStringLiteral("çalışan Kivo'ya");
+  return QStringLiteral("%1 devredilemedi, %2; bu Kivo kendi başına açılıyor.").arg(kivo, reason);
 }
 
 // The line for a wait that ended without an answer from process `pid`.
@@ -101,7 +101,8 @@ std::optional<QString> socketProblem() {
   } else if (!runtime.startsWith('/')) {
     reason = QStringLiteral("XDG_RUNTIME_DIR mutlak bir yol değil (%1)").arg(UserFolders::shownName(runtime));
   } else if (socketPath().isEmpty()) {
-    reason = QStringLiteral("çalışma klasörünün yolu bir soket için çok uzun (%1)").arg(UserFolders::shownName(runtime));
+    reason =
+        QStringLiteral("çalışma klasörünün yolu bir soket için çok uzun (%1)").arg(UserFolders::shownName(runtime));
   } else {
     return std::nullopt;
   }
