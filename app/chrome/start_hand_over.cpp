@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "base/error_line.h"
@@ -153,6 +154,7 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
   // The holder whose socket was found refusing or missing once: it quits,
   // or ended and let the lock go, which one more look at the lock tells.
   qint64 lookedAgainFor = 0;
+  const auto begun = std::chrono::steady_clock::now();
   for (;;) {
     // This start's own socket listens before it tries to take the lock, so
     // that a later start that finds it holding the lock finds its socket
@@ -213,7 +215,11 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
         }
         return arrival;
       case HandOverSocket::Outcome::Dropped:
-        // Let go unheard: tried again in a moment.
+        // Let go unheard: tried again in a moment, within the hang bound.
+        if (std::chrono::steady_clock::now() - begun >= wait.hangBound) {
+          arrival.problem = holderProblem(pid, QStringLiteral("o Kivo yanıt vermiyor"));
+          return arrival;
+        }
         ::poll(nullptr, 0, kRetryMilliseconds);
         continue;
       default:
