@@ -127,7 +127,7 @@ void AppDelegate::resumeHandOvers() {
 }
 
 void AppDelegate::stopHandOvers() {
-  // The socket's name stays, with nobody behind it, until the delegate
+  // The socket's names stay, with nobody behind them, until the delegate
   // goes: a start meanwhile learns at once that this Kivo quits.
   m_earlyHandOvers.stop();
   if (m_handOvers) m_handOvers->close();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "base/error_line.h"
@@ -60,11 +61,11 @@ QString startProblem(int error, const QByteArray& socketPath) {
 }
 
 // The line of a start that could not hand over to the Kivo of process
-// `pid`, for `reason`.
+// `pid` (0: one whose process is not known), for `reason`.
 QString holderProblem(qint64 pid, const QString& reason) {
-  return QStringLiteral("çalışan Kivo'ya (süreç %1) devredilemedi, %2; bu Kivo kendi başına açılıyor.")
-      .arg(pid)
-      .arg(reason);
+  const QString kivo =
+      pid > 0 ? QStringLiteral("çalışan Kivo'ya (süreç %1)").arg(pid) : QStringLiteral("çalışan Kivo'ya");
+  return QStringLiteral("%1 devredilemedi, %2; bu Kivo kendi başına açılıyor.").arg(kivo, reason);
 }
 
 // The line for a wait that ended without an answer from process `pid`.
@@ -101,7 +102,8 @@ std::optional<QString> socketProblem() {
   } else if (!runtime.startsWith('/')) {
     reason = QStringLiteral("XDG_RUNTIME_DIR mutlak bir yol değil (%1)").arg(UserFolders::shownName(runtime));
   } else if (socketPath().isEmpty()) {
-    reason = QStringLiteral("çalışma klasörünün yolu bir soket için çok uzun (%1)").arg(UserFolders::shownName(runtime));
+    reason =
+        QStringLiteral("çalışma klasörünün yolu bir soket için çok uzun (%1)").arg(UserFolders::shownName(runtime));
   } else {
     return std::nullopt;
   }
@@ -152,6 +154,7 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
   // The holder whose socket was found refusing or missing once: it quits,
   // or ended and let the lock go, which one more look at the lock tells.
   qint64 lookedAgainFor = 0;
+  const auto begun = std::chrono::steady_clock::now();
   for (;;) {
     // This start's own socket listens before it tries to take the lock, so
     // that a later start that finds it holding the lock finds its socket
@@ -212,7 +215,11 @@ Arrival arrive(const HandOverSocket::Request& request, const QString& profileFol
         }
         return arrival;
       case HandOverSocket::Outcome::Dropped:
-        // Let go unheard: tried again in a moment.
+        // Let go unheard: tried again in a moment, within the hang bound.
+        if (std::chrono::steady_clock::now() - begun >= wait.hangBound) {
+          arrival.problem = holderProblem(pid, QStringLiteral("o Kivo yanıt vermiyor"));
+          return arrival;
+        }
         ::poll(nullptr, 0, kRetryMilliseconds);
         continue;
       default:

@@ -205,7 +205,7 @@ public:
   bool publish();
 
   // Stops listening: the peers still in the queue are turned away, and the
-  // name stays, with nobody behind it, until this goes, so that a start
+  // names stay, with nobody behind them, until this goes, so that a start
   // learns at once that this Kivo takes nothing any more (Outcome::Gone)
   // rather than that none listens yet.
   void stop();
@@ -236,7 +236,7 @@ private:
 // waiting by the time it is read (its start gave up and went on by itself)
 // goes unheard. When it cannot take a connection for want of descriptors, it
 // stops accepting for a moment rather than trying again at once. Closing it
-// stops listening (Listening::stop); destroying it removes the socket's name.
+// stops listening (Listening::stop); destroying it removes the socket's names.
 class HandOverListener : public QObject {
   Q_OBJECT
 
@@ -277,7 +277,7 @@ public:
   void setPeerPatience(std::chrono::milliseconds patience) { m_patience = patience; }
 
   // Stops listening at once (Listening::stop): peers not yet answered are
-  // closed unanswered, and the socket's name stays until this goes.
+  // closed unanswered, and the socket's names stay until this goes.
   void close();
 
 private:
