@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Renames `from` to `to`, replacing whatever file is at `to`, in one step.
 int renameFile(const QString& from, const QString& to);
 
@@ -24,3 +26,17 @@ int renameWithoutReplacingByLooking(const QString& from, const QString& to);
 // replacing what is at `name`. A file system without hard links (FAT,
 // exFAT) answers EPERM.
 int linkFile(const QString& file, const QString& name);
+
+// While one lives, renameFile() and renameWithoutReplacing() first call
+// `before` with their two paths, on the thread that renames; for tests that
+// hold a rename there, as a disk that holds it would, or end the process
+// at that moment. One at a time.
+class RenameHookScope {
+public:
+  using Hook = std::function<void(const QString& from, const QString& to)>;
+  explicit RenameHookScope(Hook before);
+  ~RenameHookScope();
+
+  RenameHookScope(const RenameHookScope&) = delete;
+  RenameHookScope& operator=(const RenameHookScope&) = delete;
+};

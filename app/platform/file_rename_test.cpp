@@ -73,4 +73,27 @@ TEST(LinkFileTest, NamesTheFileAgainOnlyWhereTheNameIsFree) {
   EXPECT_EQ(linkFile(folder.filePath(QStringLiteral("missing")), folder.filePath(QStringLiteral("other"))), ENOENT);
 }
 
+// A test's hook sees each rename before it is made, once, with its paths,
+// and none once its scope has ended.
+TEST(RenameHookScopeTest, SeesEveryRenameBeforeItIsMade) {
+  TemporaryFolder folder(QStringLiteral("kivo-rename-test-"));
+  const QString from = folder.filePath(QStringLiteral("from"));
+  const QString to = folder.filePath(QStringLiteral("to"));
+  QStringList seen;
+  for (const Rename rename : {&renameFile, &renameWithoutReplacing, &renameWithoutReplacingByLooking}) {
+    writeNewFile(from, "moved");
+    QFile::remove(to);
+    {
+      const RenameHookScope hook([&](const QString& source, const QString& target) {
+        seen << source + QStringLiteral(" -> ") + target + (QFileInfo::exists(from) ? " before" : " after");
+      });
+      EXPECT_EQ(rename(from, to), 0);
+    }
+    writeNewFile(from, "moved");
+    EXPECT_EQ(renameFile(from, to), 0);
+  }
+  const QString once = from + QStringLiteral(" -> ") + to + QStringLiteral(" before");
+  EXPECT_EQ(seen, (QStringList{once, once, once}));
+}
+
 }  // namespace

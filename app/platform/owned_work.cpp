@@ -28,7 +28,7 @@ struct Registry {
   struct Running {
     std::shared_ptr<OwnedWork::Piece> piece;
     QString name;
-    QString leftBehind;  // removed by a quit that finds the piece running
+    QStringList leftBehind;  // removed by a quit that finds the piece running
     std::thread thread;
   };
   std::vector<Running> running;
@@ -47,7 +47,7 @@ struct Registry {
 
   // Called with the piece's lock held: a piece's lock comes before this
   // one's.
-  void add(std::shared_ptr<OwnedWork::Piece> piece, QString name, QString leftBehind, std::thread thread) {
+  void add(std::shared_ptr<OwnedWork::Piece> piece, QString name, QStringList leftBehind, std::thread thread) {
     const std::lock_guard lock(mutex);
     running.push_back({std::move(piece), std::move(name), std::move(leftBehind), std::move(thread)});
   }
@@ -173,6 +173,10 @@ bool OwnedWork::waitUntil(Deadline deadline) {
 }
 
 void OwnedWork::letGo(const QString& leftBehind) {
+  letGo(leftBehind.isEmpty() ? QStringList() : QStringList{leftBehind});
+}
+
+void OwnedWork::letGo(const QStringList& leftBehind) {
   if (!m_piece) return;
   bool running = false;
   {
@@ -196,7 +200,7 @@ QStringList OwnedWork::giveUpAfter(Deadline deadline) {
     const std::lock_guard lock(registry.mutex);
     registry.quitDeadline = deadline;
     for (Registry::Running& running : registry.running) {
-      if (!running.leftBehind.isEmpty()) leftBehind << std::exchange(running.leftBehind, QString());
+      leftBehind << std::exchange(running.leftBehind, QStringList());
     }
   }
   // The names go on a piece of their own: removing a name does not wait for

@@ -69,6 +69,9 @@ public:
   // only forgotten. `leftBehind`, when not empty, is a file name the piece
   // removes itself when it ends, and which a quit removes at once.
   void letGo(const QString& leftBehind = {});
+  // The same with several such names, which a quit removes in their order
+  // (a download's staging file before the record that names it).
+  void letGo(const QStringList& leftBehind);
 
   // For a quit: removes at once the names the pieces let go and still
   // running leave behind, then waits until every piece let go so far has

@@ -88,13 +88,15 @@ TEST(OwnedWorkTest, AnOwnerWaitsForItsPieceUnlessItLetsGo) {
 TEST(OwnedWorkTest, AQuitRemovesWhatThePiecesLeaveBehindAndNamesThoseStillRunning) {
   const TemporaryFolder folder(QStringLiteral("kivo-owned-work-test-"));
   const QString staging = folder.filePath(QStringLiteral(".kivo-1.download"));
-  writeNewFile(staging, "bytes");
+  const QString otherStaging = folder.filePath(QStringLiteral(".kivo-2.download"));
+  const QString record = folder.filePath(QStringLiteral("record-of-2"));
+  for (const QString& name : {staging, otherStaging, record}) writeNewFile(name, "bytes");
   auto gate = std::make_shared<DiskGate>();
   OwnedWork first(QStringLiteral("a.bin indirmesinin diske yazılması"), [gate](std::stop_token) { gate->pass(); });
   OwnedWork second(QString(), [gate](std::stop_token) { gate->pass(); });
   ASSERT_TRUE(gate->entered(2));
   first.letGo(staging);
-  second.letGo();
+  second.letGo(QStringList{otherStaging, record});
 
   const QStringList names = OwnedWork::giveUpAfter(Clock::now());
   // The removal is a piece of its own, which may still run at that moment.
@@ -102,8 +104,9 @@ TEST(OwnedWorkTest, AQuitRemovesWhatThePiecesLeaveBehindAndNamesThoseStillRunnin
   EXPECT_EQ(names.mid(0, 2), (QStringList{QStringLiteral("a.bin indirmesinin diske yazılması"), OwnedWork::unnamed()}));
   // The name goes while the piece that left it is still held.
   const auto watchdog = soon();
-  while (QFile::exists(staging) && Clock::now() < watchdog) std::this_thread::yield();
-  EXPECT_FALSE(QFile::exists(staging));
+  const auto left = [&] { return QFile::exists(staging) || QFile::exists(otherStaging) || QFile::exists(record); };
+  while (left() && Clock::now() < watchdog) std::this_thread::yield();
+  EXPECT_FALSE(left());
   gate->open();
   EXPECT_EQ(OwnedWork::giveUpAfter(soon()), QStringList());
 }

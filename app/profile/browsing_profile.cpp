@@ -74,6 +74,10 @@ BrowsingProfile::BrowsingProfile(bool isPrivate, const QString& directory, std::
       m_network, stores ? QDir(directory).filePath(QStringLiteral("downloads.json")) : QString(), access, readOnlyReason,
       reads);
   m_downloads->setSession(session());
+  // A private window's downloads record the names they give their files
+  // where the normal profile's next start looks: in its folder (or the one
+  // given, which this profile keeps no list in).
+  if (isPrivate) m_downloads->setPrivateRecords(directory.isEmpty() ? BrowsingProfile::directory() : directory);
   if (m_lock && m_lock->state() == ProfileLock::State::HeldElsewhere) waitForFolder(directory, lock);
 }
 

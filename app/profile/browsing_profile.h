@@ -9,9 +9,11 @@
 // before its stores read anything. When another process holds it, or when it
 // cannot be had at all (something else in the lock file's place, a file
 // system without locks), the profile shows the lists as they are on disk but
-// writes nothing at all: no save, no clean-up of running downloads or staging
-// files or of the temporary files of saves that never finished, no bad file
-// kept aside; it offers a notice that says so and why,
+// writes nothing but what no other process writes (the records of its own
+// private windows' downloads, and the removal of those that processes which
+// have ended left, PrivateStaging): no save, no clean-up of running
+// downloads or staging files or of the temporary files of saves that never
+// finished, no bad file kept aside; it offers a notice that says so and why,
 // once. A profile whose folder another process holds keeps trying to take it
 // (ProfileTakeover): a Kivo started while the one before still quits then
 // becomes the owner, its stores read the lists on a worker, merge what they

@@ -31,6 +31,10 @@ QUrl DownloadEntry::fileUrl(const QByteArray& native) {
   return QUrl(EngineBridge::fileAddress(native), QUrl::TolerantMode);
 }
 
+QString DownloadEntry::stagingName(const QUuid& id) {
+  return QStringLiteral(".kivo-") + ProfileValues::uuidText(id) + QStringLiteral(".download");
+}
+
 QString DownloadEntry::statusText(State state) {
   switch (state) {
     case State::Running: return QStringLiteral("İndiriliyor");

@@ -42,6 +42,9 @@ struct DownloadEntry {
   // they are: "/home/h\xE9" becomes "file:///home/h%E9", a UTF-8 path the
   // same URL as QUrl::fromLocalFile makes.
   static QUrl fileUrl(const QByteArray& native);
+  // The name of the hidden staging file of download `id` beside its
+  // destination: ".kivo-<ID>.download", the id in upper case.
+  static QString stagingName(const QUuid& id);
 
   // The user-facing text of the state.
   QString status() const { return statusText(state); }

@@ -1,5 +1,7 @@
 #include "profile/download_store.h"
 
+#include <fcntl.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,9 @@
 #include "network/network_error.h"
 #include "loading/engine_bridge.h"
 #include "network/network_transport.h"
+#include "platform/content_sample.h"
 #include "platform/download_folder.h"
+#include "platform/file_descriptor.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_mode.h"
 #include "platform/file_rename.h"
@@ -44,6 +48,9 @@ const QString kNotListed = QStringLiteral("İndirme başlatılamadı: indirme li
 // What a quit that gives up a private window's download calls it: neither
 // its file nor its address.
 const QString kPrivateWork = QStringLiteral("gizli bir pencerenin indirmesinin diske yazılması");
+// Followed by why the name of a private window's download could not be
+// recorded where the next start looks (fileFailureText) and ".".
+const QString kNotRecorded = QStringLiteral("gizli indirmenin geçici adı profil klasörüne yazılamadı, ");
 
 const ListFile::Texts kTexts{
     QStringLiteral("İndirme listesi okunamadı: "),
@@ -55,9 +62,9 @@ const ListFile::Texts kTexts{
 
 // Removes a staging file; there may be none, and a leftover one is removed
 // again at the next start. An empty path (a folder that cannot be reached)
-// names none.
-void removeStaging(const QString& path) {
-  if (!path.isEmpty()) removeFile(path);
+// names none. Returns 0 or the errno value of the failure (ENOENT: none).
+int removeStaging(const QString& path) {
+  return path.isEmpty() ? ENOENT : removeFile(path);
 }
 
 // Removes a published file's second name (publishedPath): the link, or the
@@ -83,10 +90,17 @@ bool withoutHardLinks(int code) {
 
 // What stands for the second name where the file system has no hard links:
 // a small file of that name holding what tells the published file from one
-// put at its destination later, its size and the second of its last change
-// (which the rename that publishes it keeps; whole seconds, since exFAT
-// keeps hundredths on disk and finer ones only while mounted).
-QByteArray publishedMark(const FileVersion& version) {
+// put at its destination later, its size and a sample of its content. Its
+// times cannot tell: FAT stamps the rename that publishes it (in steps of
+// two seconds), and a copy keeps the times of what it copied.
+QByteArray publishedMark(qint64 size, const QByteArray& sample) {
+  return "Kivo published file\nsize " + QByteArray::number(size) + "\nsample " + sample + "\n";
+}
+
+// The mark an earlier Kivo made: the size and the second of the last change
+// (whole seconds, since exFAT keeps hundredths on disk and finer ones only
+// while mounted).
+QByteArray earlierMark(const FileVersion& version) {
   constexpr qint64 kSecond = 1'000'000'000;
   const qint64 second = version.modified >= 0 ? version.modified / kSecond : (version.modified + 1) / kSecond - 1;
   return "Kivo published file\nsize " + QByteArray::number(version.size) + "\nmodified " +
@@ -96,16 +110,20 @@ QByteArray publishedMark(const FileVersion& version) {
 // True when the download whose staging file is `staging` stands published at
 // `target` by its second name `name`: the staging file is gone, and the
 // second name is the target's own file, or a mark that the target's size
-// and time of change still match.
+// and content still match.
 bool standsPublished(const QString& name, const QString& staging, const QString& target) {
   const std::optional<FileVersion> second = fileVersion(name);
   if (!second || target.isEmpty() || pathExists(staging)) return false;
   const std::optional<FileVersion> file = fileVersion(target);
   if (!file) return false;
   if (file->device == second->device && file->inode == second->inode) return true;
-  const QByteArray mark = publishedMark(*file);
   try {
-    return readRegularFile(name, mark.size() + 1) == mark;
+    constexpr qint64 kMarkLimit = 1'024;
+    const std::optional<QByteArray> mark = readRegularFile(name, kMarkLimit);
+    if (!mark) return false;
+    if (!mark->contains("\nsample ")) return *mark == earlierMark(*file);
+    const std::optional<QByteArray> sample = contentSample(target);
+    return sample && *mark == publishedMark(file->size, *sample);
   } catch (const SystemError&) {
     return false;
   }
@@ -189,23 +207,60 @@ void publish(const QString& staging, const QString& destination) {
   }
 }
 
-// Publishes a finished file that has no name yet as publish() does a
-// staging file: with the mode of a new file, replacing a file at the
-// destination, and never one that appeared there meanwhile. A link never
-// replaces, so a file there is replaced by the file's staging name, renamed
-// over it.
-void publishUnnamed(const UnnamedFile& file, const QString& staging, const QString& destination) {
-  if (const int code = changeFileMode(file.descriptor(), newFileMode()); code != 0) {
+// Marks the open file `descriptor`, published at `destination`, as
+// downloaded from `origin`, and gives it the mode of a new file.
+void finishPrivateFile(int descriptor, const QString& destination, const QUrl& origin) {
+  if (const int code = changeFileMode(descriptor, newFileMode()); code != 0) {
     throw SystemError(code, "set permissions of " + destination.toStdString());
   }
-  if (pathExists(destination)) {
-    int code = file.link(staging);
-    if (code == 0) code = renameFile(staging, destination);
-    if (code != 0) throw SystemError(code, "replace " + destination.toStdString());
+  Quarantine::mark(descriptor, destination, origin, ProfileValues::now());
+}
+
+// Publishes a private window's finished file as publish() does a staging
+// file, replacing a file at the destination and never one that appeared
+// there meanwhile, but so that its bytes stand under no other name than
+// the destination's longer than a rename takes, and there only private to
+// the user and unmarked: a file without a name yet (`unnamed` open) goes
+// straight to a free destination; a file there is replaced by the file's
+// staging name (recorded first, since a link never replaces), renamed over
+// it at once; a staging file filled by name (recorded before its first
+// byte) is renamed. The marks and the mode of a new file come once the file
+// stands at its destination, through the descriptor, whatever is at that
+// name by then.
+void publishPrivate(const UnnamedFile& unnamed, const QString& staging, const QString& destination,
+                    const QUrl& origin, const std::function<void()>& recordName) {
+  const bool replaces = pathExists(destination);
+  if (unnamed.isOpen() && !replaces) {
+    finishPrivateFile(unnamed.descriptor(), destination, origin);
+    if (const int code = unnamed.link(destination); code != 0) {
+      throw SystemError(code, "move to " + destination.toStdString());
+    }
     return;
   }
-  if (const int code = file.link(destination); code != 0) {
-    throw SystemError(code, "move to " + destination.toStdString());
+  FileDescriptor named;
+  if (unnamed.isOpen()) {
+    recordName();
+    if (const int code = unnamed.link(staging); code != 0) {
+      throw SystemError(code, "replace " + destination.toStdString());
+    }
+  } else {
+    named = FileDescriptor::open(staging, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (!named.isOpen()) throw SystemError(errno, "open " + staging.toStdString());
+  }
+  const int code = replaces ? renameFile(staging, destination) : renameWithoutReplacing(staging, destination);
+  if (code != 0) throw SystemError(code, (replaces ? "replace " : "move to ") + destination.toStdString());
+  finishPrivateFile(unnamed.isOpen() ? unnamed.descriptor() : named.get(), destination, origin);
+}
+
+// Records, for `record`, the staging name about to stand in `folder`; throws
+// the sentence that says why it could not be, after `opening` ("İndirme
+// başlatılamadı: ", "İndirme tamamlanamadı: ").
+void recordStagingName(PrivateStaging::Record& record, const QString& folder, const QString& opening) {
+  if (record.records().isEmpty()) throw BridgeError(opening + kNotRecorded + QStringLiteral("profil klasörü yok."));
+  try {
+    record.make(folder);
+  } catch (const SystemError& error) {
+    throw BridgeError(opening + kNotRecorded + fileFailureText(error.code(), record.records()) + QLatin1Char('.'));
   }
 }
 
@@ -243,6 +298,11 @@ DownloadStore::DownloadStore(std::shared_ptr<NetworkTransport> network, const QS
 DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFiles::Access access,
                                                  const QString& readOnlyReason) {
   TakenFile taken{ListFile(file, kFileLimit, access, kTexts), std::nullopt, std::nullopt, false, {}};
+  // The names that private windows' downloads of processes that have ended
+  // left in their folders go first: no list names them, and every start,
+  // also one that does not own the profile, may remove them, since no
+  // process writes them any more.
+  PrivateStaging::removeLeftovers(folderOf(file));
   // Every element is decoded (and so checked); the first 500 are kept, and
   // the staging files of all running and interrupted ones are collected: an
   // interrupted job's staging file can outlive the process that recorded the
@@ -354,7 +414,7 @@ DownloadStore::~DownloadStore() {
   // file at once.
   for (auto& [id, job] : m_tasks) {
     job.stop.request_stop();
-    job.worker.letGo(job.staging);
+    job.worker.letGo(job.leftBehind);
   }
 }
 
@@ -364,7 +424,7 @@ QString DownloadStore::stagingPath(const QUrl& destination, const QUuid& id) {
   if (slash < 0) return {};
   const QString folder = slash == 0 ? QString() : reachablePath(path.left(slash));
   if (slash > 0 && folder.isEmpty()) return {};
-  return folder + QStringLiteral("/.kivo-") + ProfileValues::uuidText(id) + QStringLiteral(".download");
+  return folder + QLatin1Char('/') + DownloadEntry::stagingName(id);
 }
 
 QByteArray DownloadStore::encode(const QList<DownloadEntry>& entries, qint64 limit, qsizetype* leftOut) {
@@ -485,10 +545,14 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   const QPointer<DownloadStore> store(this);
   const Transfer transfer = m_transfer ? m_transfer : transportTransfer(m_network);
   Job& job = m_tasks[id];
-  job.staging = staging;
   const std::stop_source stop = job.stop;
   const std::shared_ptr<JobReport> report = job.report;
   const SessionKind session = m_session;
+  // A private window's download records a name it gives its file where the
+  // normal profile's next start looks.
+  const QString records = session == SessionKind::Private ? m_privateRecords : QString();
+  job.leftBehind = QStringList{staging};
+  if (!records.isEmpty()) job.leftBehind.append(QDir(records).filePath(PrivateStaging::recordName(id)));
   // The list names the download, and so its staging file, before any byte
   // arrives: the job waits for the save that carries its entry, and does
   // not start when that save failed, so that no staging file is ever left
@@ -506,7 +570,7 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
           : QStringLiteral("%1 indirmesinin diske yazılması").arg(QFileInfo(destination.toLocalFile()).fileName());
   job.worker = OwnedWork(
       name, [store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes, report, listed,
-             saved, secondName, beforePublish, session](std::stop_token) {
+             saved, secondName, beforePublish, session, records](std::stop_token) {
         // Progress reaches the entry on the main thread; nothing is saved.
         const ProgressFunction progress = [store, id, report](qint64 received, qint64 total) {
           report->received.store(received);
@@ -522,6 +586,8 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
         // The transfer into the staging file.
         TransferOutcome outcome;
         UnnamedFile unnamed;
+        PrivateStaging::Record record =
+            session == SessionKind::Private ? PrivateStaging::Record(records, id) : PrivateStaging::Record();
         try {
           const bool made = listed(stop.get_token());
           if (stop.stop_requested()) throw NetworkError::cancellation();
@@ -534,8 +600,14 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
             // A private window's bytes fill a file without a name where the
             // file system makes one, so that a kill leaves nothing of them;
             // elsewhere they fill the staging file, as a normal window's,
-            // whose list names it for the next start to clean.
-            if (session == SessionKind::Private && !secondName) unnamed = UnnamedFile::create(folderOf(staging));
+            // whose list names it for the next start to clean; a private
+            // window's is recorded for that start first.
+            if (record.wanted()) {
+              unnamed = UnnamedFile::create(folderOf(staging));
+              if (!unnamed.isOpen()) {
+                recordStagingName(record, folderOf(staging), QStringLiteral("İndirme başlatılamadı: "));
+              }
+            }
             outcome.finalUrl = transfer(source, unnamed.isOpen() ? unnamed.path() : staging, expectedSHA256,
                                         expectedBytes, progress, stop.get_token());
           }
@@ -563,7 +635,8 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
           decided->wait(stop.get_token());
         }
         if (outcome.finalUrl && !stop.stop_requested() && beforePublish) beforePublish();
-        const JobEnd end = publishJob(outcome, stop.get_token(), staging, unnamed, destination, secondName, session);
+        const JobEnd end =
+            publishJob(outcome, stop.get_token(), staging, unnamed, destination, secondName, session, record);
         {
           // A shutdown that comes before the report below lands lists it.
           const std::lock_guard lock(report->mutex);
@@ -584,9 +657,10 @@ bool DownloadStore::giveSecondName(const QString& staging, const QString& name, 
   if (code == 0) return true;
   if (!withoutHardLinks(code)) return false;
   const std::optional<FileVersion> version = fileVersion(staging);
-  if (!version) return false;
+  const std::optional<QByteArray> sample = contentSample(staging);
+  if (!version || !sample) return false;
   try {
-    writeNewFile(name, publishedMark(*version));
+    writeNewFile(name, publishedMark(version->size, *sample));
     return true;
   } catch (const SystemError& error) {
     // A mark begun and not finished goes; what held the name already stays.
@@ -598,7 +672,7 @@ bool DownloadStore::giveSecondName(const QString& staging, const QString& name, 
 DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, const std::stop_token& stop,
                                                 const QString& staging, const UnnamedFile& unnamed,
                                                 const QUrl& destination, const LinkMaker& secondName,
-                                                SessionKind session) {
+                                                SessionKind session, PrivateStaging::Record& record) {
   JobEnd end;
   if (stop.stop_requested()) {
     // A job stopped before it published (a cancel, the shutdown, the
@@ -612,9 +686,10 @@ DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, 
       // Mark the file as downloaded, then publish it.
       const QString target = reachableDestination(destination);
       if (target.isEmpty()) throw SystemError(ENOENT, "reach the folder of the destination");
-      if (unnamed.isOpen()) {
-        Quarantine::mark(unnamed.descriptor(), staging, *outcome.finalUrl, ProfileValues::now());
-        publishUnnamed(unnamed, staging, target);
+      if (record.wanted()) {
+        publishPrivate(unnamed, staging, target, *outcome.finalUrl, [&] {
+          recordStagingName(record, folderOf(staging), QStringLiteral("İndirme tamamlanamadı: "));
+        });
       } else {
         Quarantine::mark(staging, *outcome.finalUrl, ProfileValues::now());
         // A list that records the end learns at its next start that the
@@ -647,7 +722,8 @@ DownloadStore::JobEnd DownloadStore::publishJob(const TransferOutcome& outcome, 
   // a full disk, the room it took is what the list needs to save the end
   // and why (a list that keeps saying "running" would show the download as
   // interrupted at the next start, its reason lost).
-  removeStaging(staging);
+  // A private window's record of the name goes once the name has.
+  if (const int code = removeStaging(staging); code == 0 || code == ENOENT) record.forget();
   return end;
 }
 
@@ -744,7 +820,7 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // The jobs are let go: the quit waits for them with the rest of its work,
   // names those the disk still holds, and removes their staging files at
   // once, off this thread.
-  for (auto& [id, job] : m_tasks) job.worker.letGo(job.staging);
+  for (auto& [id, job] : m_tasks) job.worker.letGo(job.leftBehind);
   if (!read) saved.late = true;
   return saved;
 }

@@ -11,6 +11,11 @@
 // A private window's download fills a file without a name in that folder
 // instead (UnnamedFile), where the file system makes one, and is published
 // by giving it its name: a process killed meanwhile leaves nothing there.
+// A name it must have before it is published (the staging name by which it
+// replaces a file, or, where the file system makes no file without a name,
+// the staging file it fills) is recorded in the profile's folder first
+// (PrivateStaging), so that the next start removes it after a kill; its file
+// is marked and gets its mode only once it stands at its destination.
 // Until the list has saved its end, a published file keeps a second hidden
 // name beside it (".kivo-<ID>.published"; on a file system without hard
 // links, a small file of that name holding the file's size and time of
@@ -54,6 +59,7 @@
 #include "profile/download_entry.h"
 #include "profile/list_file.h"
 #include "profile/list_keeper.h"
+#include "profile/private_staging.h"
 #include "profile/profile_files.h"
 #include "profile/save_panel.h"
 #include "profile/session_kind.h"
@@ -99,7 +105,10 @@ public:
   // the file has them (they are another process's jobs), no staging file is
   // touched, nothing is kept aside or saved (until takeOver()), and
   // persistenceError() says so, ending with `readOnlyReason` (by default:
-  // another process owns the profile). Jobs transfer through `network`.
+  // another process owns the profile). Any store with a file first removes
+  // the names that private windows' downloads of processes that have ended
+  // recorded in the file's folder (PrivateStaging::removeLeftovers), and
+  // their records. Jobs transfer through `network`.
   //
   // Read on a worker (`start`), the list starts empty, and what the file
   // holds lands on the main thread when the event loop turns: it is merged
@@ -239,6 +248,11 @@ public:
   // that gives one up names it only as a private window's download. Set
   // before the first start.
   void setSession(SessionKind session) { m_session = session; }
+  // Where a private window's downloads record the names they give their
+  // files before these are published (PrivateStaging): the folder of the
+  // normal profile, whose every start looks there. Without one, a private
+  // download that needs such a name fails, saying why.
+  void setPrivateRecords(const QString& folder) { m_privateRecords = folder; }
   // Replaces the transfer of the jobs (by default the transport's download).
   void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
   // Gives the file at `file` the second name `name` (a hard link); returns 0
@@ -294,8 +308,9 @@ private:
   struct Job {
     std::stop_source stop;
     std::shared_ptr<JobReport> report = std::make_shared<JobReport>();
-    // Its staging file, which a quit that gives the job up removes.
-    QString staging;
+    // Its staging file, and the record that names it (a private window's),
+    // which a quit that gives the job up removes, in that order.
+    QStringList leftBehind;
     OwnedWork worker;
     // The shutdown listed the end the worker had reported.
     bool endListed = false;
@@ -321,10 +336,11 @@ private:
   // `unnamed`, when open, holds what the transfer made in place of the
   // staging file; it is published by its name, and never gets a second one
   // (a list that records the end stages a named file). `session` says
-  // whether a failure may be told on standard error.
+  // whether a failure may be told on standard error; a private window's
+  // download records a name it needs (`record`) and forgets it once gone.
   static JobEnd publishJob(const TransferOutcome& outcome, const std::stop_token& stop, const QString& staging,
                            const UnnamedFile& unnamed, const QUrl& destination, const LinkMaker& secondName,
-                           SessionKind session);
+                           SessionKind session, PrivateStaging::Record& record);
   // Records how the download `id` ended; `published`: the second name its
   // published file keeps until that is saved.
   void finish(const QUuid& id, DownloadEntry::State state, const QString& detail, const QString& published = {});
@@ -343,6 +359,7 @@ private:
   std::shared_ptr<SavePanel> m_savePanel;
   RevealHandler m_reveal;
   SessionKind m_session = SessionKind::Normal;
+  QString m_privateRecords;
   // Set by shutdown(): the list says how the jobs ended, whatever they report.
   bool m_shutDown = false;
   FileWriter m_fileWriter = &ProfileFiles::write;

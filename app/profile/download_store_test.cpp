@@ -34,9 +34,11 @@
 #include "network/network_error.h"
 #include "network/network_transport.h"
 #include "network/test_http_server.h"
+#include "platform/file_descriptor.h"
 #include "platform/file_failure_text.h"
 #include "platform/file_mode.h"
 #include "platform/file_rename.h"
+#include "platform/folder_entries.h"
 #include "platform/temporary_folder.h"
 #include "platform/testing/disk_gate.h"
 #include "platform/testing/scoped_variable.h"
@@ -155,10 +157,19 @@ struct FakeTransfer {
         answeredLate.raise();
         throw NetworkError::cancellation();
       }
-      QFile file(staging);
-      if (!file.open(QIODevice::WriteOnly)) throw BridgeError(QStringLiteral("İndirme geçici dosyası oluşturulamadı."));
-      file.write(body);
-      file.close();
+      // Made as the transport makes it: a file held open without a name is
+      // written where it is, a named one is made anew, private to the user
+      // (without a mode change of its own, which tests refuse to publishing).
+      FileDescriptor file;
+      if (UnnamedFile::isOpenFilePath(staging)) {
+        file = FileDescriptor::open(staging, O_WRONLY | O_TRUNC | O_CLOEXEC);
+      } else {
+        removeFile(staging);
+        file = FileDescriptor::open(staging, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      }
+      if (!file.isOpen() || file.writeAll(body) != 0 || file.close() != 0) {
+        throw BridgeError(QStringLiteral("İndirme geçici dosyası oluşturulamadı."));
+      }
       progress(body.size(), -1);
       reported.raise();
       if (waitForStop) {
@@ -188,6 +199,12 @@ protected:
   QUrl destination(const QString& name) const { return QUrl::fromLocalFile(m_folder.filePath(name)); }
   QStringList stagingFiles() const {
     return QDir(m_folder.path()).entryList({QStringLiteral("*.download")}, QDir::Files | QDir::Hidden);
+  }
+  // Where private windows' downloads record their staging names, and the
+  // records there.
+  QString records() const { return m_folder.filePath(QStringLiteral("Profile")); }
+  QStringList privateRecords() const {
+    return QDir(records()).entryList({QStringLiteral(".private-download-*")}, QDir::Files | QDir::Hidden);
   }
   // The second names that published files keep until their ends are saved.
   QStringList secondNames() const {
@@ -222,13 +239,14 @@ std::string secondNameKind(const testing::TestParamInfo<SecondName>& info) {
   return info.param == SecondName::Link ? "HardLinks" : "NoHardLinks";
 }
 
-// Moves the time of the last change of the file at `path` an hour back, as
-// a copy that keeps its time has it.
-void setAnHourBack(const QString& path) {
+// Moves the time of the last change of the file at `path` by `seconds`: an
+// hour back, as a copy that keeps its time has it, or a few seconds on, as
+// FAT stamps a rename.
+void moveTimeBy(const QString& path, int seconds) {
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
   timespec times[2] = {info.st_atim, info.st_mtim};
-  times[1].tv_sec -= 3600;
+  times[1].tv_sec += seconds;
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
@@ -1030,7 +1048,7 @@ TEST_P(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItComple
 // download ended.
 TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListForTheNextStart) {
   const QByteArray body = "the whole downloaded file";
-  enum class Step { Transferring, SecondNamed, Published, Replaced, ReplacedKeepingSize, EndSaved };
+  enum class Step { Transferring, SecondNamed, Published, PublishedStamped, Replaced, ReplacedKeepingSize, EndSaved };
   struct Case {
     const char* name;
     Step step;
@@ -1042,6 +1060,7 @@ TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListF
       {"second name made, not yet published", Step::SecondNamed, true, State::Interrupted},
       {"published over an old file", Step::Published, true, State::Complete},
       {"published in a free place", Step::Published, false, State::Complete},
+      {"published, the rename stamped on its time as FAT does", Step::PublishedStamped, false, State::Complete},
       {"published, then another file put in its place", Step::Replaced, false, State::Interrupted},
       {"published, then an older file of its size put in its place", Step::ReplacedKeepingSize, false,
        State::Interrupted},
@@ -1066,10 +1085,11 @@ TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListF
     if (c.step >= Step::Published) {
       ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()), 0);
     }
+    if (c.step == Step::PublishedStamped) moveTimeBy(path, 3);
     if (c.step == Step::Replaced || c.step == Step::ReplacedKeepingSize) {
       ASSERT_TRUE(QFile::remove(path));
       writeBytes(path, c.step == Step::Replaced ? usersFile : usersFileOfItsSize);
-      if (c.step == Step::ReplacedKeepingSize) setAnHourBack(path);
+      if (c.step == Step::ReplacedKeepingSize) moveTimeBy(path, -3600);
     }
     const QByteArray expectedContent = c.step == Step::Replaced              ? usersFile
                                        : c.step == Step::ReplacedKeepingSize ? usersFileOfItsSize
@@ -1102,6 +1122,43 @@ TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListF
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_EQ(contents(m_list), DownloadStore::encode(store.entries()));
     QFile::remove(path);
+  }
+}
+
+// A mark that an earlier Kivo left for a file published on a file system
+// without hard links, holding the file's size and second of last change,
+// still tells the next start whether that file stands in its place.
+TEST_F(DownloadStoreTest, AMarkAnEarlierKivoLeftStillTells) {
+  const QByteArray body = "the whole downloaded file";
+  struct Case {
+    const char* name;
+    int changedBy;  // seconds the file's time moved since the mark was made
+    State state;
+  };
+  const Case cases[] = {
+      {"the file as it was published", 0, State::Complete},
+      {"the file changed since", 3600, State::Interrupted},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadEntry download = entry(State::Running);
+    download.destination = destination(QStringLiteral("earlier-%1.bin").arg(++number));
+    const QString path = download.destination.toLocalFile();
+    const QString staging = DownloadStore::stagingPath(download.destination, download.id);
+    const QString second = staging.chopped(QStringLiteral(".download").size()) + QStringLiteral(".published");
+    writeBytes(path, body);
+    const QByteArray mark = "Kivo published file\nsize " + QByteArray::number(body.size()) + "\nmodified " +
+                            QByteArray::number(QFileInfo(path).lastModified().toSecsSinceEpoch()) + "\n";
+    writeBytes(second, mark);
+    moveTimeBy(path, c.changedBy);
+    ProfileFiles::write(DownloadStore::encode({download}), m_list);
+    DownloadStore store(m_network, m_list);
+    store.flush();
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries()[0].state, c.state);
+    EXPECT_EQ(contents(path), body);
+    EXPECT_FALSE(QFile::exists(second));
   }
 }
 
@@ -1822,7 +1879,10 @@ TEST_F(DownloadStoreTest, AListReadOnAWorkerLandsJoinedWithTheDownloadsStartedMe
 // marked, with the mode of a new file, replacing a file there, also in a
 // folder reached through a descriptor held open for its name. Where the
 // file system makes no such file, it fills the staging file instead, and
-// publishes the same.
+// publishes the same. A name it has before it is published (the staging
+// name by which it replaces a file, or that staging file) is recorded where
+// the next start looks for as long as it stands, and holds the file private
+// to the user and unmarked until the rename that publishes it.
 TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPublished) {
   const bool makesUnnamed = UnnamedFile::create(m_folder.path()).isOpen();
   struct Case {
@@ -1848,6 +1908,21 @@ TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPu
     DownloadStore store(m_network);
     store.setSession(SessionKind::Private);
     store.setTransfer(fake.function());
+    store.setPrivateRecords(records());
+    // What stands under the staging name as the rename that publishes it
+    // begins.
+    struct AtRename {
+      mode_t mode = 0;
+      std::optional<QByteArray> origin;
+      QStringList records;
+    };
+    std::optional<AtRename> atRename;
+    const RenameHookScope hook([&](const QString& from, const QString&) {
+      if (!from.endsWith(QStringLiteral(".download"))) return;
+      struct stat info {};
+      ASSERT_EQ(::stat(QFile::encodeName(from).constData(), &info), 0);
+      atRename = AtRename{info.st_mode & 07777, Quarantine::read(from, Quarantine::kOriginAttribute), privateRecords()};
+    });
     QString folder = m_folder.path();
     if (c.home) {
       const QByteArray home = QFile::encodeName(m_folder.path()) + '/' + c.home;
@@ -1866,8 +1941,10 @@ TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPu
     // The bytes have arrived, and wait for the rest.
     if (c.refusal) {
       EXPECT_EQ(stagingFiles().size(), 1);
+      EXPECT_EQ(privateRecords().size(), 1);
     } else {
       EXPECT_EQ(inFolder(), before);
+      EXPECT_EQ(privateRecords(), QStringList());
     }
     fake.release();
     ASSERT_TRUE(runEventsUntil([&] { return finished(store, id); }));
@@ -1881,6 +1958,14 @@ TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPu
     EXPECT_EQ(info.st_nlink, 1u);
     EXPECT_TRUE(stagingFiles().isEmpty());
     EXPECT_TRUE(secondNames().isEmpty());
+    // A file without a name that goes to a free place never has another.
+    ASSERT_EQ(atRename.has_value(), c.replaces || c.refusal.has_value());
+    if (atRename) {
+      EXPECT_EQ(atRename->mode, 0600u);
+      EXPECT_EQ(atRename->origin, std::nullopt);
+      EXPECT_EQ(atRename->records.size(), 1);
+    }
+    EXPECT_EQ(privateRecords(), QStringList());
   }
 }
 
@@ -1910,6 +1995,7 @@ TEST_F(DownloadStoreTest, APrivateWindowsFailureNamesNothingOnStandardError) {
       SCOPED_TRACE(std::string(c.name) + (session == SessionKind::Private ? " in a private window" : ""));
       DownloadStore store(m_network);
       store.setSession(session);
+      store.setPrivateRecords(records());
       store.setTransfer([&c](const QUrl&, const QString& staging, const std::optional<QString>&,
                              const std::optional<qint64>&, const DownloadStore::ProgressFunction&,
                              std::stop_token) -> QUrl {
@@ -1931,6 +2017,65 @@ TEST_F(DownloadStoreTest, APrivateWindowsFailureNamesNothingOnStandardError) {
       }
       EXPECT_TRUE(stagingFiles().isEmpty());
     }
+  }
+}
+
+// A private window's download that needs a name before it is published (to
+// replace a file, or on a file system without files without a name) and
+// cannot record it where the next start looks gets no such name: it fails,
+// saying why in the window only, and leaves the file it would have replaced
+// as it was. One that needs no such name is published.
+TEST_F(DownloadStoreTest, APrivateDownloadWhoseNameCannotBeRecordedFailsSayingWhy) {
+  const bool makesUnnamed = UnnamedFile::create(m_folder.path()).isOpen();
+  const QString blocked = m_folder.filePath(QStringLiteral("blocked"));
+  writeBytes(blocked, "a file where the profile's folder would be");
+  const QString notRecorded = QStringLiteral("gizli indirmenin geçici adı profil klasörüne yazılamadı, ");
+  struct Case {
+    const char* name;
+    QString records;
+    bool replaces;
+    bool unnamed;  // the file system makes files without a name
+    std::optional<QString> detail;  // how the detail begins; nothing: complete
+  };
+  const Case cases[] = {
+      {"replacing, no profile folder", {}, true, true,
+       QStringLiteral("İndirme tamamlanamadı: ") + notRecorded + QStringLiteral("profil klasörü yok.")},
+      {"replacing, a file in the folder's place", blocked + QStringLiteral("/Profile"), true, true,
+       QStringLiteral("İndirme tamamlanamadı: ") + notRecorded},
+      {"without unnamed files, no profile folder", {}, false, false,
+       QStringLiteral("İndirme başlatılamadı: ") + notRecorded + QStringLiteral("profil klasörü yok.")},
+      {"a free place, no profile folder", {}, false, true, std::nullopt},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.unnamed && !makesUnnamed) continue;
+    std::optional<UnnamedFileRefusal> refused;
+    if (!c.unnamed) refused.emplace(EOPNOTSUPP);
+    FakeTransfer fake;
+    DownloadStore store(m_network);
+    store.setSession(SessionKind::Private);
+    store.setTransfer(fake.function());
+    store.setPrivateRecords(c.records);
+    const QString target = m_folder.filePath(QStringLiteral("unrecorded-%1.bin").arg(++number));
+    const QByteArray old = "the user's own file";
+    if (c.replaces) writeBytes(target, old);
+    testing::internal::CaptureStderr();
+    const QUuid id = store.start(QUrl(QStringLiteral("https://gizli.example/file")), QUrl::fromLocalFile(target));
+    const bool ended = runEventsUntil([&] { return finished(store, id); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(ended);
+    const DownloadEntry& ending = *find(store, id);
+    if (c.detail) {
+      EXPECT_EQ(ending.state, State::Failed);
+      EXPECT_TRUE(ending.detail.startsWith(*c.detail)) << ending.detail.toStdString();
+      EXPECT_TRUE(ending.detail.endsWith(QLatin1Char('.')));
+      EXPECT_EQ(contents(target), c.replaces ? old : QByteArray());
+    } else {
+      EXPECT_EQ(ending.state, State::Complete) << ending.detail.toStdString();
+      EXPECT_EQ(contents(target), fake.body);
+    }
+    EXPECT_TRUE(stagingFiles().isEmpty());
   }
 }
 
@@ -2065,6 +2210,109 @@ TEST_P(KilledDownloadTest, AKillWhileTheBytesArriveLeavesOnlyWhatTheListNames) {
     next.downloads().flush();
     EXPECT_EQ(left.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
   }
+}
+
+// A real kill while a private window's download has a name in its folder:
+// at the rename by which it replaces a file, or, on a file system that makes
+// no file without a name, while its bytes arrive or as it is published. The
+// name left holds the bytes private to the user and unmarked, and the next
+// start of a store on the profile removes it and its record, leaving the
+// user's own file as it was.
+enum class PrivateKill { AtTheReplacingRename, WithoutUnnamedFilesWhileTheBytesArrive, WithoutUnnamedFilesAtTheRename };
+
+std::string privateKillName(PrivateKill kill) {
+  switch (kill) {
+    case PrivateKill::AtTheReplacingRename: return "AtTheReplacingRename";
+    case PrivateKill::WithoutUnnamedFilesWhileTheBytesArrive: return "WithoutUnnamedFilesWhileTheBytesArrive";
+    case PrivateKill::WithoutUnnamedFilesAtTheRename: return "WithoutUnnamedFilesAtTheRename";
+  }
+  return "";
+}
+
+void PrintTo(PrivateKill kill, std::ostream* out) {
+  *out << privateKillName(kill);
+}
+
+class KilledPrivateDownloadTest : public testing::TestWithParam<PrivateKill> {};
+
+INSTANTIATE_TEST_SUITE_P(Each, KilledPrivateDownloadTest,
+                         testing::Values(PrivateKill::AtTheReplacingRename,
+                                         PrivateKill::WithoutUnnamedFilesWhileTheBytesArrive,
+                                         PrivateKill::WithoutUnnamedFilesAtTheRename),
+                         [](const testing::TestParamInfo<PrivateKill>& info) { return privateKillName(info.param); });
+
+TEST_P(KilledPrivateDownloadTest, TheNextStartRemovesTheNameAKillLeft) {
+  // The child starts afresh and is told the folder by name, as above.
+  static constexpr char kFolder[] = "KIVO_TEST_KILLED_PRIVATE_FOLDER";
+  std::optional<TemporaryFolder> made;
+  QString folder = qEnvironmentVariable(kFolder);
+  if (folder.isEmpty()) {
+    made.emplace(QStringLiteral("kivo-download-test-"));
+    folder = made->path();
+  }
+  const PrivateKill kill = GetParam();
+  const bool unnamed = kill == PrivateKill::AtTheReplacingRename;
+  const QString downloads = folder + QStringLiteral("/Downloads");
+  const QString profile = folder + QStringLiteral("/Profile");
+  ASSERT_TRUE(QDir().mkpath(downloads));
+  if (unnamed && !UnnamedFile::create(downloads).isOpen()) {
+    GTEST_SKIP() << "the folder's file system makes no file without a name";
+  }
+  const QString target = downloads + QStringLiteral("/private.bin");
+  const QByteArray old = "the user's own file";
+  if (unnamed) writeBytes(target, old);
+  const auto network = std::make_shared<NetworkTransport>();
+  {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScopedVariable named(kFolder, QFile::encodeName(folder));
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(folder));
+    EXPECT_EXIT(
+        {
+          std::optional<UnnamedFileRefusal> refused;
+          if (!unnamed) refused.emplace(EOPNOTSUPP);
+          FakeTransfer fake;
+          fake.waitForStop = kill == PrivateKill::WithoutUnnamedFilesWhileTheBytesArrive;
+          DownloadStore store(network);
+          store.setSession(SessionKind::Private);
+          store.setTransfer(fake.function());
+          store.setPrivateRecords(profile);
+          const RenameHookScope hook([](const QString& from, const QString&) {
+            if (from.endsWith(QStringLiteral(".download"))) ::kill(::getpid(), SIGKILL);
+          });
+          store.start(QUrl(QStringLiteral("https://gizli.example/file")), QUrl::fromLocalFile(target));
+          if (fake.waitForStop) {
+            (void)fake.reported.wait();
+            ::kill(::getpid(), SIGKILL);
+          }
+          (void)runEventsUntil([&] { return store.entries().value(0).isFinished(); });
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    GTEST_FLAG_SET(death_test_style, style);
+  }
+  const QDir left(downloads);
+  const auto namesLeft = [&] {
+    return left.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  };
+  const QStringList names = namesLeft();
+  ASSERT_EQ(names.size(), unnamed ? 2 : 1) << names.join(u' ').toStdString();
+  const QString staging = left.filePath(names.first());
+  EXPECT_TRUE(names.first().startsWith(QStringLiteral(".kivo-")));
+  EXPECT_TRUE(names.first().endsWith(QStringLiteral(".download")));
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(staging).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(Quarantine::read(staging, Quarantine::kOriginAttribute), std::nullopt);
+  EXPECT_EQ(QDir(profile).entryList({QStringLiteral(".private-download-*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+  // The next start, of whichever store reads the profile's list.
+  DownloadStore next(network, profile + QStringLiteral("/downloads.json"));
+  EXPECT_EQ(namesLeft(), unnamed ? QStringList{QStringLiteral("private.bin")} : QStringList());
+  if (unnamed) {
+    EXPECT_EQ(contents(target), old);
+  }
+  EXPECT_EQ(QDir(profile).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 }  // namespace
