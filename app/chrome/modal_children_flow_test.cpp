@@ -52,9 +52,11 @@ TEST_F(WindowKeyboardTest, TheClearQuestionHoldsItsWindowsCommandsButNotTheAppli
   BrowserWindowController* second = workspace->controllers().last();
   BrowserWindow& secondWindow = second->browserWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&secondWindow, kLoadLimitMs));
+  // Active once the X server has given it the keyboard and the application
+  // has heard so.
   secondWindow.activateWindow();
-  QApplication::setActiveWindow(&secondWindow);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&secondWindow, kLoadLimitMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == secondWindow.windowHandle(); }, kLoadLimitMs));
   const qsizetype secondTabs = second->model().tabs().size();
   QTest::keyClick(secondWindow.windowHandle(), Qt::Key_T, Qt::ControlModifier);
   EXPECT_EQ(second->model().tabs().size(), secondTabs + 1) << "the other window takes Ctrl+T";

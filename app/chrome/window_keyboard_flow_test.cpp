@@ -460,9 +460,11 @@ TEST_F(WindowKeyboardTest, TheDeveloperToolsTakeTheKeyboardAndGiveItBack) {
   PageButton* menuButton = chrome->mainMenuButton();
   KivoPopup* popup = chrome->menuPopup(BrowserMenu::Main);
 
+  // Through the X server, as a person clicks: the click reaches the
+  // application after whatever the server sent before it.
   const auto click = [](QWidget* control) {
     QWidget* top = control->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, control->rect().center()));
+    return WindowKeyboard::click(top->windowHandle(), control->mapTo(top, control->rect().center()));
   };
   const auto landsOn = [&](const KeyboardStop& stop) {
     return QTest::qWaitFor([&] { return keyboardStop() == stop && showsTheKeyboard(stop, address); }, kLoadLimitMs);
@@ -481,7 +483,7 @@ TEST_F(WindowKeyboardTest, TheDeveloperToolsTakeTheKeyboardAndGiveItBack) {
       ASSERT_TRUE(tabTo(menuButton));
       QTest::keyClick(window(), Qt::Key_Space);
     } else {
-      click(menuButton);
+      ASSERT_TRUE(click(menuButton));
     }
     BrowserMenuPopover* menu = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -502,9 +504,12 @@ TEST_F(WindowKeyboardTest, TheDeveloperToolsTakeTheKeyboardAndGiveItBack) {
     } else {
       // The list scrolls: the row is brought into sight as a wheel would.
       menu->list()->ensureWidgetVisible(menu->rowButtons().at(row));
-      click(menu->rowButtons().at(row));
+      ASSERT_TRUE(click(menu->rowButtons().at(row)));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isOpen(); }, kLoadLimitMs));
+    // The window has the keyboard back once the X server says so: what
+    // comes next must not meet the server's answer on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowKeyboard::focusWindow() == window(); }, kLoadLimitMs));
   };
 
   for (const Way opening : {Way::Keys, Way::MenuByPointer, Way::MenuByKeys}) {
@@ -537,7 +542,7 @@ TEST_F(WindowKeyboardTest, TheDeveloperToolsTakeTheKeyboardAndGiveItBack) {
           ASSERT_TRUE(WindowKeyboard::type(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier));
           break;
         case Way::CloseButton:
-          click(tools->closeButton());
+          ASSERT_TRUE(click(tools->closeButton()));
           break;
         case Way::MenuByPointer:
         case Way::MenuByKeys:

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
+#include <QWindow>
 #include <QWidget>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include "kit/palette.h"
 #include "kit/preferences_theme.h"
+#include "kit/window_focus.h"
 #include "model/browser_preferences.h"
 #include "platform/event_wait.h"
 #include "test_printers.h"
@@ -35,21 +37,28 @@ inline std::shared_ptr<BrowserPreferences> preferences(const QString& name) {
   return std::make_shared<BrowserPreferences>(SettingsStore::open(storeName(name)));
 }
 
-// Waits until the window system has made `window` the active window, as a
-// real display does some loop turns after it is asked (offscreen at once).
-// The window system's focus window must be its window too: a widget made
-// active by hand (as a closing popup does for its parent) counts as active
-// at once, and the window system's own answer would still be on its way.
-// False when it did not within a bound that only a hang reaches, or when the
-// window went meanwhile.
+// How long a wait for the window system may last before the case counts as
+// stuck: far beyond what an answer takes on a loaded machine, so that only a
+// hang reaches it.
+inline constexpr std::chrono::minutes kHangBound{2};
+
+// Waits until the window system has given `window` the keyboard and the
+// application has learned it: on X11 the X server's input focus is on its
+// window, and the application counts it active. A widget made active by hand
+// counts as active at once while the window system's own answer is still on
+// its way, so the application's state alone never decides. False when that
+// did not happen within a bound that only a hang reaches, or when the window
+// went meanwhile.
 inline bool waitUntilActive(QWidget* window) {
   const QPointer<QWidget> guard(window);
   return runEventsUntil(
              [&guard] {
-               return !guard || (guard->isActiveWindow() &&
-                                 QGuiApplication::focusWindow() == guard->window()->windowHandle());
+               if (!guard) return true;
+               QWindow* handle = guard->window()->windowHandle();
+               return guard->isActiveWindow() && QGuiApplication::focusWindow() == handle &&
+                      WindowFocus::keyboardOn(handle);
              },
-             std::chrono::seconds(10)) &&
+             kHangBound) &&
          guard;
 }
 

@@ -145,7 +145,7 @@ TEST_F(KivoDialogTest, TheSheetHoldsItsWindowsShortcutsButNotTheApplicationsAndF
   action(QKeySequence(Qt::ControlModifier | Qt::Key_N), true, newWindows);
   QPointer<KivoPanel> panel = ask(true);
   ASSERT_TRUE(panel);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == panel->windowHandle(); }));
+  ASSERT_TRUE(KitTest::waitUntilActive(panel));
   QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_T, Qt::ControlModifier);
   EXPECT_EQ(newTabs, 0) << "the window's key is held by its sheet";
   QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_N, Qt::ControlModifier);
@@ -153,8 +153,9 @@ TEST_F(KivoDialogTest, TheSheetHoldsItsWindowsShortcutsButNotTheApplicationsAndF
   EXPECT_TRUE(panel->isVisible());
 
   window->setGeometry(40, 60, 1000, 700);
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return std::abs(panel->cardGeometry().center().x() - window->geometry().center().x()) <= 1; }))
+  EXPECT_TRUE(runEventsUntil(
+      [&] { return std::abs(panel->cardGeometry().center().x() - window->geometry().center().x()) <= 1; },
+      KitTest::kHangBound))
       << panel->cardGeometry().x() << " on " << window->geometry().x();
   EXPECT_GE(panel->cardGeometry().top(), window->geometry().top());
 
@@ -177,7 +178,8 @@ TEST_F(KivoDialogTest, TheFirstButtonShowsItsRingOnOpenAndTabVisitsOnlyTheContro
     ASSERT_TRUE(panel);
     KivoDialogCard* shown = card(panel);
     KivoActionButton* first = withCancel ? shown->cancelButton() : shown->confirmButton();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return KitTest::waitUntilActive(panel) && first->hasFocus(); }));
+    ASSERT_TRUE(KitTest::waitUntilActive(panel));
+    ASSERT_TRUE(runEventsUntil([&] { return first->hasFocus(); }, KitTest::kHangBound));
     EXPECT_TRUE(first->focusRing()->isVisible());
     // The accent outline on the button's edge, halfway down.
     const QImage image = first->grab().toImage();
@@ -200,7 +202,7 @@ TEST_F(KivoDialogTest, TheFirstButtonShowsItsRingOnOpenAndTabVisitsOnlyTheContro
     }
     for (QWidget* control : controls) EXPECT_TRUE(visited.contains(control)) << control->metaObject()->className();
     press(panel, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel || !panel->isVisible(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return !panel || !panel->isVisible(); }, KitTest::kHangBound));
     ASSERT_TRUE(KitTest::waitUntilActive(window.get()));
   }
 }

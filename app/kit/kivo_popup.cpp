@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -13,7 +14,6 @@
 #include "kit/palette.h"
 #include "kit/window_focus.h"
 #include "kit/window_front.h"
-#include "platform/window_manager.h"
 
 namespace {
 
@@ -108,14 +108,12 @@ void KivoPopup::show() {
   bool reduce = Motion::reduceMotion(m_theme.get()) || panel->depth() == KivoPanel::Depth::Edge;
   panel->setWindowOpacity(reduce ? 1.0 : 0.0);
   panel->show();
+  // The panel asks for the keyboard and is active once the window system
+  // says it has it, never before: made active by hand, it would count as
+  // active while an earlier request (its window's, as the popup before it
+  // closed) is still on its way, and that request's answer would take the
+  // activation from it and close it.
   KitWindows::bringToFront(*panel);
-  // Where nobody else moves the keyboard, the panel is active from now on.
-  // A window manager carries the request out some turns later, and the
-  // application learns of it then: the panel made active by hand there
-  // would part the application's active window from the window system's
-  // focus window, and a panel hidden before the manager acts would leave
-  // the application with no active window at all.
-  if (!WindowManager::movesKeyboardAndStacks()) QApplication::setActiveWindow(panel);
   if (!reduce) {
     auto* fade = new QPropertyAnimation(panel, "windowOpacity", panel);
     fade->setDuration(Motion::kFeedbackMilliseconds);
@@ -134,7 +132,7 @@ void KivoPopup::show() {
   // ours (the application learns of that when it next reads the window
   // system's events, and counts itself active again then).
   m_applicationState = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive && !WindowFocus::keyboardOnApplicationWindow()) close(true, false);
+    if (state != Qt::ApplicationActive) closeUnlessItHasTheKeyboard(false);
   });
 }
 
@@ -160,37 +158,36 @@ void KivoPopup::close(bool notify, bool restoreFocus) {
   panel->hide();
   panel->deleteLater();
   // Give the focus back when the panel had it: the widget that had it
-  // becomes the window's focus again, and the window asks for the keyboard.
+  // becomes the window's focus again, and the window takes the keyboard
+  // back, following the window system's answer (WindowFocus). It is active
+  // again once the window system says so: made active by hand, it would
+  // part the application from the window system, whose answers to the
+  // requests before would still be on their way.
   if (wasActive && restoreFocus && applicationHasIt && m_parent) {
     if (m_previousResponder) m_previousResponder->setFocus(Qt::PopupFocusReason);
     else m_parent->setFocus(Qt::PopupFocusReason);
-    m_parent->activateWindow();
-    if (!WindowManager::movesKeyboardAndStacks()) {
-      // Nobody else moves the keyboard: the window is active from now on.
-      QApplication::setActiveWindow(m_parent);
-    } else {
-      // A window manager carries the request out, and the application
-      // learns of it when the window system says so. The panel counts as
-      // active from the moment it asked to be, before the manager acts:
-      // hidden before that, it never took the keyboard from the window,
-      // and the application then holds the hidden panel as its focus window
-      // until it goes, while the request above, made for a window that owns
-      // it, moves nothing. Once the panel is gone and no window counts as
-      // active, the window asks again; the widget set above takes the focus
-      // when the activation arrives.
-      QPointer<QWidget> parent = m_parent;
-      connect(panel, &QObject::destroyed, m_parent, [parent] {
-        QTimer::singleShot(0, parent, [parent] {
-          if (parent && parent->isVisible() && !QGuiApplication::focusWindow()) parent->activateWindow();
-        });
-      });
-    }
+    WindowFocus::returnKeyboardTo(m_parent->windowHandle());
   }
   // Write false into the owner's state.
   if (notify) {
     m_presented = false;
     Q_EMIT presentedChanged(false);
   }
+}
+
+void KivoPopup::closeUnlessItHasTheKeyboard(bool panelOnly) {
+  // The application hears of the window system's answers in order, and may
+  // hear one to an earlier request (the window's, as the popup before this
+  // one closed) after the panel has asked for the keyboard in turn: the
+  // panel has lost the keyboard only when, once the window system has
+  // answered the panel's own request too, the keyboard is elsewhere.
+  QPointer<KivoPanel> panel = m_panel;
+  WindowFocus::afterWindowSystemAnswers(this, [this, panel, panelOnly] {
+    if (!panel || panel != m_panel) return;
+    const bool kept = panelOnly ? WindowFocus::keyboardOn(panel->windowHandle())
+                                : WindowFocus::keyboardOnApplicationWindow();
+    if (!kept) close(true, false);
+  });
 }
 
 bool KivoPopup::eventFilter(QObject* watched, QEvent* event) {
@@ -216,7 +213,7 @@ bool KivoPopup::eventFilter(QObject* watched, QEvent* event) {
       if (watched == m_parent) close(true, true);
       return false;
     case QEvent::WindowDeactivate:
-      if (watched == m_panel) close(true, false);
+      if (watched == m_panel) closeUnlessItHasTheKeyboard(true);
       return false;
     default:
       return false;

@@ -9,7 +9,10 @@
 // back, on a left or right mouse press outside the panel (the press is
 // consumed), on Escape, when the parent window moves, resizes, hides or
 // closes, when the application is deactivated and when the panel loses
-// activation. Destroying the popup (with its anchor) closes it silently.
+// the keyboard. The panel is active, and has lost the keyboard, only as the
+// window system says: an answer to an earlier request, which the
+// application may hear of after the panel has asked, never closes it.
+// Destroying the popup (with its anchor) closes it silently.
 // An open panel keeps its size and place until it closes. Main thread.
 #pragma once
 
@@ -42,9 +45,9 @@ public:
   ~KivoPopup() override;
 
   // The owner's state: true asks for the panel, false for none. Closing
-  // gives the parent window its activation back unless `restoreFocus` is
-  // false: an owner that opens another popup in its place passes false, or
-  // the parent's late activation would close the new popup at once.
+  // gives the parent window the keyboard back (WindowFocus::returnKeyboardTo)
+  // unless `restoreFocus` is false: an owner that opens another popup in its
+  // place passes false, and the new popup asks for the keyboard itself.
   bool isPresented() const { return m_presented; }
   void setPresented(bool presented, bool restoreFocus = true);
   // The open panel, or null.
@@ -67,6 +70,10 @@ private:
   void scheduleUpdate();
   void show();
   void close(bool notify, bool restoreFocus);
+  // Closes without giving the focus back once the window system has
+  // answered, unless the panel (or, without `panelOnly`, one of the
+  // application's windows) has the keyboard then.
+  void closeUnlessItHasTheKeyboard(bool panelOnly);
 
   QWidget* m_anchor;
   ContentFactory m_content;

@@ -65,6 +65,9 @@ protected:
     QApplication::processEvents();
   }
   void TearDown() override {
+    // The window goes first: a popup still open closes with it and writes
+    // into `written`, which must still be there.
+    window.reset();
     Motion::setReduceMotionOverride(std::nullopt);
     WindowCompositing::setOverride(std::nullopt);
     preferences->storage()->removeAll();
@@ -90,7 +93,7 @@ protected:
     ASSERT_TRUE(popup->isOpen());
     KivoPanel* panel = popup->panel();
     if (stage == Stage::CountedActive) {
-      ASSERT_TRUE(runEventsUntil([panel] { return panel->isActiveWindow(); }, std::chrono::seconds(10)));
+      ASSERT_TRUE(runEventsUntil([panel] { return panel->isActiveWindow(); }, KitTest::kHangBound));
     }
     if (stage == Stage::HasTheKeyboard) {
       ASSERT_TRUE(KitTest::waitUntilActive(panel));
@@ -187,6 +190,23 @@ TEST_F(KivoPopupTest, EscapeClosesAndGivesTheFocusBack) {
 TEST_F(KivoPopupTest, ClosedOnTheTurnItOpensGivesTheKeyboardBack) { closeAtStage(Stage::OpenedThisTurn); }
 TEST_F(KivoPopupTest, ClosedOnceCountedActiveGivesTheKeyboardBack) { closeAtStage(Stage::CountedActive); }
 TEST_F(KivoPopupTest, ClosedWithTheKeyboardGivesTheKeyboardBack) { closeAtStage(Stage::HasTheKeyboard); }
+
+// The window asks for the keyboard as the popup closes; the window system's
+// answer may reach the application after the popup has opened again and its
+// panel has asked in turn. That answer never closes the new panel, which
+// has the keyboard once the window system gives it.
+TEST_F(KivoPopupTest, TheWindowsLateAnswerNeverClosesTheNextPanel) {
+  open();
+  QTest::keyClick(popup->panel(), Qt::Key_Escape);
+  ASSERT_FALSE(popup->isOpen());
+  // Opened again at once, before the window system has answered.
+  popup->setPresented(true);
+  QApplication::processEvents();
+  ASSERT_TRUE(popup->isOpen());
+  EXPECT_TRUE(KitTest::waitUntilActive(popup->panel()));
+  EXPECT_TRUE(popup->isOpen());
+  EXPECT_EQ(written, std::vector<bool>{false});
+}
 
 TEST_F(KivoPopupTest, MovingOrResizingTheWindowCloses) {
   open();

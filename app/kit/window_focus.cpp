@@ -6,10 +6,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
 #include "platform/window_manager.h"
+#include "platform/window_manager_answer.h"
 #include "platform/x11_server.h"
 
 namespace {
@@ -27,14 +29,55 @@ bool canTakeKeyboard(const QWindow* window) {
   return type != Qt::ToolTip && type != Qt::Popup;
 }
 
-// Whether the keyboard is anywhere but on the root window (or `gone`): on
-// X11 as the X server sees it, which a window the application activates
-// has at once, while the application learns it later, and which may be
-// another program's window.
-bool keyboardIsSomewhere(const QWindow* gone) {
-  if (xcb_connection_t* connection = X11Server::connection()) return X11Server::inputFocus(connection) != 0;
-  const QWindow* focus = QGuiApplication::focusWindow();
-  return focus && focus != gone && focus->isVisible();
+// Where the keyboard is as the window system sees it.
+enum class KeyboardPlace { OnApplicationWindow, OnOtherProgram, Nowhere };
+
+// On X11 the X server's input focus: nowhere when it is on no window, on
+// the root, or on the window manager's own check window (where a manager
+// puts it when it gives it to no client); elsewhere the application's focus
+// window, and nowhere without one.
+KeyboardPlace keyboardPlace() {
+  xcb_connection_t* connection = X11Server::connection();
+  if (!connection) {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus && focus->isVisible() ? KeyboardPlace::OnApplicationWindow : KeyboardPlace::Nowhere;
+  }
+  const std::uint32_t focus = X11Server::inputFocus(connection);
+  if (focus == 0) return KeyboardPlace::Nowhere;
+  const QWindowList windows = QGuiApplication::allWindows();
+  if (std::any_of(windows.begin(), windows.end(), [focus](const QWindow* window) {
+        return window->handle() && window->isVisible() && window->winId() == focus;
+      }))
+    return KeyboardPlace::OnApplicationWindow;
+  const std::uint32_t manager =
+      X11Server::namedWindow(connection, X11Server::rootWindow(connection), "_NET_SUPPORTING_WM_CHECK");
+  return manager == focus ? KeyboardPlace::Nowhere : KeyboardPlace::OnOtherProgram;
+}
+
+// The shown window of the application that has the keyboard as the window
+// system sees it (on X11 the X server's input focus), or null.
+QWindow* keyboardHolder() {
+  xcb_connection_t* connection = X11Server::connection();
+  if (!connection) return QGuiApplication::focusWindow();
+  const std::uint32_t focus = X11Server::inputFocus(connection);
+  if (focus == 0) return nullptr;
+  const QWindowList windows = QGuiApplication::allWindows();
+  const auto holder = std::find_if(windows.begin(), windows.end(), [focus](const QWindow* window) {
+    return window->handle() && window->isVisible() && window->winId() == focus;
+  });
+  return holder == windows.end() ? nullptr : *holder;
+}
+
+// Tells the application what the window system says: where the keyboard is
+// on `holder` but the application counts another window active, or none,
+// the holder asks for it again. Qt's X11 platform counts a window active as
+// soon as its request to the window manager comes back from the server,
+// while the manager, finding the window has the keyboard already, moves
+// nothing. Only under a window manager: on plain X nobody hands the request
+// back.
+void tellApplication(QWindow* holder) {
+  if (holder && QGuiApplication::focusWindow() != holder && WindowManager::movesKeyboardAndStacks())
+    holder->requestActivate();
 }
 
 // True when `owner` is among the owners of `window` (its transient parent,
@@ -86,9 +129,12 @@ protected:
       return false;
     }
     // Decided once the hiding and what it set going are over; the window
-    // it belonged to asked now, while it can still say.
+    // it belonged to asked now, while it can still say. The window had the
+    // keyboard when the application counts it so, or when it was the last
+    // to ask for it: the window system's answer may still be on its way.
+    const bool hadKeyboard = QGuiApplication::focusWindow() == window || WindowFocus::byRecency().value(0) == window;
     QTimer::singleShot(0, this, [this, gone = QPointer<QWindow>(window), owner = QPointer<QWindow>(window->transientParent()),
-                                 shows = m_shows, hadKeyboard = QGuiApplication::focusWindow() == window] {
+                                 shows = m_shows, hadKeyboard] {
       handBack(gone, owner, shows, hadKeyboard);
     });
     return false;
@@ -124,10 +170,10 @@ private:
     });
     if (shownSince) return;
     if (!applicationMovesKeyboard()) {
-      if (hadKeyboard && canTakeKeyboard(owner)) WindowFocus::requestKeyboardFor(owner);
+      if (hadKeyboard && canTakeKeyboard(owner)) WindowFocus::returnKeyboardTo(owner);
       return;
     }
-    if (keyboardIsSomewhere(gone)) return;
+    if (keyboardPlace() != KeyboardPlace::Nowhere) return;
     QWindow* target = canTakeKeyboard(owner) ? owner : nullptr;
     if (!target) {
       const QList<QWindow*> windows = WindowFocus::byRecency();
@@ -145,6 +191,99 @@ private:
   QList<Shown> m_shown;  // in the order they were shown
   quint64 m_shows = 0;
 };
+
+// The keyboard's return to a window (WindowFocus::returnKeyboardTo): one at
+// a time, each round of it a request and the window manager's answer.
+class KeyboardReturn : public QObject {
+public:
+  // How many times the window asks at most, and how long a return may wait
+  // for the manager's answers before it counts as a hang.
+  static constexpr int kMostRequests = 4;
+  static constexpr std::chrono::minutes kHangBound{1};
+
+  explicit KeyboardReturn(QObject* parent) : QObject(parent) {
+    m_bound.setSingleShot(true);
+    m_bound.setInterval(kHangBound);
+    connect(&m_bound, &QTimer::timeout, this, &KeyboardReturn::finish);
+    // The application may count no window active while the window system
+    // gives one of them the keyboard: a window that went with the keyboard
+    // leaves the application waiting a moment for the keyboard's arrival,
+    // which it never hears of when the keyboard was on the window already.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* now) {
+      if (!now) tellApplication(keyboardHolder());
+    });
+  }
+
+  bool running() const { return m_window != nullptr; }
+
+  void start(QWindow* window) {
+    if (!window || (m_window == window && running())) return;
+    finish();
+    m_window = window;
+    m_requests = 0;
+    qGuiApp->installEventFilter(this);
+    m_bound.start();
+    ask();
+  }
+
+  void finish() {
+    if (!m_window && !m_bound.isActive()) return;
+    m_window = nullptr;
+    ++m_round;
+    m_bound.stop();
+    qGuiApp->removeEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWindowType()) return false;
+    auto* window = static_cast<QWindow*>(watched);
+    if (!window->isTopLevel()) return false;
+    // The window hid, or another one that takes the keyboard came: a newer
+    // request than this return's.
+    if (window == m_window ? type == QEvent::Hide
+                           : type == QEvent::Show && window->type() != Qt::ToolTip && window->type() != Qt::Popup)
+      finish();
+    return false;
+  }
+
+private:
+  void ask() {
+    ++m_requests;
+    WindowFocus::requestKeyboardFor(m_window);
+    // Only a window manager drops a request; where none runs, or where it
+    // cannot be asked when it has read one, the request stands alone.
+    const quint64 round = ++m_round;
+    if (!WindowManager::movesKeyboardAndStacks() ||
+        !WindowManagerAnswer::ask(this, [this, round] { answered(round); }))
+      finish();
+  }
+
+  void answered(quint64 round) {
+    if (round != m_round) return;
+    if (!m_window || !canTakeKeyboard(m_window)) return finish();
+    if (QWindow* holder = keyboardHolder()) {
+      tellApplication(holder);
+      return finish();
+    }
+    if (keyboardPlace() != KeyboardPlace::Nowhere || m_requests >= kMostRequests) return finish();
+    ask();
+  }
+
+  QPointer<QWindow> m_window;
+  int m_requests = 0;
+  quint64 m_round = 0;
+  QTimer m_bound;
+};
+
+// The application's return, made the first time; it goes with the
+// application.
+KeyboardReturn* keyboardReturn() {
+  static QPointer<KeyboardReturn> made;
+  if (!made && qGuiApp) made = new KeyboardReturn(qGuiApp);
+  return made;
+}
 
 // The application's follower, once started; it goes with the application.
 QPointer<Follower>& follower() {
@@ -187,6 +326,21 @@ void requestKeyboardFor(QWindow* window) {
   if (QWindow* target = window ? keyboardWindow(window) : nullptr) target->requestActivate();
 }
 
+void afterWindowSystemAnswers(QObject* context, std::function<void()> then) {
+  if (!context || !then) return;
+  if (WindowManager::movesKeyboardAndStacks() && WindowManagerAnswer::ask(context, then)) return;
+  QTimer::singleShot(0, context, std::move(then));
+}
+
+void returnKeyboardTo(QWindow* window) {
+  if (KeyboardReturn* returning = window ? keyboardReturn() : nullptr) returning->start(window);
+}
+
+bool returningKeyboard() {
+  const KeyboardReturn* returning = keyboardReturn();
+  return returning && returning->running();
+}
+
 void raiseWithOwnedWindows(QWindow* window) {
   if (!window || QGuiApplication::platformName() != QLatin1String("xcb") || !applicationMovesKeyboard()) return;
   QWindow* root = window;
@@ -227,19 +381,7 @@ void follow() {
   if (qGuiApp && !follower()) follower() = new Follower(qGuiApp);
 }
 
-bool keyboardOnApplicationWindow() {
-  xcb_connection_t* connection = X11Server::connection();
-  if (!connection) {
-    const QWindow* focus = QGuiApplication::focusWindow();
-    return focus && focus->isVisible();
-  }
-  const std::uint32_t focus = X11Server::inputFocus(connection);
-  if (focus == 0) return false;
-  const QWindowList windows = QGuiApplication::allWindows();
-  return std::any_of(windows.begin(), windows.end(), [focus](const QWindow* window) {
-    return window->handle() && window->isVisible() && window->winId() == focus;
-  });
-}
+bool keyboardOnApplicationWindow() { return keyboardPlace() == KeyboardPlace::OnApplicationWindow; }
 
 bool keyboardOn(const QWindow* window) {
   if (!window || !window->handle() || !window->isVisible()) return false;

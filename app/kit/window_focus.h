@@ -33,6 +33,9 @@
 
 #include <QList>
 
+#include <functional>
+
+class QObject;
 class QWindow;
 
 namespace WindowFocus {
@@ -60,6 +63,32 @@ bool keyboardOn(const QWindow* window);
 
 // Asks the window system to give keyboardWindow(window) the keyboard.
 void requestKeyboardFor(QWindow* window);
+
+// Runs `then` once the window system has answered what the application
+// asked of it before: under a window manager once the manager has read it
+// (WindowManagerAnswer), elsewhere on the next turn of the event loop, the
+// requests being carried out at once there. Never when `context` goes
+// first.
+void afterWindowSystemAnswers(QObject* context, std::function<void()> then);
+
+// Gives `window` the keyboard back after one of the windows it owns (a
+// popup, a sheet, a panel, a question) went with it, and follows the window
+// system's answer. The window asks for it (requestKeyboardFor). A window
+// manager may drop the request: it hands the keyboard on by its own order
+// as the window goes, and may leave it on nothing. So once the manager has
+// read the request (WindowManagerAnswer) and the keyboard is on none of the
+// application's windows nor on another program's, the window asks again, a
+// few times at most. The return ends once the manager has answered while
+// the keyboard is on one of the application's windows or on another
+// program's window (the user went there: the application never takes it
+// back from there), once another of the application's windows is shown (a
+// newer request), when `window` hides, and at a bound that only a hang
+// reaches. A return to the window under way goes on; one to another window
+// ends. Without a window manager nobody drops the request, and it is made
+// once.
+void returnKeyboardTo(QWindow* window);
+// Whether a return is under way.
+bool returningKeyboard();
 
 // Where no window manager restacks windows (X11 without one): raises the
 // top owner of `window` and then the shown windows it owns, each after its

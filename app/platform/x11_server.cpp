@@ -62,6 +62,12 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, std::uin
   return std::vector<std::uint32_t>(values, values + std::max(count, 0));
 }
 
+std::uint32_t namedWindow(xcb_connection_t* connection, std::uint32_t window, const char* property) {
+  const std::vector<std::uint32_t> named =
+      propertyValues(connection, window, existingAtom(connection, property), XCB_ATOM_WINDOW, 1);
+  return named.empty() ? xcb_window_t(XCB_NONE) : named.front();
+}
+
 std::uint32_t inputFocus(xcb_connection_t* connection) {
   if (!connection) return XCB_NONE;
   ReplyPointer<xcb_get_input_focus_reply_t> focus(
@@ -86,6 +92,7 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t*, std::uint32_t, std:
                                           std::uint32_t) {
   return {};
 }
+std::uint32_t namedWindow(xcb_connection_t*, std::uint32_t, const char*) { return 0; }
 std::uint32_t inputFocus(xcb_connection_t*) { return 0; }
 std::uint32_t selectionOwner(xcb_connection_t*, std::uint32_t) { return 0; }
 #endif

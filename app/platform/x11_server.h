@@ -31,6 +31,10 @@ std::uint32_t existingAtom(xcb_connection_t* connection, const char* name);
 std::vector<std::uint32_t> propertyValues(xcb_connection_t* connection, std::uint32_t window,
                                           std::uint32_t property, std::uint32_t type, std::uint32_t maximum);
 
+// The window that `window`'s property `property` (of type WINDOW) names;
+// XCB_NONE when it names none, or there is no such atom.
+std::uint32_t namedWindow(xcb_connection_t* connection, std::uint32_t window, const char* property);
+
 // The window with the server's input focus; XCB_NONE when none has it, or
 // the root window (where a window that had it leaves it when it goes) or
 // the pointer's root.
