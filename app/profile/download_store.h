@@ -3,26 +3,17 @@
 // The list is observable, most recently started first, and mirrored after
 // every change into "downloads.json" when the profile stores files. A job
 // streams the body on a worker thread into a hidden staging file beside the
-// destination (".kivo-<ID>.download", private to the user while it fills),
-// and there too marks the file as downloaded, gives it the mode of a new
-// file under the user's umask and publishes it at the destination by
-// rename, so that no window waits for the disk; a cancelled,
-// failed or mismatched download publishes nothing and leaves no staging file.
-// A private window's download fills a file without a name in that folder
-// instead (UnnamedFile), where the file system makes one, and is published
-// by giving it its name: a process killed meanwhile leaves nothing there.
-// A name it must have before it is published (the staging name by which it
-// replaces a file, or, where the file system makes no file without a name,
-// the staging file it fills) is recorded in the profile's folder first
-// (PrivateStaging), so that the next start removes it after a kill; its file
-// is marked and gets its mode only once it stands at its destination.
-// Until the list has saved its end, a published file keeps a second hidden
-// name beside it (".kivo-<ID>.published"; on a file system without hard
-// links, a small file of that name holding the file's size and time of
-// change), so that a process ended in between leaves a list whose next owner
-// knows the download finished whole: the entry that still says "running"
-// then becomes complete rather than interrupted, also at a later start when
-// the destination's folder could not be reached at the first.
+// destination (".kivo-<ID>.download"), or, for a private window, into a
+// file without a name there, and publishes it on that worker too
+// (DownloadPublishing), so that no window waits for the disk. Until the list
+// has saved its end, a normal window's published file keeps a second name,
+// so that a process ended in between leaves a list whose next owner knows
+// the download finished whole: the entry that still says "running" then
+// becomes complete rather than interrupted, also at a later start when the
+// destination's folder could not be reached at the first.
+//
+// The list is kept in download_store.cpp, the jobs run in
+// download_store_jobs.cpp.
 //
 // Limits: the list file is read only when it holds at most 4 MiB; at most 500
 // entries are kept (running ones are never dropped); at most four jobs run at
@@ -54,9 +45,9 @@
 
 #include "platform/file_rename.h"
 #include "platform/owned_work.h"
-#include "platform/unnamed_file.h"
 #include "profile/background_writer.h"
 #include "profile/download_entry.h"
+#include "profile/download_publishing.h"
 #include "profile/list_file.h"
 #include "profile/list_keeper.h"
 #include "profile/private_staging.h"
@@ -257,16 +248,10 @@ public:
   void setTransfer(Transfer transfer) { m_transfer = std::move(transfer); }
   // Gives the file at `file` the second name `name` (a hard link); returns 0
   // or the errno value of the failure.
-  using LinkMaker = std::function<int(const QString& file, const QString& name)>;
-  // Replaces how a published file gets its second name (by default linkFile).
+  using LinkMaker = DownloadPublishing::LinkMaker;
+  // Replaces how a published file gets its second name (by default linkFile;
+  // DownloadPublishing::giveSecondName).
   void setLinkMaker(LinkMaker maker) { m_makeLink = std::move(maker); }
-  // Gives the finished staging file its second name `name` (publishedPath):
-  // a hard link made by `makeLink`, or, where the file system has none, a
-  // small file of that name holding the file's size and second of last
-  // change, which a start after a kill compares with the file at the
-  // destination. False when neither could be made (also when something is
-  // at `name` already, which stays as it is).
-  static bool giveSecondName(const QString& staging, const QString& name, const LinkMaker& makeLink);
   // What reveal() does with a destination: shows it, and runs `notShown`
   // when nothing could.
   using RevealHandler = std::function<void(const QUrl& destination, std::function<void()> notShown)>;
@@ -290,12 +275,6 @@ Q_SIGNALS:
   void keptAsideChanged();
 
 private:
-  // How a job ended, as its worker publishes it.
-  struct JobEnd {
-    DownloadEntry::State state = DownloadEntry::State::Complete;
-    QString detail;
-    QString published;  // the second name the published file keeps until the list records its end
-  };
   // What a job's worker tells the main thread as it goes, read by a
   // shutdown that comes before the worker's queued reports have landed.
   struct JobReport {
@@ -303,7 +282,7 @@ private:
     std::atomic<qint64> received = 0;
     std::atomic<qint64> expected = -1;
     std::mutex mutex;
-    std::optional<JobEnd> end;  // set once the worker has published, or not
+    std::optional<DownloadPublishing::End> end;  // set once the worker has published, or not
   };
   struct Job {
     std::stop_source stop;
@@ -315,12 +294,8 @@ private:
     // The shutdown listed the end the worker had reported.
     bool endListed = false;
   };
-  // How a transfer ended, as the worker saw it.
-  struct TransferOutcome {
-    std::optional<QUrl> finalUrl;  // set when the body arrived and was verified
-    QString error;                 // the failure's description otherwise
-  };
-
+  // True for an absolute local file URL that names a file.
+  static bool isLocalDestination(const QUrl& destination);
   // Reads `file` as a store with `access` reads it at its start.
   static TakenFile readFile(const QString& file, ProfileFiles::Access access, const QString& readOnlyReason);
   // Takes what the start's read found.
@@ -329,18 +304,6 @@ private:
   void launch(const DownloadEntry& entry, const QUrl& source, const std::optional<QString>& expectedSHA256,
               const std::optional<qint64>& expectedBytes);
   void applyProgress(const QUuid& id, qint64 received, qint64 total);
-  // On the job's worker: publishes what the transfer made (or nothing, for
-  // a stopped or failed job) and removes the staging file. `stop` is the
-  // job's: a stop that comes while the disk holds the publishing lets it
-  // finish, and a failure it then meets is the stop's, not the user's.
-  // `unnamed`, when open, holds what the transfer made in place of the
-  // staging file; it is published by its name, and never gets a second one
-  // (a list that records the end stages a named file). `session` says
-  // whether a failure may be told on standard error; a private window's
-  // download records a name it needs (`record`) and forgets it once gone.
-  static JobEnd publishJob(const TransferOutcome& outcome, const std::stop_token& stop, const QString& staging,
-                           const UnnamedFile& unnamed, const QUrl& destination, const LinkMaker& secondName,
-                           SessionKind session, PrivateStaging::Record& record);
   // Records how the download `id` ended; `published`: the second name its
   // published file keeps until that is saved.
   void finish(const QUuid& id, DownloadEntry::State state, const QString& detail, const QString& published = {});

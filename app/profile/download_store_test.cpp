@@ -1080,7 +1080,7 @@ TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListF
     if (c.oldFile) writeBytes(path, "old file");
     writeBytes(staging, c.step == Step::Transferring ? QByteArray("partial") : body);
     if (c.step != Step::Transferring) {
-      ASSERT_TRUE(DownloadStore::giveSecondName(staging, second, linkMaker(GetParam())));
+      ASSERT_TRUE(DownloadPublishing::giveSecondName(staging, second, linkMaker(GetParam())));
     }
     if (c.step >= Step::Published) {
       ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()), 0);
@@ -1193,7 +1193,7 @@ TEST_P(DownloadStoreSecondNameTest, ADownloadWhoseFolderCannotBeReachedIsSettled
     const QString second = staging.chopped(QStringLiteral(".download").size()) + QStringLiteral(".published");
     const QString secondAway = away + QLatin1Char('/') + QFileInfo(second).fileName();
     writeBytes(staging, body);
-    ASSERT_TRUE(DownloadStore::giveSecondName(staging, second, linkMaker(GetParam())));
+    ASSERT_TRUE(DownloadPublishing::giveSecondName(staging, second, linkMaker(GetParam())));
     ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()), 0);
     if (c.replaced) {
       ASSERT_TRUE(QFile::remove(path));
