@@ -27,6 +27,7 @@
 #include "platform/hand_over_socket.h"
 #include "platform/quit_signals.h"
 #include "chrome/browser_workspace.h"
+#include "chrome/snapshot_moment.h"
 #include "chrome/start_hand_over.h"
 #include "loading/document_cache.h"
 #include "model/background_work.h"
@@ -45,10 +46,6 @@ void printLine(const QString& line) {
   const QByteArray bytes = line.toUtf8() + '\n';
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
   std::fflush(stdout);
-}
-
-bool isLoading(const BrowserModel& model) {
-  return model.current().content.is(PageContent::Kind::Loading);
 }
 
 }  // namespace
@@ -385,24 +382,31 @@ void AppDelegate::startNormal() {
 void AppDelegate::startRouteAndSnapshot() {
   if (m_plan.route && m_first) m_first->model().navigate(*m_plan.route);
   if (m_plan.snapshotPath) {
-    QTimer::singleShot(kSnapshotDelay, this, [this] { whenLoaded([this] { snapshotAfterDelay(); }); });
+    // The delays are the least the picture waits; on a slow machine the
+    // page may take longer to load and to be laid out at the window's width.
+    QTimer::singleShot(kSnapshotDelay, this, [this] { whenShown([this] { snapshotAfterDelay(); }); });
   }
 }
 
-void AppDelegate::whenLoaded(std::function<void()> then) {
+void AppDelegate::whenShown(std::function<void()> then) {
   QElapsedTimer clock;
   clock.start();
-  pollLoaded(clock, std::move(then));
+  pollShown(clock, false, std::move(then));
 }
 
-void AppDelegate::pollLoaded(QElapsedTimer clock, std::function<void()> then) {
+void AppDelegate::pollShown(QElapsedTimer clock, bool settledBefore, std::function<void()> then) {
   BrowserWindowController* active = m_workspace->activeController();
-  if (!active || !isLoading(active->model()) || clock.elapsed() >= kLoadingLimit.count()) {
+  const bool settled = active && SnapshotMoment::pageSettled(*active);
+  // Settled on two looks a loop turn apart: what the first look found has
+  // had its layout requests and updates handled by the second.
+  if (!active || (settled && settledBefore) || clock.elapsed() >= kShownLimit.count()) {
     then();
     return;
   }
-  QTimer::singleShot(std::chrono::milliseconds(50), this,
-                     [this, clock, then = std::move(then)]() mutable { pollLoaded(clock, std::move(then)); });
+  QTimer::singleShot(settled ? std::chrono::milliseconds(0) : std::chrono::milliseconds(50), this,
+                     [this, clock, settled, then = std::move(then)]() mutable {
+                       pollShown(clock, settled, std::move(then));
+                     });
 }
 
 void AppDelegate::snapshotAfterDelay() {
@@ -421,7 +425,7 @@ void AppDelegate::snapshotAfterDelay() {
       }
     }
   }
-  QTimer::singleShot(kSnapshotSettle, this, [this] { whenLoaded([this] { takeSnapshot(); }); });
+  QTimer::singleShot(kSnapshotSettle, this, [this] { whenShown([this] { takeSnapshot(); }); });
 }
 
 void AppDelegate::takeSnapshot() {

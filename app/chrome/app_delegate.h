@@ -42,10 +42,12 @@ class AppDelegate : public QObject, public MenuTarget {
   Q_OBJECT
 
 public:
-  // The snapshot's delays, and how long it waits for a page still loading.
+  // The least the snapshot waits, and how long it waits at most for the
+  // page to load and be laid out at the window's width: a bound that only a
+  // page that never finishes reaches.
   static constexpr std::chrono::milliseconds kSnapshotDelay{2000};
   static constexpr std::chrono::milliseconds kSnapshotSettle{200};
-  static constexpr std::chrono::milliseconds kLoadingLimit{30000};
+  static constexpr std::chrono::milliseconds kShownLimit{60000};
   // How long a quit waits for another process to let go of the preferences'
   // lock when choices are still unsaved.
   static constexpr std::chrono::milliseconds kSettingsPatience{5000};
@@ -139,10 +141,10 @@ private:
   void snapshotAfterDelay();
   void takeSnapshot();
   void finishSnapshot(const std::optional<QString>& failure);
-  // Runs `then` once the active window's tab has left loading, or after the
-  // loading limit.
-  void whenLoaded(std::function<void()> then);
-  void pollLoaded(QElapsedTimer clock, std::function<void()> then);
+  // Runs `then` once the active window shows its page finished and laid out
+  // at the window's width (SnapshotMoment), or after kShownLimit.
+  void whenShown(std::function<void()> then);
+  void pollShown(QElapsedTimer clock, bool settledBefore, std::function<void()> then);
   // At quit: ends every profile's downloads and waits for its history's
   // last save.
   void shutDownProfiles();

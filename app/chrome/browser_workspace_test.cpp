@@ -23,6 +23,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -45,6 +46,11 @@
 #include "panels/save_panel.h"
 
 namespace {
+
+// How long the tests wait for the window system's answer to a full-screen
+// request: only a hang reaches it, beyond the bound at which the window
+// gives a request up.
+constexpr int kFullScreenAnswerWait = static_cast<int>((BrowserWindow::kFullScreenAnswerBound * 2).count());
 
 class WorkspaceTest : public testing::Test {
 protected:
@@ -122,7 +128,7 @@ TEST_F(WorkspaceTest, ASystemWindowRepaintsWhenTheDesktopSwitchesSchemeAndAChose
   BrowserWindowController* controller = workspace->newWindow();
   BrowserWindow& window = controller->browserWindow();
   BrowserPreferences& preferences = *workspace->preferences();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle(), kFullScreenAnswerWait));
   // Points in the tab row, the toolbar and the page.
   const std::vector<QPoint> points = {{600, 20}, {900, 60}, {600, 500}};
   // What the window shows: its last painted pixels, not a fresh rendering.
@@ -281,31 +287,41 @@ TEST_F(WorkspaceTest, APrivateWindowsPanelsLeaveTheirFolderInNoFile) {
 TEST_F(WorkspaceTest, TheFullScreenLayoutFollowsOnlyWhatTheWindowSystemDid) {
   BrowserWindowController* controller = workspace->newWindow();
   BrowserWindow& window = controller->browserWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
-  constexpr int wait = BrowserWindow::kFullScreenAnswerBound * 4;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle(), kFullScreenAnswerWait));
+  constexpr int wait = kFullScreenAnswerWait;
   const auto windowed = [&] { return !window.chromeState().isFullScreen() && !window.fullScreenChrome(); };
   QSignalSpy refused(&window, &BrowserWindow::didFailToEnterFullScreen);
+  // A window system that never answers, where any bound ends the wait the
+  // same way; and the real one, with the real bound.
+  const auto unanswered = [&] {
+    window.setFullScreenRequest([](BrowserWindow&, bool) { return true; });
+    window.setFullScreenAnswerBound(std::chrono::milliseconds(50));
+  };
+  const auto answered = [&] {
+    window.setFullScreenRequest(nullptr);
+    window.setFullScreenAnswerBound(BrowserWindow::kFullScreenAnswerBound);
+  };
 
-  window.setFullScreenRequest([](BrowserWindow&, bool) {});
+  unanswered();
   window.toggleFullScreen();
   EXPECT_TRUE(windowed()) << "no full-screen layout before the window system answered";
   ASSERT_TRUE(QTest::qWaitFor([&] { return refused.count() == 1; }, wait));
   EXPECT_TRUE(windowed());
   EXPECT_FALSE(controller->model().notice()) << "a refused entry leaves the window as it was";
 
-  window.setFullScreenRequest(nullptr);
+  answered();
   window.toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.chromeState().isFullScreen(); }, wait));
   EXPECT_NE(window.fullScreenChrome(), nullptr);
 
   QSignalSpy stuck(&window, &BrowserWindow::didFailToExitFullScreen);
-  window.setFullScreenRequest([](BrowserWindow&, bool) {});
+  unanswered();
   window.toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.count() == 1; }, wait));
   EXPECT_TRUE(window.chromeState().isFullScreen());
   EXPECT_EQ(controller->model().notice(), QStringLiteral("Tam ekrandan çıkılamadı; sekmen bu pencerede kaldı."));
 
-  window.setFullScreenRequest(nullptr);
+  answered();
   window.toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor(windowed, wait));
 }
@@ -323,14 +339,13 @@ protected:
 TEST_F(WorkspaceOnX11Test, FullScreenCoversTheScreenWithoutAWindowManagerToo) {
   BrowserWindowController* controller = workspace->newWindow();
   BrowserWindow& window = controller->browserWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle(), kFullScreenAnswerWait));
   const QRect before = window.geometry();
   QSignalSpy entered(&window, &BrowserWindow::didEnterFullScreen);
   QSignalSpy refused(&window, &BrowserWindow::didFailToEnterFullScreen);
 
   window.toggleFullScreen();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return entered.count() + refused.count() > 0; },
-                              BrowserWindow::kFullScreenAnswerBound * 4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entered.count() + refused.count() > 0; }, kFullScreenAnswerWait));
   ASSERT_EQ(entered.count(), 1) << "the request was refused";
   EXPECT_TRUE(window.geometry().contains(window.screen()->geometry()));
   EXPECT_EQ(shownFrame(window), window.screen()->geometry()) << "as the X server shows it";
@@ -340,9 +355,9 @@ TEST_F(WorkspaceOnX11Test, FullScreenCoversTheScreenWithoutAWindowManagerToo) {
 
   window.toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isFullScreenMode() && window.geometry() == before; },
-                              BrowserWindow::kFullScreenAnswerBound * 4))
+                              kFullScreenAnswerWait))
       << testing::PrintToString(window.geometry());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(window) == before; }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(window) == before; }, kFullScreenAnswerWait))
       << testing::PrintToString(shownFrame(window));
   EXPECT_FALSE(window.chromeState().isFullScreen());
   EXPECT_EQ(window.fullScreenChrome(), nullptr);
@@ -538,7 +553,7 @@ TEST(WindowTitleText, ATabWithoutATitleLeavesKivoAlone) {
 TEST_F(WindowTitleTest, APageTitleWithALineFeedIsShownOnOneLine) {
   BrowserWindowController* controller = workspace->newWindow();
   BrowserWindow& window = controller->browserWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle(), kFullScreenAnswerWait));
   ASSERT_TRUE(load(*controller, page(QStringLiteral("NEWS.html"),
                                      "<title>\nGCC 12 Release Series &mdash; Changes, New Features, and Fixes\n"
                                      "- GNU Project</title><p>GCC 12.</p>")));
@@ -559,7 +574,7 @@ TEST_F(WindowTitleTest, FollowsTheSelectedTabAcrossLoadsAndTabSwitches) {
   BrowserWindowController* controller = workspace->newWindow();
   BrowserWindow& window = controller->browserWindow();
   BrowserModel& model = controller->model();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle(), kFullScreenAnswerWait));
   EXPECT_EQ(shownTitle(window), "Yeni sekme — Kivo");
 
   QSignalSpy titles(window.windowHandle(), &QWindow::windowTitleChanged);
@@ -593,7 +608,7 @@ TEST_F(WindowTitleTest, APrivateWindowKeepsSayingItIsPrivate) {
   BrowserWindowController* normal = workspace->newWindow();
   BrowserWindowController* secret = workspace->newWindow(nullptr, std::nullopt, true);
   BrowserWindow& window = secret->browserWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle(), kFullScreenAnswerWait));
   EXPECT_EQ(shownTitle(window), "Yeni sekme — Kivo · Gizli pencere");
 
   ASSERT_TRUE(load(*secret, page(QStringLiteral("secret.html"), "<title>Gizli sayfa</title><p>Gizli.</p>")));

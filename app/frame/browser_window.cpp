@@ -73,7 +73,7 @@ void requestFullScreen(BrowserWindow& window, bool enter) {
 BrowserWindow::BrowserWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_state(new BrowserWindowState(this)),
-      m_fullScreenRequest(requestFullScreen) {
+      m_fullScreenRequest(askWindowSystem) {
   m_state->browserWindow = this;
   m_layout = new QVBoxLayout(this);
   m_layout->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +82,9 @@ BrowserWindow::BrowserWindow(QWidget* parent)
   m_fullScreenAnswer->setSingleShot(true);
   m_fullScreenAnswer->setInterval(kFullScreenAnswerBound);
   connect(m_fullScreenAnswer, &QTimer::timeout, this, &BrowserWindow::refuseFullScreen);
+  m_fullScreenAskAgain = new QTimer(this);
+  m_fullScreenAskAgain->setInterval(kFullScreenAskAgain);
+  connect(m_fullScreenAskAgain, &QTimer::timeout, this, &BrowserWindow::askAgain);
   m_edge = new WindowEdge(this);
   // Presses and pointer moves reach the widget under the pointer, not the
   // window: the application-wide filter sees them first, for every widget,
@@ -231,7 +234,26 @@ bool BrowserWindow::coversScreen() const {
 }
 
 void BrowserWindow::setFullScreenRequest(FullScreenRequest request) {
-  m_fullScreenRequest = request ? std::move(request) : FullScreenRequest(requestFullScreen);
+  m_fullScreenRequest = request ? std::move(request) : FullScreenRequest(askWindowSystem);
+}
+
+void BrowserWindow::setFullScreenAnswerBound(std::chrono::milliseconds bound) {
+  m_fullScreenAnswer->setInterval(bound);
+}
+
+bool BrowserWindow::askWindowSystem(BrowserWindow& window, bool enter) {
+  const quintptr native = window.internalWinId();
+  if (enter && WindowManager::refusesFullScreen(native)) return false;
+  if (window.windowState().testFlag(Qt::WindowFullScreen) != enter) {
+    requestFullScreen(window, enter);
+    return true;
+  }
+  // Qt holds the state on record already and asks nothing more of the
+  // window system: the window manager is asked again directly, and where
+  // none carries full screen out, the window covers its screen again.
+  if (!WindowManager::askFullScreen(native, enter) && enter && !window.coversScreen())
+    window.coverScreenByItself();
+  return true;
 }
 
 void BrowserWindow::performClose() {
@@ -247,24 +269,54 @@ void BrowserWindow::chooseFileToOpen(std::function<void(const QString& path)> ch
 void BrowserWindow::toggleFullScreen() {
   // A request still under way is reversed; otherwise what the window shows.
   const bool enter = m_pendingFullScreen ? !*m_pendingFullScreen : !m_shownFullScreen;
-  if (enter && !m_shownFullScreen) m_frameBeforeFullScreen = geometry();
+  if (enter && !m_shownFullScreen && !m_pendingFullScreen) m_frameBeforeFullScreen = geometry();
   m_pendingFullScreen = enter;
   m_fullScreenAnswer->start();
-  m_fullScreenRequest(*this, enter);
+  m_fullScreenAskAgain->start();
+  QPointer<BrowserWindow> self(this);
+  if (!m_fullScreenRequest(*this, enter)) {
+    if (self) refuseFullScreen();
+    return;
+  }
   // Some platforms answer within the request.
-  settleFullScreen();
+  if (self) settleFullScreen();
+}
+
+void BrowserWindow::askAgain() {
+  // A hidden window is asked once it shows: a window manager takes no
+  // requests for a window it does not manage.
+  if (!m_pendingFullScreen || !isVisible()) return;
+  QPointer<BrowserWindow> self(this);
+  if (!m_fullScreenRequest(*this, *m_pendingFullScreen)) {
+    if (self) refuseFullScreen();
+    return;
+  }
+  if (self) settleFullScreen();
+}
+
+void BrowserWindow::answered() {
+  m_pendingFullScreen.reset();
+  m_fullScreenAnswer->stop();
+  m_fullScreenAskAgain->stop();
+}
+
+bool BrowserWindow::heldFullScreen() const {
+  const bool recorded = windowState().testFlag(Qt::WindowFullScreen);
+  // The window manager is asked only while full screen is in question: the
+  // window shows it, a request is under way, or Qt records it (which the
+  // window manager's own changes reach as well).
+  if (!m_shownFullScreen && !m_pendingFullScreen && !recorded) return false;
+  return WindowManager::heldFullScreen(internalWinId()).value_or(recorded);
 }
 
 void BrowserWindow::settleFullScreen() {
-  const bool fullScreenState = windowState().testFlag(Qt::WindowFullScreen);
-  if (!m_shownFullScreen && fullScreenState && coversScreen()) {
-    const bool requested = m_pendingFullScreen == std::optional<bool>(true);
-    if (requested) {
-      m_pendingFullScreen.reset();
-      m_fullScreenAnswer->stop();
-    } else if (QRect normal = normalGeometry(); normal.isValid()) {
+  const bool held = heldFullScreen();
+  if (!m_shownFullScreen && held && coversScreen()) {
+    if (m_pendingFullScreen == std::optional<bool>(true)) {
+      answered();
+    } else if (!m_pendingFullScreen) {
       // Entered some other way (the window manager's own key).
-      m_frameBeforeFullScreen = normal;
+      if (QRect normal = normalGeometry(); normal.isValid()) m_frameBeforeFullScreen = normal;
     }
     m_shownFullScreen = true;
     clearEdgeCursor();
@@ -275,11 +327,8 @@ void BrowserWindow::settleFullScreen() {
     Q_EMIT didEnterFullScreen();
     return;
   }
-  if (m_shownFullScreen && !fullScreenState) {
-    if (m_pendingFullScreen == std::optional<bool>(false)) {
-      m_pendingFullScreen.reset();
-      m_fullScreenAnswer->stop();
-    }
+  if (m_shownFullScreen && !held) {
+    if (m_pendingFullScreen == std::optional<bool>(false)) answered();
     m_shownFullScreen = false;
     clearEdgeCursor();
     updateEdge();
@@ -293,22 +342,25 @@ void BrowserWindow::settleFullScreen() {
     Q_EMIT didExitFullScreen();
     return;
   }
-  // Leaving a full screen that was requested but never shown needs no
-  // announcement.
-  if (m_pendingFullScreen == std::optional<bool>(false) && !fullScreenState) {
-    m_pendingFullScreen.reset();
-    m_fullScreenAnswer->stop();
+  // A request that leaves things as they are shown (one taken back before
+  // the window system carried it out) is answered once the window system
+  // holds that too.
+  if (m_pendingFullScreen && *m_pendingFullScreen == m_shownFullScreen && held == m_shownFullScreen) {
+    answered();
+    if (!m_shownFullScreen) m_frameBeforeFullScreen.reset();
   }
 }
 
 void BrowserWindow::refuseFullScreen() {
   if (!m_pendingFullScreen) return;
   const bool enter = *m_pendingFullScreen;
-  m_pendingFullScreen.reset();
+  answered();
   if (!enter) {
     Q_EMIT didFailToExitFullScreen();
     return;
   }
+  // Staying in the full screen shown needs no announcement.
+  if (m_shownFullScreen) return;
   // Qt records a request as the state at once; the window system did not
   // follow, so the window takes its normal state and frame back.
   if (windowState().testFlag(Qt::WindowFullScreen)) setWindowState(windowState() & ~Qt::WindowFullScreen);
@@ -320,6 +372,16 @@ void BrowserWindow::refuseFullScreen() {
 bool BrowserWindow::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) Q_EMIT becameActive();
   return QWidget::event(event);
+}
+
+bool BrowserWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+  // The window manager changed the window's state: what it holds now is
+  // read once Qt has handled the change too. An exit the window manager
+  // carries out may move nothing (a window as large as its screen), so the
+  // moves and resizes alone would not tell.
+  if (WindowManager::reportsStateChange(eventType, message))
+    QMetaObject::invokeMethod(this, &BrowserWindow::settleFullScreen, Qt::QueuedConnection);
+  return QWidget::nativeEvent(eventType, message, result);
 }
 
 void BrowserWindow::changeEvent(QEvent* event) {

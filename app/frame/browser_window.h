@@ -28,6 +28,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -47,17 +48,28 @@ class BrowserWindow : public QWidget, public WindowServices {
 public:
   // The height of the chrome host in full screen.
   static constexpr int kFullScreenChromeHeight = 84;
-  // How long the window system has to answer a full-screen request before it
-  // counts as refused, in milliseconds. Window managers answer in a few
-  // frames; without one an X server never does.
-  static constexpr int kFullScreenAnswerBound = 3000;
+  // How long a full-screen request may go unanswered before it counts as
+  // refused. Only a window system that hangs reaches it: a slow one answers
+  // later, and its answer is what the window shows whenever it comes.
+  // Window managers answer in a few frames; a loaded machine may take
+  // seconds.
+  static constexpr std::chrono::milliseconds kFullScreenAnswerBound{60000};
+  // How often a request still unanswered is asked again, since a window
+  // manager may drop one (one that comes while it is busy with the window,
+  // say). Asking again for what was asked changes nothing.
+  static constexpr std::chrono::milliseconds kFullScreenAskAgain{1000};
 
   // The available area of the screen the window is on, or none without a
   // screen. Tests and the smoke suite inject one.
   using ScreenArea = std::function<std::optional<QRect>(const BrowserWindow&)>;
-  // Asks the windowing system to enter (true) or leave (false) full screen.
-  // Tests replace it to make a request fail.
-  using FullScreenRequest = std::function<void(BrowserWindow&, bool enter)>;
+  // Asks the windowing system to enter (true) or leave (false) full screen;
+  // false when it refuses at once. Asked again while the answer is
+  // outstanding. Tests replace it to make a request fail or go unanswered.
+  using FullScreenRequest = std::function<bool(BrowserWindow&, bool enter)>;
+  // The window system's own: asks the window manager where one carries
+  // full screen out (and refuses when it does not allow full screen for the
+  // window), else covers the screen itself. What a null request restores.
+  static bool askWindowSystem(BrowserWindow& window, bool enter);
 
   explicit BrowserWindow(QWidget* parent = nullptr);
   ~BrowserWindow() override;
@@ -119,6 +131,9 @@ public:
   // Qt records as the state at once, does not count.
   bool isFullScreenMode() const;
   void setFullScreenRequest(FullScreenRequest request);
+  // Replaces kFullScreenAnswerBound, for tests of a window system that never
+  // answers.
+  void setFullScreenAnswerBound(std::chrono::milliseconds bound);
 
   // WindowServices.
   void performClose() override;
@@ -134,9 +149,12 @@ Q_SIGNALS:
   void becameActive();
   // The window is closing (its close was accepted).
   void willClose();
-  // Full-screen transitions. An entry is announced (will, then did) once the
-  // window covers its screen; a request the window system has not carried
-  // out within kFullScreenAnswerBound fails.
+  // Full-screen transitions, announced as the window system carries them
+  // out, whoever asked: an entry (will, then did) once the window system
+  // holds the window in full screen and the window covers its screen, an
+  // exit once it no longer holds it. A request fails when the window manager
+  // does not allow full screen for the window, or when kFullScreenAnswerBound
+  // passes without an answer.
   void willEnterFullScreen();
   void didEnterFullScreen();
   void didExitFullScreen();
@@ -147,6 +165,7 @@ Q_SIGNALS:
 
 protected:
   bool event(QEvent* event) override;
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -172,10 +191,19 @@ private:
   void updateZoomed();
   // True when the window's geometry covers its whole screen.
   bool coversScreen() const;
+  // Whether the window system holds the window in full screen now: the
+  // window manager's own state where one carries full screen out, else the
+  // state the window recorded (the window carries it out itself).
+  bool heldFullScreen() const;
   // Announces what the window system did about full screen, after each of its
   // answers (a state change, a move, a resize).
   void settleFullScreen();
-  // The window system left the request under way unanswered.
+  // Asks for the request under way, again.
+  void askAgain();
+  // The request under way was answered: nothing more to wait for.
+  void answered();
+  // The window system refused the request under way, or left it unanswered
+  // until the bound.
   void refuseFullScreen();
   // Shows the edge where nothing composites and the window is not full
   // screen, above the content.
@@ -205,6 +233,7 @@ private:
   // leave (false). A newer request replaces it.
   std::optional<bool> m_pendingFullScreen;
   QTimer* m_fullScreenAnswer = nullptr;
+  QTimer* m_fullScreenAskAgain = nullptr;
   // The frame to return to when full screen ends.
   std::optional<QRect> m_frameBeforeFullScreen;
   // The override cursor this window pushed while the pointer is near an edge.

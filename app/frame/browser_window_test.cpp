@@ -11,13 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/fake_window_manager.h"
 #include "frame/window_geometry.h"
 #include "frame/window_test_support.h"
 #include "platform/window_compositing.h"
@@ -35,8 +39,12 @@ namespace {
 // and above a 70-point dock, so it differs from the screen's full geometry.
 const QRect kArea(0, 30, 1000, 700);
 const QRect kStart(100, 120, 600, 400);
-// Longer than the window system is given to answer a full-screen request.
-constexpr int kAnswerWait = BrowserWindow::kFullScreenAnswerBound * 4;
+// How long the tests wait for the window system's answer: only a hang
+// reaches it, beyond the bound at which the window gives a request up.
+constexpr int kAnswerWait = static_cast<int>((BrowserWindow::kFullScreenAnswerBound * 2).count());
+// The bound a test gives a window system that it makes leave requests
+// unanswered: any bound ends such a wait the same way.
+constexpr std::chrono::milliseconds kUnansweredBound{50};
 
 class BrowserWindowTest : public testing::Test {
 protected:
@@ -57,7 +65,7 @@ protected:
 
   void showWindow() {
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->windowHandle()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->windowHandle(), kAnswerWait));
   }
 
   QWindow* handle() { return window->windowHandle(); }
@@ -374,46 +382,235 @@ TEST_F(BrowserWindowTest, FullScreenTakenBackAtOnceKeepsTheFrame) {
   // The X server carries out a window's requests in order: its answer here
   // is the frame they leave.
   EXPECT_EQ(shownFrame(*window), kStart);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == kStart && shownFrame(*window) == kStart; }))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return window->geometry() == kStart && shownFrame(*window) == kStart; }, kAnswerWait))
       << testing::PrintToString(window->geometry());
   EXPECT_FALSE(window->isFullScreenMode());
   EXPECT_FALSE(window->isFullScreen());
 }
 
-TEST_F(BrowserWindowTest, ARequestTheSystemIgnoresReportsTheFailure) {
+TEST_F(BrowserWindowTest, ARequestTheSystemNeverAnswersFailsOnlyAtTheBound) {
   showWindow();
   QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
   QSignalSpy failedExit(window.get(), &BrowserWindow::didFailToExitFullScreen);
   QSignalSpy will(window.get(), &BrowserWindow::willEnterFullScreen);
   QSignalSpy entered(window.get(), &BrowserWindow::didEnterFullScreen);
+  // A window system that takes requests and never carries them out, where
+  // any bound ends the wait the same way; and the real one, with the real
+  // bound.
+  const auto unanswered = [&] {
+    window->setFullScreenRequest([](BrowserWindow&, bool) { return true; });
+    window->setFullScreenAnswerBound(kUnansweredBound);
+  };
+  const auto answered = [&] {
+    window->setFullScreenRequest(nullptr);
+    window->setFullScreenAnswerBound(BrowserWindow::kFullScreenAnswerBound);
+  };
 
-  // A window system that ignores the entry: nothing is announced but the
-  // failure, once the bound has passed.
-  window->setFullScreenRequest([](BrowserWindow&, bool) {});
+  // Nothing is announced but the failure, once the bound has passed.
+  unanswered();
   window->toggleFullScreen();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(failedEnter.count(), 0) << "the window system has time to answer";
+  EXPECT_EQ(failedEnter.count(), 0) << "only the bound gives the request up";
   ASSERT_TRUE(QTest::qWaitFor([&] { return failedEnter.count() == 1; }, kAnswerWait));
   EXPECT_EQ(will.count(), 0);
   EXPECT_EQ(entered.count(), 0);
   EXPECT_FALSE(window->isFullScreenMode());
   EXPECT_EQ(window->geometry(), kStart);
 
-  window->setFullScreenRequest(nullptr);
+  answered();
   window->toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreenMode(); }, kAnswerWait));
-  window->setFullScreenRequest([](BrowserWindow&, bool) {});
+  unanswered();
   window->toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return failedExit.count() == 1; }, kAnswerWait));
   EXPECT_TRUE(window->isFullScreenMode());
   EXPECT_EQ(failedEnter.count(), 1) << "the successful entry reported no failure";
 
-  window->setFullScreenRequest(nullptr);
+  answered();
   window->toggleFullScreen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreenMode(); }, kAnswerWait));
   EXPECT_EQ(failedExit.count(), 1);
   EXPECT_EQ(window->geometry(), kStart);
 }
+
+// A window system that refuses at once (a window manager that does not
+// allow full screen for the window) fails the request then and there.
+TEST_F(BrowserWindowTest, ARequestTheSystemRefusesFailsAtOnce) {
+  showWindow();
+  QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
+  QSignalSpy entered(window.get(), &BrowserWindow::didEnterFullScreen);
+  window->setFullScreenRequest([](BrowserWindow&, bool) { return false; });
+  window->toggleFullScreen();
+  EXPECT_EQ(failedEnter.count(), 1);
+  EXPECT_FALSE(window->windowState().testFlag(Qt::WindowFullScreen));
+  // Nothing is left under way: the next request is a new entry.
+  window->setFullScreenRequest(nullptr);
+  window->toggleFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreenMode(); }, kAnswerWait));
+  EXPECT_EQ(failedEnter.count(), 1);
+  EXPECT_EQ(entered.count(), 1);
+}
+
+// A request the window system drops is asked again until it is carried out,
+// entering and leaving alike, and nothing fails meanwhile.
+TEST_F(BrowserWindowTest, ADroppedRequestIsAskedAgain) {
+  showWindow();
+  QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
+  QSignalSpy failedExit(window.get(), &BrowserWindow::didFailToExitFullScreen);
+  std::vector<bool> asked;
+  window->setFullScreenRequest([&](BrowserWindow& shown, bool enter) {
+    asked.push_back(enter);
+    // The first of each direction goes nowhere.
+    if (std::count(asked.begin(), asked.end(), enter) == 1) return true;
+    return BrowserWindow::askWindowSystem(shown, enter);
+  });
+  window->toggleFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreenMode(); }, kAnswerWait));
+  EXPECT_GE(std::count(asked.begin(), asked.end(), true), 2);
+  window->toggleFullScreen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreenMode() && window->geometry() == kStart; },
+                              kAnswerWait))
+      << testing::PrintToString(window->geometry());
+  EXPECT_GE(std::count(asked.begin(), asked.end(), false), 2);
+  EXPECT_EQ(failedEnter.count() + failedExit.count(), 0);
+}
+
+#ifdef KIVO_HAVE_XCB
+// A FakeWindowManager that the application counts as running while it
+// lives; none off X11 or where a real window manager runs.
+class CountedManager {
+public:
+  explicit CountedManager(bool listsAllowedActions = false) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || WindowManager::runs() != false) return;
+    manager.emplace(listsAllowedActions);
+    if (!manager->connected() ||
+        !QTest::qWaitFor([] { return WindowManager::x11FullScreenManager() == true; }, kAnswerWait))
+      manager.reset();
+  }
+  ~CountedManager() {
+    if (!manager) return;
+    manager.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return WindowManager::runs() == false; }, kAnswerWait))
+        << "the application still counts the manager that went";
+  }
+  CountedManager(const CountedManager&) = delete;
+  CountedManager& operator=(const CountedManager&) = delete;
+
+  std::optional<FakeWindowManager> manager;
+};
+
+xcb_window_t nativeWindow(const QWidget& window) { return static_cast<xcb_window_t>(window.internalWinId()); }
+
+// A window manager may drop a request: the window asks again until it is
+// carried out, entering and leaving alike, and shows full screen exactly
+// while the manager holds it.
+TEST_F(BrowserWindowTest, UnderAManagerADroppedRequestIsAskedAgain) {
+  CountedManager counted;
+  if (!counted.manager) GTEST_SKIP() << "needs an X server without a window manager";
+  FakeWindowManager& manager = *counted.manager;
+  showWindow();
+  QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
+  QSignalSpy failedExit(window.get(), &BrowserWindow::didFailToExitFullScreen);
+  const QRect screen = window->screen()->geometry();
+  const auto served = [&](const std::function<bool()>& condition) {
+    return QTest::qWaitFor(
+        [&] {
+          manager.serve();
+          return condition();
+        },
+        kAnswerWait);
+  };
+
+  manager.dropNext = 1;
+  window->toggleFullScreen();
+  // Checked in the same loop turn as the manager's answer, before the
+  // window could have seen anything of it.
+  ASSERT_TRUE(served([&] { return manager.requests >= 1; }));
+  EXPECT_FALSE(window->isFullScreenMode()) << "before the manager carried anything out";
+  ASSERT_TRUE(served([&] { return window->isFullScreenMode(); }));
+  EXPECT_GE(manager.requests, 2);
+  EXPECT_TRUE(manager.holdsFullScreen(nativeWindow(*window)));
+  EXPECT_EQ(window->geometry(), screen);
+
+  manager.dropNext = 1;
+  const int before = manager.requests;
+  window->toggleFullScreen();
+  ASSERT_TRUE(served([&] { return manager.requests >= before + 1; }));
+  EXPECT_TRUE(window->isFullScreenMode()) << "the manager still held the window in full screen";
+  ASSERT_TRUE(served([&] { return !window->isFullScreenMode(); }));
+  EXPECT_FALSE(manager.holdsFullScreen(nativeWindow(*window)));
+  EXPECT_TRUE(served([&] { return window->geometry() == kStart; })) << testing::PrintToString(window->geometry());
+  EXPECT_EQ(failedEnter.count() + failedExit.count(), 0);
+}
+
+// The manager's state decides, also where nothing moves (a window as large
+// as its screen enters and leaves full screen in place), and however late
+// it comes: an exit the manager carries out after the window gave the
+// request up is still followed.
+TEST_F(BrowserWindowTest, UnderAManagerTheWindowFollowsTheManagersStateHoweverLate) {
+  CountedManager counted;
+  if (!counted.manager) GTEST_SKIP() << "needs an X server without a window manager";
+  FakeWindowManager& manager = *counted.manager;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  area = screen;
+  window->setGeometry(screen);
+  showWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == screen; }, kAnswerWait));
+  QSignalSpy failedExit(window.get(), &BrowserWindow::didFailToExitFullScreen);
+  QSignalSpy exited(window.get(), &BrowserWindow::didExitFullScreen);
+  const auto served = [&](const std::function<bool()>& condition) {
+    return QTest::qWaitFor(
+        [&] {
+          manager.serve();
+          return condition();
+        },
+        kAnswerWait);
+  };
+  EXPECT_FALSE(window->isFullScreenMode()) << "covering the screen is not full screen";
+  window->toggleFullScreen();
+  ASSERT_TRUE(served([&] { return window->isFullScreenMode(); }));
+
+  // The manager holds on to full screen until the window gives up.
+  manager.dropNext = std::numeric_limits<int>::max();
+  window->setFullScreenAnswerBound(kUnansweredBound);
+  window->toggleFullScreen();
+  ASSERT_TRUE(served([&] { return failedExit.count() == 1; }));
+  EXPECT_TRUE(window->isFullScreenMode());
+  EXPECT_EQ(exited.count(), 0);
+
+  // Then it lets go, with nothing asked any more and nothing to move.
+  manager.dropNext = 0;
+  manager.setFullScreen(nativeWindow(*window), false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreenMode(); }, kAnswerWait));
+  EXPECT_EQ(exited.count(), 1);
+  EXPECT_EQ(window->geometry(), screen);
+}
+
+// A manager that does not allow the window full screen refuses it then and
+// there: nothing is asked of it, and no bound is waited for.
+TEST_F(BrowserWindowTest, UnderAManagerThatDoesNotAllowFullScreenTheRequestFailsAtOnce) {
+  CountedManager counted(true);
+  if (!counted.manager) GTEST_SKIP() << "needs an X server without a window manager";
+  FakeWindowManager& manager = *counted.manager;
+  showWindow();
+  QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
+  window->setFullScreenAnswerBound(std::chrono::hours(1));
+  manager.allow(nativeWindow(*window), false);
+  window->toggleFullScreen();
+  EXPECT_EQ(failedEnter.count(), 1);
+  EXPECT_FALSE(window->windowState().testFlag(Qt::WindowFullScreen)) << "nothing was asked";
+
+  manager.allow(nativeWindow(*window), true);
+  window->toggleFullScreen();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        manager.serve();
+        return window->isFullScreenMode();
+      },
+      kAnswerWait));
+  EXPECT_EQ(failedEnter.count(), 1);
+}
+#endif
 
 TEST_F(BrowserWindowTest, FullScreenEnteredElsewhereIsAnnouncedToo) {
   showWindow();
@@ -501,7 +698,7 @@ TEST_F(BrowserWindowTest, PressesInOtherWindowsAreNotItsConcern) {
   other.installBrowserContent(otherRoot);
   other.setGeometry(200, 200, 400, 300);
   other.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(other.windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(other.windowHandle(), kAnswerWait));
   QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, QPoint(200, 150));
   EXPECT_EQ(dismissals, 0);
   EXPECT_EQ(otherRoot->presses, 1);
@@ -568,7 +765,7 @@ TEST_F(BrowserWindowTest, AnEdgeNoWindowManagerTakesResizesTheWindowItself) {
     window->setMinimumSize(500, 300);
     window->setGeometry(kStart);
     showWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == kStart; })) << c.what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == kStart; }, kAnswerWait)) << c.what;
     QTest::mousePress(handle(), Qt::LeftButton, {}, c.press);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << c.what;
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(),
@@ -577,7 +774,7 @@ TEST_F(BrowserWindowTest, AnEdgeNoWindowManagerTakesResizesTheWindowItself) {
     QTest::mouseMove(handle(), c.press + c.moved);
     EXPECT_EQ(window->geometry(), c.frame) << c.what;
     // The server shows it too (a window only learns it later).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == c.frame; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == c.frame; }, kAnswerWait))
         << c.what << ": " << testing::PrintToString(shownFrame(*window));
     const QPoint releasedAt = c.press + c.moved - (c.frame.topLeft() - kStart.topLeft());
     QTest::mouseRelease(handle(), Qt::LeftButton, {}, releasedAt);
@@ -640,7 +837,7 @@ TEST_F(BrowserWindowTest, AnEdgeSetsTheWindowApartExactlyWhereNothingComposites)
   showWindow();
   ASSERT_TRUE(window->hasEdge());
   window->toggleMaximize(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == kArea && window->isZoomed(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == kArea && window->isZoomed(); }, kAnswerWait));
   QTest::mouseClick(handle(), Qt::LeftButton, {}, QPoint(0, 200));
   EXPECT_EQ(root->presses, 1);
 }
@@ -672,7 +869,7 @@ TEST(BrowserWindowScreens, TheMinimumFollowsTheWindowFromScreenToScreen) {
   window.setMinimumSize(900, 600);
   window.setGeometry(QRect(screens.first()->availableGeometry().topLeft(), QSize(1200, 810)));
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.windowHandle(), kAnswerWait));
   for (QScreen* screen : std::as_const(screens)) {
     const QRect area = screen->availableGeometry();
     const std::string name = screen->name().toStdString();
@@ -709,9 +906,9 @@ TEST(BrowserWindowX11, ASecondWindowsEdgeDiffersFromWhatLiesBesideIt) {
   const QRect firstFrame(100, 100, 900, 600);
   const QRect secondFrame = firstFrame.translated(22, 22);
   std::unique_ptr<BrowserWindow> first = makeWindow(firstFrame);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(first.get(), kAnswerWait));
   std::unique_ptr<BrowserWindow> second = makeWindow(secondFrame);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(second.get(), kAnswerWait));
   EXPECT_TRUE(second->hasEdge());
 
   QImage screen;
@@ -723,7 +920,7 @@ TEST(BrowserWindowX11, ASecondWindowsEdgeDiffersFromWhatLiesBesideIt) {
         return at(firstFrame.x() + 10, firstFrame.y() + 10) == row.rgb() &&
                at(secondFrame.x() + 10, secondFrame.y() + 10) == row.rgb();
       },
-      10000));
+      kAnswerWait));
   // The second window's left and top edges against the first window's row
   // just beside them.
   const int y = secondFrame.y() + 40;

@@ -137,6 +137,108 @@ bool carriesOutFullScreen() {
                                   platform == QLatin1String("xcb") ? x11FullScreenManager() : std::nullopt);
 }
 
+#ifdef KIVO_HAVE_XCB
+namespace {
+
+// The connection and a named atom that exists already, where a window
+// manager that carries out full screen runs; none otherwise.
+struct FullScreenManager {
+  xcb_connection_t* connection = nullptr;
+  xcb_atom_t atom(const char* name) const { return X11Server::existingAtom(connection, name); }
+};
+
+std::optional<FullScreenManager> fullScreenManager() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  if (x11FullScreenManager() != std::optional<bool>(true)) return std::nullopt;
+  return FullScreenManager{X11Server::connection()};
+}
+
+bool holds(const std::vector<uint32_t>& atoms, xcb_atom_t atom) {
+  return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+}  // namespace
+#endif
+
+std::optional<bool> heldFullScreen(quintptr window) {
+#ifdef KIVO_HAVE_XCB
+  const std::optional<FullScreenManager> manager = fullScreenManager();
+  if (!manager || !window) return std::nullopt;
+  const std::vector<uint32_t> states = X11Server::propertyValues(
+      manager->connection, static_cast<uint32_t>(window), manager->atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 64);
+  return holds(states, manager->atom("_NET_WM_STATE_FULLSCREEN"));
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
+bool refusesFullScreen(quintptr window) {
+#ifdef KIVO_HAVE_XCB
+  const std::optional<FullScreenManager> manager = fullScreenManager();
+  if (!manager || !window) return false;
+  const xcb_atom_t allowed = manager->atom("_NET_WM_ALLOWED_ACTIONS");
+  if (allowed == XCB_ATOM_NONE) return false;
+  const std::vector<uint32_t> supported = X11Server::propertyValues(
+      manager->connection, X11Server::rootWindow(manager->connection), manager->atom("_NET_SUPPORTED"),
+      XCB_ATOM_ATOM, 4096);
+  if (!holds(supported, allowed)) return false;
+  const std::vector<uint32_t> actions =
+      X11Server::propertyValues(manager->connection, static_cast<uint32_t>(window), allowed, XCB_ATOM_ATOM, 256);
+  return !actions.empty() && !holds(actions, manager->atom("_NET_WM_ACTION_FULLSCREEN"));
+#else
+  (void)window;
+  return false;
+#endif
+}
+
+bool askFullScreen(quintptr window, bool enter) {
+#ifdef KIVO_HAVE_XCB
+  const std::optional<FullScreenManager> manager = fullScreenManager();
+  if (!manager || !window) return false;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window);
+  message.type = manager->atom("_NET_WM_STATE");
+  message.data.data32[0] = enter ? 1 : 0;  // add or remove
+  message.data.data32[1] = manager->atom("_NET_WM_STATE_FULLSCREEN");
+  message.data.data32[2] = 0;
+  message.data.data32[3] = 1;  // an application's own request
+  xcb_send_event(manager->connection, 0, X11Server::rootWindow(manager->connection),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(manager->connection);
+  return true;
+#else
+  (void)window;
+  (void)enter;
+  return false;
+#endif
+}
+
+bool reportsStateChange(const QByteArray& eventType, const void* message) {
+#ifdef KIVO_HAVE_XCB
+  if (eventType != "xcb_generic_event_t" || !message) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+  const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+  // Asked of the server until it exists, then kept for that connection.
+  static xcb_connection_t* asked = nullptr;
+  static xcb_atom_t state = XCB_ATOM_NONE;
+  xcb_connection_t* connection = X11Server::connection();
+  if (connection != asked || state == XCB_ATOM_NONE) {
+    asked = connection;
+    state = X11Server::existingAtom(connection, "_NET_WM_STATE");
+  }
+  return state != XCB_ATOM_NONE && change->atom == state;
+#else
+  (void)eventType;
+  (void)message;
+  return false;
+#endif
+}
+
 bool movesKeyboardAndStacks() {
   return QGuiApplication::platformName() == QLatin1String("xcb") && runs().value_or(true);
 }

@@ -18,6 +18,7 @@
 // application's platform).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -44,6 +45,34 @@ std::optional<bool> x11FullScreenManager();
 
 // The answer for this application now.
 bool carriesOutFullScreen();
+
+// What the window manager holds of `window` (a native window id) now, as
+// the X server keeps it: true when _NET_WM_STATE_FULLSCREEN is among the
+// window's _NET_WM_STATE. None where no window manager that carries out full
+// screen runs (then the window's own state is all there is), off X11, and
+// for a window that has no native window yet. Qt records a request as the
+// window's state at once; this is the window manager's answer to it.
+std::optional<bool> heldFullScreen(quintptr window);
+
+// Whether the window manager refuses full screen to `window` from the
+// start: it says in _NET_SUPPORTED that it lists the actions it allows each
+// window (_NET_WM_ALLOWED_ACTIONS), the window has that list, and
+// _NET_WM_ACTION_FULLSCREEN is not in it. False where no such manager runs
+// or the list is not there yet (a manager that has not taken the window on).
+bool refusesFullScreen(quintptr window);
+
+// Asks the window manager to put `window` into (true) or out of (false) full
+// screen, as the window's toolkit asked the first time (a _NET_WM_STATE
+// message to the root window, which adding or removing twice leaves as
+// once). For asking again after the manager dropped the request: Qt asks
+// only when its own record of the state changes. False, and nothing is
+// sent, where no window manager that carries out full screen runs.
+bool askFullScreen(quintptr window, bool enter);
+
+// Whether `message`, a native event of the type `eventType` (as Qt hands
+// them to QWidget::nativeEvent), tells that the window manager changed a
+// window's _NET_WM_STATE.
+bool reportsStateChange(const QByteArray& eventType, const void* message);
 
 // Whether the window system moves the keyboard between the application's
 // windows and restacks them by itself: on X11 while a window manager runs

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "platform/event_wait.h"
@@ -62,6 +63,8 @@ protected:
     xcb_delete_property(connection, root, supported);
     if (checkWindow != XCB_NONE) xcb_destroy_window(connection, checkWindow);
     xcb_flush(connection);
+    // The next case starts where no manager counts.
+    EXPECT_TRUE(runEventsUntil([] { return WindowManager::runs() != true; }, std::chrono::minutes(2)));
   }
 
   xcb_atom_t atom(const char* name) {
@@ -136,6 +139,71 @@ TEST_F(WindowManagerX11, OnlyARunningManagerThatListsFullScreenCarriesItOut) {
   EXPECT_TRUE(runsSoon(false));
   EXPECT_EQ(WindowManager::x11FullScreenManager(), false);
   EXPECT_FALSE(WindowManager::carriesOutFullScreen());
+}
+
+// What the manager holds of a window, and whether it refuses the window
+// full screen, are read from the server: a window of the test's own stands
+// for the application's, and the test sets what a manager would.
+TEST_F(WindowManagerX11, AWindowsStateAndAllowedActionsAreTheManagers) {
+  const xcb_window_t window = xcb_generate_id(connection);
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const xcb_atom_t state = atom("_NET_WM_STATE");
+  const xcb_atom_t fullScreen = atom("_NET_WM_STATE_FULLSCREEN");
+  const xcb_atom_t allowed = atom("_NET_WM_ALLOWED_ACTIONS");
+  const xcb_atom_t fullScreenAction = atom("_NET_WM_ACTION_FULLSCREEN");
+  const xcb_atom_t moveAction = atom("_NET_WM_ACTION_MOVE");
+  const auto setAtoms = [&](xcb_atom_t property, const std::vector<xcb_atom_t>& atoms) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(connection);
+  };
+  setAtoms(state, {fullScreen});
+  setAtoms(allowed, {moveAction});
+  EXPECT_EQ(WindowManager::heldFullScreen(window), std::nullopt) << "no manager: the window's own state counts";
+  EXPECT_FALSE(WindowManager::refusesFullScreen(window));
+  EXPECT_FALSE(WindowManager::askFullScreen(window, true)) << "nobody to ask";
+
+  setSupported({state, fullScreen});
+  announce();
+  xcb_flush(connection);
+  ASSERT_TRUE(runEventsUntil([] { return WindowManager::runs() == true; }, std::chrono::minutes(2)));
+  EXPECT_EQ(WindowManager::heldFullScreen(window), true);
+  setAtoms(state, {atom("_NET_WM_STATE_ABOVE")});
+  EXPECT_EQ(WindowManager::heldFullScreen(window), false);
+  EXPECT_FALSE(WindowManager::refusesFullScreen(window)) << "the manager does not say it lists allowed actions";
+
+  struct Case {
+    const char* what;
+    std::optional<std::vector<xcb_atom_t>> actions;
+    bool refuses;
+  };
+  setSupported({state, fullScreen, allowed});
+  xcb_delete_property(connection, window, allowed);
+  for (const Case& c : std::vector<Case>{{"no list yet", std::nullopt, false},
+                                         {"full screen not allowed", std::vector<xcb_atom_t>{moveAction}, true},
+                                         {"full screen allowed", std::vector<xcb_atom_t>{moveAction, fullScreenAction},
+                                          false}}) {
+    if (c.actions) setAtoms(allowed, *c.actions);
+    EXPECT_EQ(WindowManager::refusesFullScreen(window), c.refuses) << c.what;
+  }
+  EXPECT_TRUE(WindowManager::askFullScreen(window, true));
+  xcb_destroy_window(connection, window);
+  xcb_flush(connection);
+}
+
+TEST_F(WindowManagerX11, OnlyAChangeOfTheWindowStateIsReported) {
+  xcb_property_notify_event_t change{};
+  change.response_type = XCB_PROPERTY_NOTIFY;
+  change.atom = atom("_NET_WM_STATE");
+  EXPECT_TRUE(WindowManager::reportsStateChange("xcb_generic_event_t", &change));
+  EXPECT_FALSE(WindowManager::reportsStateChange("windows_generic_MSG", &change));
+  change.atom = atom("_NET_WM_NAME");
+  EXPECT_FALSE(WindowManager::reportsStateChange("xcb_generic_event_t", &change));
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.type = atom("_NET_WM_STATE");
+  EXPECT_FALSE(WindowManager::reportsStateChange("xcb_generic_event_t", &message));
 }
 #endif
 
