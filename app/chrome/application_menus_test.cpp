@@ -20,6 +20,7 @@
 #include "kit/kivo_action_button.h"
 #include "kit/kivo_dialog.h"
 #include "kit/kivo_panel.h"
+#include "kit/kit_test_support.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ public:
     field->setGeometry(20, 200, 300, 30);
     showActive();
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }, KitTest::kHangBoundMs));
   }
   void TearDown() override {
     menus.reset();
@@ -101,7 +102,7 @@ public:
   // Waits until the bar has left the window (it does after the bar's own
   // handling of the key or press has run).
   bool concealed() {
-    return QTest::qWaitFor([this] { return !menus->isMenuBarRevealed() && !menus->menuBar()->isVisible(); });
+    return QTest::qWaitFor([this] { return !menus->isMenuBarRevealed() && !menus->menuBar()->isVisible(); }, KitTest::kHangBoundMs);
   }
   QAction* title(int index) { return menus->menus()[index]->menuAction(); }
 
@@ -410,14 +411,14 @@ TEST_F(RevealedMenuBarTest, TheRevealedBarTakesARowAboveTheChromeAndGivesItBack)
   alt();
   ASSERT_TRUE(menus->isMenuBarRevealed());
   QMenuBar* bar = menus->menuBar();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() > 0; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() > 0; }, KitTest::kHangBoundMs));
   EXPECT_EQ(bar->geometry(), QRect(0, 0, window->width(), bar->sizeHint().height()));
   // The chrome lies wholly below the bar's bottom edge.
   EXPECT_EQ(chrome->y(), bar->geometry().bottom() + 1);
   EXPECT_EQ(chrome->height(), 40);
   QTest::keyClick(handle(), Qt::Key_Escape);
   ASSERT_TRUE(concealed());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() == 0; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() == 0; }, KitTest::kHangBoundMs));
 }
 
 TEST_F(RevealedMenuBarTest, EscapeASecondAltOrAPressElsewhereHidesIt) {
@@ -455,7 +456,7 @@ TEST_F(RevealedMenuBarTest, APressOnTheChromeClicksWhatItPressedAndTheBarGoesAtT
     QSignalSpy clicks(button, &QAbstractButton::clicked);
     alt();
     ASSERT_TRUE(menus->isMenuBarRevealed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome->y() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome->y() > 0; }, KitTest::kHangBoundMs));
     const QPoint at = button->mapTo(window.get(), button->rect().center());
     QTest::mousePress(handle(), Qt::LeftButton, {}, at);
     // Whatever the press set going runs before the button comes up.
@@ -466,10 +467,10 @@ TEST_F(RevealedMenuBarTest, APressOnTheChromeClicksWhatItPressedAndTheBarGoesAtT
     QTest::mouseRelease(handle(), Qt::LeftButton, {}, at);
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_TRUE(concealed());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chrome->y() == 0; }, KitTest::kHangBoundMs));
     delete button;
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }, KitTest::kHangBoundMs));
   }
 }
 
@@ -482,15 +483,15 @@ TEST_F(RevealedMenuBarTest, TheKeysMoveOpenAndChooseAboutIncluded) {
   EXPECT_EQ(menus->menuBar()->activeAction(), title(0));
   // Escape in an open menu closes it and keeps the bar on its title.
   QTest::keyClick(handle(), Qt::Key_Down);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return menus->menus()[0]->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return menus->menus()[0]->isVisible(); }, KitTest::kHangBoundMs));
   QTest::keyClick(handle(), Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !menus->menus()[0]->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !menus->menus()[0]->isVisible(); }, KitTest::kHangBoundMs));
   QCoreApplication::processEvents();
   EXPECT_TRUE(menus->isMenuBarRevealed());
   EXPECT_EQ(menus->menuBar()->activeAction(), title(0));
   // Return opens the menu on its first item, "Kivo Hakkında"; Return chooses.
   QTest::keyClick(handle(), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return menus->menus()[0]->isVisible(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return menus->menus()[0]->isVisible(); }, KitTest::kHangBoundMs));
   EXPECT_EQ(menus->menus()[0]->activeAction()->text(), "Kivo Hakkında");
   QTest::keyClick(menus->menus()[0]->windowHandle(), Qt::Key_Return);
   EXPECT_TRUE(concealed());

@@ -13,6 +13,7 @@
 #include "kit/kivo_popup.h"
 #include "kit/preferences_theme.h"
 #include "kit/kit_symbols.h"
+#include "kit/kit_test_support.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_F(BrowserMenuPopoverTest, InsideAPopupTheMenuTakesTheKeyboard) {
                   PreferencesTheme::of(model->preferences()));
   model->setOpenMenu(BrowserMenu::Tabs);
   popup.setPresented(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popup.panel() && popup.panel()->isActiveWindow(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup.panel() && popup.panel()->isActiveWindow(); }, KitTest::kHangBoundMs));
   QWindow* panel = popup.panel()->windowHandle();
   QTest::keyClick(panel, Qt::Key_Down);
   QTest::keyClick(panel, Qt::Key_Return);

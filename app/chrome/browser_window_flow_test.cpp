@@ -41,7 +41,7 @@ TEST_F(WindowFlowTest, SpaceEndAndHomeScrollThePage) {
   ASSERT_TRUE(open(folder.filePath(QStringLiteral("page.html")), QStringLiteral("Flow")));
   ASSERT_TRUE(activate());
   canvas()->setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas()->hasFocus(); }, kLoadLimitMs));
   SceneView* view = controller->browserWindow().findChild<SceneView*>();
   QScrollBar* bar = view->verticalScrollBar();
   // A page less the strip of the old view that stays in sight.

@@ -148,12 +148,14 @@ public:
   }
 
   // Makes the window the active one, which on a real display it becomes a
-  // little after asking: keys reach only the active window.
+  // little after asking: keys reach only the active window. Asked of the
+  // window system and waited for (on X, until the server's input focus is
+  // on it), never set by hand: a window made active by hand would take the
+  // window system's own answer later, in the middle of the case.
   bool activate() {
     BrowserWindow& browserWindow = controller->browserWindow();
     browserWindow.activateWindow();
-    QApplication::setActiveWindow(&browserWindow);
-    return QTest::qWaitForWindowActive(&browserWindow, kLoadLimitMs);
+    return KitTest::waitUntilActive(&browserWindow);
   }
   BrowserView* view() { return controller->browserWindow().findChild<BrowserView*>(); }
   ApplicationMenus* menus() { return controller->browserWindow().findChild<ApplicationMenus*>(); }

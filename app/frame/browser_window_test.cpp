@@ -875,7 +875,7 @@ TEST(BrowserWindowScreens, TheMinimumFollowsTheWindowFromScreenToScreen) {
     const std::string name = screen->name().toStdString();
     if (window.screen() != screen) {
       window.move(area.topLeft());
-      ASSERT_TRUE(QTest::qWaitFor([&] { return window.screen() == screen; })) << name;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window.screen() == screen; }, kAnswerWait)) << name;
     }
     EXPECT_EQ(window.minimumSize(), QSize(900, 600).boundedTo(area.size())) << name;
     window.toggleMaximize(false);

@@ -63,7 +63,7 @@ TEST(FocusOverlayTest, TheFocusOfItsHolderRepaintsTheControl) {
     const int before = control->paints;
     next->setFocus();
     // The repaint comes on the way back to the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return control->paints > before; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control->paints > before; }, KitTest::kHangBoundMs));
     EXPECT_EQ(control->grab().toImage().pixelColor(50, 20),
               QColor(holder->hasFocus() ? Qt::blue : Qt::red));
   }

@@ -115,7 +115,7 @@ TEST_P(KitStyleTest, MenuBarAndMenusDrawInTheKitsColours) {
     const QRect title = bar->actionGeometry(menu->menuAction());
     EXPECT_TRUE(near(idle.pixelColor(title.left() + 2, title.center().y()), ground));
     bar->setActiveAction(menu->menuAction());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, KitTest::kHangBoundMs));
     const QImage active = bar->grab().toImage();
     const QColor tint = Palette::over(Palette::withOpacity(Palette::accent(theme.get()), 0.12), ground);
     EXPECT_TRUE(near(active.pixelColor(title.left() + 2, title.center().y()), tint));

@@ -41,6 +41,8 @@ inline std::shared_ptr<BrowserPreferences> preferences(const QString& name) {
 // stuck: far beyond what an answer takes on a loaded machine, so that only a
 // hang reaches it.
 inline constexpr std::chrono::minutes kHangBound{2};
+// The same, in the milliseconds QTest::qWaitFor takes.
+inline constexpr int kHangBoundMs = static_cast<int>(std::chrono::milliseconds(kHangBound).count());
 
 // Waits until the window system has given `window` the keyboard and the
 // application has learned it: on X11 the X server's input focus is on its

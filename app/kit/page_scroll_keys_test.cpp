@@ -98,13 +98,13 @@ TEST(PageScrollKeysTest, AClickOnABlankPartGivesThePageTheKeys) {
   PageScrollKeys::takeKeysOnClick(*area);
   window->show();
   outside->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return outside->hasFocus() && area->viewport()->height() > 100; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outside->hasFocus() && area->viewport()->height() > 100; }, KitTest::kHangBoundMs));
   QScrollBar* bar = area->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   QWindow* handle = window->windowHandle();
 
   QTest::mouseClick(handle, Qt::LeftButton, {}, content->mapTo(window.get(), QPoint(300, 300)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return area->hasFocus(); })) << "the click gave the page the keyboard";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area->hasFocus(); }, KitTest::kHangBoundMs)) << "the click gave the page the keyboard";
   QTest::keyClick(handle, Qt::Key_End);
   EXPECT_EQ(bar->value(), bar->maximum());
   QTest::keyClick(handle, Qt::Key_Home, Qt::ControlModifier);
@@ -117,7 +117,7 @@ TEST(PageScrollKeysTest, AClickOnABlankPartGivesThePageTheKeys) {
 
   // A key a control inside leaves over scrolls the page too.
   inside->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return inside->hasFocus(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inside->hasFocus(); }, KitTest::kHangBoundMs));
   QTest::keyClick(handle, Qt::Key_End);
   EXPECT_EQ(bar->value(), bar->maximum());
   // Tab goes from the control on, never to the area.
@@ -154,7 +154,7 @@ TEST(PageScrollKeysTest, TheControlTheKeyboardLandsOnComesIntoView) {
     PageScrollKeys::followFocus(*area);
     QScrollBar* bar = area->verticalScrollBar();
     // Widgets added to a shown window show a loop turn later.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controls.last()->isVisible() && bar->maximum() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controls.last()->isVisible() && bar->maximum() > 0; }, KitTest::kHangBoundMs));
     bar->setValue(c.startAtEnd ? bar->maximum() : 0);
 
     scene.arrive();
@@ -191,7 +191,7 @@ TEST(PageScrollKeysTest, APressThatFocusesAControlLeavesThePageWhereItIs) {
   PageScrollKeys::takeKeysOnClick(*area);
   PageScrollKeys::followFocus(*area);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return outside->isVisible() && area->isVisible() && area->viewport()->height() > 100; }));
+      [&] { return outside->isVisible() && area->isVisible() && area->viewport()->height() > 100; }, KitTest::kHangBoundMs));
   // The field's upper half shows at the foot of the area.
   field->setGeometry(10, area->viewport()->height() - field->height() / 2, 200, field->height());
   outside->setFocus(Qt::TabFocusReason);

@@ -109,7 +109,7 @@ TEST_F(PointerHoverTest, HoverFollowsWhatComesUnderAStillPointer) {
 
     EXPECT_TRUE(QTest::qWaitFor([&] {
       return started->hovered == (c.under == Case::Under::Same) && other->hovered == (c.under == Case::Under::Other);
-    })) << c.name;
+    }, KitTest::kHangBoundMs)) << c.name;
     // The pointer is left where it was; the next case brings it back in.
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(window(), &leave);
@@ -148,7 +148,7 @@ TEST_F(PointerHoverTest, NothingIsHandedOnWhileAButtonIsHeld) {
   // on now, the pointer would be a leave.
   AfterNextChange after(window());
   halves.move(600, 400);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return after.ran; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return after.ran; }, KitTest::kHangBoundMs));
   // The press keeps the pointer on the widget it went down on.
   EXPECT_TRUE(started->hovered);
   EXPECT_FALSE(halves.second->hovered);
