@@ -501,6 +501,17 @@ public:
 
 xcb_window_t nativeWindow(const QWidget& window) { return static_cast<xcb_window_t>(window.internalWinId()); }
 
+// Lets `manager` answer what reached it, turn by turn, until `condition`
+// holds; false when only the hang bound ended the wait.
+bool servedUntil(FakeWindowManager& manager, const std::function<bool()>& condition) {
+  return QTest::qWaitFor(
+      [&] {
+        manager.serve();
+        return condition();
+      },
+      kAnswerWait);
+}
+
 // A window manager may drop a request: the window asks again until it is
 // carried out, entering and leaving alike, and shows full screen exactly
 // while the manager holds it.
@@ -512,14 +523,7 @@ TEST_F(BrowserWindowTest, UnderAManagerADroppedRequestIsAskedAgain) {
   QSignalSpy failedEnter(window.get(), &BrowserWindow::didFailToEnterFullScreen);
   QSignalSpy failedExit(window.get(), &BrowserWindow::didFailToExitFullScreen);
   const QRect screen = window->screen()->geometry();
-  const auto served = [&](const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          manager.serve();
-          return condition();
-        },
-        kAnswerWait);
-  };
+  const auto served = [&](const std::function<bool()>& condition) { return servedUntil(manager, condition); };
 
   manager.dropNext = 1;
   window->toggleFullScreen();
@@ -558,14 +562,7 @@ TEST_F(BrowserWindowTest, UnderAManagerTheWindowFollowsTheManagersStateHoweverLa
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame(*window) == screen; }, kAnswerWait));
   QSignalSpy failedExit(window.get(), &BrowserWindow::didFailToExitFullScreen);
   QSignalSpy exited(window.get(), &BrowserWindow::didExitFullScreen);
-  const auto served = [&](const std::function<bool()>& condition) {
-    return QTest::qWaitFor(
-        [&] {
-          manager.serve();
-          return condition();
-        },
-        kAnswerWait);
-  };
+  const auto served = [&](const std::function<bool()>& condition) { return servedUntil(manager, condition); };
   EXPECT_FALSE(window->isFullScreenMode()) << "covering the screen is not full screen";
   window->toggleFullScreen();
   ASSERT_TRUE(served([&] { return window->isFullScreenMode(); }));

@@ -110,6 +110,9 @@ inline void expectButtonsAct(const QList<QWidget*>& chain) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QApplication::processEvents();
         EXPECT_FALSE(popup->isOpen());
+        // The keyboard comes back with the window system's answer, which a
+        // loaded machine may bring some loop turns later.
+        EXPECT_TRUE(KitTest::waitUntilActive(button->window())) << button->accessibleName().toStdString();
         EXPECT_TRUE(button->hasFocus()) << button->accessibleName().toStdString();
       }
       continue;
