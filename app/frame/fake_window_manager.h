@@ -11,61 +11,23 @@
 #pragma once
 
 #ifdef KIVO_HAVE_XCB
+#include "platform/testing/announced_window_manager.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-class FakeWindowManager {
+class FakeWindowManager : public AnnouncedWindowManager {
 public:
   // Announces itself; `listsAllowedActions`: also says in _NET_SUPPORTED
   // that it lists the actions it allows each window.
-  explicit FakeWindowManager(bool listsAllowedActions = false) {
-    m_connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(m_connection)) return;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    m_root = screen->root;
-    m_screenWidth = screen->width_in_pixels;
-    m_screenHeight = screen->height_in_pixels;
-    // Requests for the root window's children reach a client that listens
-    // for changes of the root (Qt asks with StructureNotify, the convention
-    // with SubstructureNotify) when none redirects them.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-    m_check = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_check, m_root, -1, -1, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t checkAtom = atom("_NET_SUPPORTING_WM_CHECK");
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_check, checkAtom, XCB_ATOM_WINDOW, 32, 1, &m_check);
-    std::vector<xcb_atom_t> supported{atom("_NET_WM_STATE"), atom("_NET_WM_STATE_FULLSCREEN")};
-    if (listsAllowedActions) supported.push_back(atom("_NET_WM_ALLOWED_ACTIONS"));
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
-                        static_cast<uint32_t>(supported.size()), supported.data());
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, checkAtom, XCB_ATOM_WINDOW, 32, 1, &m_check);
-    sync();
-  }
-  // Takes its announcement back and goes.
-  ~FakeWindowManager() {
-    if (xcb_connection_has_error(m_connection)) {
-      xcb_disconnect(m_connection);
-      return;
-    }
-    xcb_delete_property(m_connection, m_root, atom("_NET_SUPPORTING_WM_CHECK"));
-    xcb_delete_property(m_connection, m_root, atom("_NET_SUPPORTED"));
-    xcb_destroy_window(m_connection, m_check);
-    xcb_flush(m_connection);
-    xcb_disconnect(m_connection);
-  }
-  FakeWindowManager(const FakeWindowManager&) = delete;
-  FakeWindowManager& operator=(const FakeWindowManager&) = delete;
-
-  bool connected() const { return !xcb_connection_has_error(m_connection); }
+  explicit FakeWindowManager(bool listsAllowedActions = false)
+      : AnnouncedWindowManager(supported(listsAllowedActions)) {}
 
   // How many of the next full-screen requests go unanswered.
   int dropNext = 0;
@@ -132,34 +94,22 @@ public:
   }
 
 private:
+  static std::vector<const char*> supported(bool listsAllowedActions) {
+    std::vector<const char*> names{"_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"};
+    if (listsAllowedActions) names.push_back("_NET_WM_ALLOWED_ACTIONS");
+    return names;
+  }
+
   struct Frame {
     int16_t x, y;
     uint16_t width, height;
   };
-
-  xcb_atom_t atom(const char* name) {
-    if (auto known = m_atoms.find(name); known != m_atoms.end()) return known->second;
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(m_connection,
-                              xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                              nullptr),
-        &std::free);
-    const xcb_atom_t made = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    m_atoms[name] = made;
-    return made;
-  }
 
   Frame frame(xcb_window_t window) {
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr), &std::free);
     if (!geometry) return {};
     return {geometry->x, geometry->y, geometry->width, geometry->height};
-  }
-
-  // Returns once the server has carried out everything asked so far, so
-  // that what the application asks next sees it.
-  void sync() {
-    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
   }
 
   void configure(xcb_window_t window, const Frame& frame) {
@@ -171,12 +121,6 @@ private:
                          values);
   }
 
-  xcb_connection_t* m_connection = nullptr;
-  xcb_window_t m_root = XCB_NONE;
-  xcb_window_t m_check = XCB_NONE;
-  uint16_t m_screenWidth = 0;
-  uint16_t m_screenHeight = 0;
-  std::map<std::string, xcb_atom_t> m_atoms;
   std::map<xcb_window_t, Frame> m_before;
 };
 #endif

@@ -16,6 +16,15 @@
 
 namespace {
 
+// The top-level window that `event`, as an event filter sees it on
+// `watched`, shows or hides; null for any other event.
+QWindow* shownOrHiddenTopLevel(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWindowType()) return nullptr;
+  auto* window = static_cast<QWindow*>(watched);
+  return window->isTopLevel() ? window : nullptr;
+}
+
 // True where nobody but the application moves the keyboard between its
 // windows or restacks them: X11 without a window manager, and the offscreen
 // platform (which neither raises nor hands anything on).
@@ -119,10 +128,9 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    QWindow* window = shownOrHiddenTopLevel(watched, event);
+    if (!window) return false;
     const QEvent::Type type = event->type();
-    if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWindowType()) return false;
-    auto* window = static_cast<QWindow*>(watched);
-    if (!window->isTopLevel()) return false;
     m_shown.removeIf([window](const Shown& known) { return !known.window || known.window == window; });
     if (type == QEvent::Show) {
       m_shown.append({window, ++m_shows});
@@ -236,10 +244,9 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    QWindow* window = shownOrHiddenTopLevel(watched, event);
+    if (!window) return false;
     const QEvent::Type type = event->type();
-    if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWindowType()) return false;
-    auto* window = static_cast<QWindow*>(watched);
-    if (!window->isTopLevel()) return false;
     // The window hid, or another one that takes the keyboard came: a newer
     // request than this return's.
     if (window == m_window ? type == QEvent::Hide

@@ -16,6 +16,7 @@
 #ifdef KIVO_HAVE_XCB
 #include <xcb/xcb.h>
 
+#include "platform/testing/announced_window_manager.h"
 #include "platform/x11_server.h"
 
 namespace {
@@ -26,45 +27,18 @@ namespace {
 // it carries out the application's requests as it reads them, dropping as
 // many activations as it is told to. It hears the requests without taking
 // over the screen, so windows map as on plain X.
-class DroppingManager {
+class DroppingManager : public AnnouncedWindowManager {
 public:
-  DroppingManager() : m_connection(xcb_connect(nullptr, nullptr)) {
-    if (xcb_connection_has_error(m_connection)) return;
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    m_activate = atom("_NET_ACTIVE_WINDOW");
-    m_estimate = atom("_NET_REQUEST_FRAME_EXTENTS");
-    m_extents = atom("_NET_FRAME_EXTENTS");
-    m_check = atom("_NET_SUPPORTING_WM_CHECK");
-    m_supported = atom("_NET_SUPPORTED");
-    // A manager redirects the root's children; the two notifications carry
-    // the same client messages to this one without that.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-    m_checkWindow = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_checkWindow, m_root, -1, -1, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    for (const xcb_window_t on : {m_checkWindow, m_root})
-      xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, on, m_check, XCB_ATOM_WINDOW, 32, 1, &m_checkWindow);
-    const xcb_atom_t supported[] = {m_activate, m_estimate, m_extents};
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_supported, XCB_ATOM_ATOM, 32, 3, supported);
-    sync();
-  }
+  DroppingManager()
+      : AnnouncedWindowManager({"_NET_ACTIVE_WINDOW", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"}),
+        m_activate(atom("_NET_ACTIVE_WINDOW")),
+        m_estimate(atom("_NET_REQUEST_FRAME_EXTENTS")),
+        m_extents(atom("_NET_FRAME_EXTENTS")) {}
   ~DroppingManager() {
-    if (!ready()) {
-      xcb_disconnect(m_connection);
-      return;
-    }
-    xcb_delete_property(m_connection, m_root, m_check);
-    xcb_delete_property(m_connection, m_root, m_supported);
-    if (m_other != XCB_NONE) xcb_destroy_window(m_connection, m_other);
-    xcb_destroy_window(m_connection, m_checkWindow);
-    sync();
-    xcb_disconnect(m_connection);
+    if (ready() && m_other != XCB_NONE) xcb_destroy_window(m_connection, m_other);
   }
-  DroppingManager(const DroppingManager&) = delete;
-  DroppingManager& operator=(const DroppingManager&) = delete;
 
-  bool ready() const { return !xcb_connection_has_error(m_connection); }
+  bool ready() const { return connected(); }
 
   // Drops the next `count` activations.
   void dropNext(int count) { m_toDrop = count; }
@@ -114,24 +88,10 @@ private:
     }
     xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
   }
-  void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
-  xcb_atom_t atom(const char* name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(m_connection,
-                              xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-  }
-
-  xcb_connection_t* m_connection;
-  xcb_window_t m_root = XCB_NONE;
-  xcb_window_t m_checkWindow = XCB_NONE;
   xcb_window_t m_other = XCB_NONE;
-  xcb_atom_t m_activate = XCB_ATOM_NONE;
-  xcb_atom_t m_estimate = XCB_ATOM_NONE;
-  xcb_atom_t m_extents = XCB_ATOM_NONE;
-  xcb_atom_t m_check = XCB_ATOM_NONE;
-  xcb_atom_t m_supported = XCB_ATOM_NONE;
+  xcb_atom_t m_activate;
+  xcb_atom_t m_estimate;
+  xcb_atom_t m_extents;
   int m_toDrop = 0;
   int m_activations = 0;
 };

@@ -9,14 +9,11 @@
 #include <optional>
 
 #include "platform/temporary_folder.h"
+#include "platform/testing/file_contents.h"
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using TestFiles::writeBytes;
 
 // Bytes that differ from block to block.
 QByteArray pattern(qint64 size) {

@@ -12,23 +12,12 @@
 
 #include "platform/file_rename.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/file_contents.h"
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Moves the time of the last change of the file at `path` by `seconds`.
-void moveTimeBy(const QString& path, int seconds) {
-  struct stat info {};
-  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-  timespec times[2] = {info.st_atim, info.st_mtim};
-  times[1].tv_sec += seconds;
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
+using TestFiles::moveTimeBy;
+using TestFiles::writeBytes;
 
 // The second name of a published file tells a later start whether the file
 // at the destination is still the one published: by being that file (a

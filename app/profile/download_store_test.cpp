@@ -50,8 +50,13 @@
 #include "profile/profile_values.h"
 #include "profile/quarantine.h"
 #include "profile/session_kind.h"
+#include "platform/testing/file_contents.h"
 
 namespace {
+
+using TestFiles::contents;
+using TestFiles::moveTimeBy;
+using TestFiles::writeBytes;
 
 const QString kRefusal = QStringLiteral(
     "En fazla dört indirme aynı anda çalışabilir; yalnızca HTTP/HTTPS adresleri desteklenir.");
@@ -59,18 +64,6 @@ const QString kMismatch = QStringLiteral(
     "İndirilen güncellemenin boyutu veya SHA-256 özeti beklenen değerle eşleşmedi. Dosya kaydedilmedi.");
 
 using State = DownloadEntry::State;
-
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-}
 
 using ProfileTestSupport::runEventsUntil;
 
@@ -237,17 +230,6 @@ void PrintTo(SecondName kind, std::ostream* out) {
 
 std::string secondNameKind(const testing::TestParamInfo<SecondName>& info) {
   return info.param == SecondName::Link ? "HardLinks" : "NoHardLinks";
-}
-
-// Moves the time of the last change of the file at `path` by `seconds`: an
-// hour back, as a copy that keeps its time has it, or a few seconds on, as
-// FAT stamps a rename.
-void moveTimeBy(const QString& path, int seconds) {
-  struct stat info {};
-  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-  timespec times[2] = {info.st_atim, info.st_mtim};
-  times[1].tv_sec += seconds;
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 class DownloadStoreSecondNameTest : public DownloadStoreTest, public testing::WithParamInterface<SecondName> {};

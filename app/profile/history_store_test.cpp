@@ -31,16 +31,14 @@
 #include "platform/umask_scope.h"
 #include "profile/profile_files.h"
 #include "profile/profile_test_support.h"
+#include "platform/testing/file_contents.h"
 
 namespace {
 
-const QString kIdText = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+using TestFiles::contents;
+using TestFiles::namesIn;
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
+const QString kIdText = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 // A file of `count` valid visits, newest first, ids counting up.
 QByteArray visitsText(int count) {
@@ -62,9 +60,6 @@ QStringList keptAside(const QString& path) {
 const QString kUnreadable = QStringLiteral("Geçmiş dosyası okunamadı: ");
 
 // Every name in `folder`, hidden ones too, sorted.
-QStringList namesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 class HistoryStoreTest : public testing::Test {
 protected:

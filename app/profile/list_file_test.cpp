@@ -17,18 +17,12 @@
 #include "profile/download_store.h"
 #include "profile/history_store.h"
 #include "profile/profile_files.h"
+#include "platform/testing/file_contents.h"
 
 namespace {
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-QStringList namesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
+using TestFiles::contents;
+using TestFiles::namesIn;
 
 // What a store's load left of its list file.
 struct Loaded {

@@ -16,18 +16,12 @@
 #include "platform/temporary_folder.h"
 #include "profile/download_entry.h"
 #include "profile/profile_values.h"
+#include "platform/testing/file_contents.h"
 
 namespace {
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-QStringList namesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
+using TestFiles::contents;
+using TestFiles::namesIn;
 
 // The start of process `pid` as /proc tells it.
 QByteArray startOf(qint64 pid) {
