@@ -963,6 +963,15 @@ TEST_P(DownloadStoreSecondNameTest, ADownloadPublishedBeforeItsEndWasSavedIsComp
 // download's end begins, its whole file already in place. The next start
 // lists the download complete with every byte, on a file system without
 // hard links too.
+// The folder a test that kills a child of its own works in: the child is
+// told it by the variable `name`; the parent makes it, in `made`.
+QString killedChildFolder(const char* name, std::optional<TemporaryFolder>& made) {
+  const QString named = qEnvironmentVariable(name);
+  if (!named.isEmpty()) return named;
+  made.emplace(QStringLiteral("kivo-download-test-"));
+  return made->path();
+}
+
 class DownloadStoreDeathTest : public testing::TestWithParam<SecondName> {};
 
 INSTANTIATE_TEST_SUITE_P(Both, DownloadStoreDeathTest, testing::Values(SecondName::Link, SecondName::Mark),
@@ -974,11 +983,7 @@ TEST_P(DownloadStoreDeathTest, AProcessKilledAsItSavesADownloadsEndListsItComple
   // since a killed process removes nothing.
   static constexpr char kFolder[] = "KIVO_TEST_KILLED_DOWNLOAD_FOLDER";
   std::optional<TemporaryFolder> made;
-  QString folder = qEnvironmentVariable(kFolder);
-  if (folder.isEmpty()) {
-    made.emplace(QStringLiteral("kivo-download-test-"));
-    folder = made->path();
-  }
+  const QString folder = killedChildFolder(kFolder, made);
   const QString list = folder + QStringLiteral("/Profile/downloads.json");
   const QUrl target = QUrl::fromLocalFile(folder + QStringLiteral("/killed.bin"));
   const auto network = std::make_shared<NetworkTransport>();
@@ -2140,11 +2145,7 @@ TEST_P(KilledDownloadTest, AKillWhileTheBytesArriveLeavesOnlyWhatTheListNames) {
   // above.
   static constexpr char kFolder[] = "KIVO_TEST_KILLED_TRANSFER_FOLDER";
   std::optional<TemporaryFolder> made;
-  QString folder = qEnvironmentVariable(kFolder);
-  if (folder.isEmpty()) {
-    made.emplace(QStringLiteral("kivo-download-test-"));
-    folder = made->path();
-  }
+  const QString folder = killedChildFolder(kFolder, made);
   const QString downloads = folder + QStringLiteral("/Downloads");
   const bool isPrivate = GetParam() == SessionKind::Private;
   ASSERT_TRUE(QDir().mkpath(downloads));
@@ -2227,11 +2228,7 @@ TEST_P(KilledPrivateDownloadTest, TheNextStartRemovesTheNameAKillLeft) {
   // The child starts afresh and is told the folder by name, as above.
   static constexpr char kFolder[] = "KIVO_TEST_KILLED_PRIVATE_FOLDER";
   std::optional<TemporaryFolder> made;
-  QString folder = qEnvironmentVariable(kFolder);
-  if (folder.isEmpty()) {
-    made.emplace(QStringLiteral("kivo-download-test-"));
-    folder = made->path();
-  }
+  const QString folder = killedChildFolder(kFolder, made);
   const PrivateKill kill = GetParam();
   const bool unnamed = kill == PrivateKill::AtTheReplacingRename;
   const QString downloads = folder + QStringLiteral("/Downloads");
