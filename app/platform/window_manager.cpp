@@ -115,17 +115,27 @@ std::optional<bool> runs() {
 #endif
 }
 
+bool lists(const char* name) {
+#ifdef KIVO_HAVE_XCB
+  xcb_connection_t* connection = X11Server::connection();
+  if (!connection) return false;
+  const xcb_atom_t supported = X11Server::existingAtom(connection, "_NET_SUPPORTED");
+  const xcb_atom_t hint = X11Server::existingAtom(connection, name);
+  if (supported == XCB_ATOM_NONE || hint == XCB_ATOM_NONE) return false;
+  const std::vector<uint32_t> named = X11Server::propertyValues(
+      connection, X11Server::rootWindow(connection), supported, XCB_ATOM_ATOM, 4096);
+  return std::find(named.begin(), named.end(), hint) != named.end();
+#else
+  (void)name;
+  return false;
+#endif
+}
+
 std::optional<bool> x11FullScreenManager() {
 #ifdef KIVO_HAVE_XCB
   const std::optional<bool> manager = runs();
   if (!manager || !*manager) return manager;
-  xcb_connection_t* connection = X11Server::connection();
-  const xcb_atom_t supported = X11Server::existingAtom(connection, "_NET_SUPPORTED");
-  const xcb_atom_t fullScreen = X11Server::existingAtom(connection, "_NET_WM_STATE_FULLSCREEN");
-  if (supported == XCB_ATOM_NONE || fullScreen == XCB_ATOM_NONE) return false;
-  const std::vector<uint32_t> states = X11Server::propertyValues(
-      connection, X11Server::rootWindow(connection), supported, XCB_ATOM_ATOM, 4096);
-  return std::find(states.begin(), states.end(), fullScreen) != states.end();
+  return lists("_NET_WM_STATE_FULLSCREEN");
 #else
   return std::nullopt;
 #endif
@@ -177,12 +187,8 @@ bool refusesFullScreen(quintptr window) {
 #ifdef KIVO_HAVE_XCB
   const std::optional<FullScreenManager> manager = fullScreenManager();
   if (!manager || !window) return false;
+  if (!lists("_NET_WM_ALLOWED_ACTIONS")) return false;
   const xcb_atom_t allowed = manager->atom("_NET_WM_ALLOWED_ACTIONS");
-  if (allowed == XCB_ATOM_NONE) return false;
-  const std::vector<uint32_t> supported = X11Server::propertyValues(
-      manager->connection, X11Server::rootWindow(manager->connection), manager->atom("_NET_SUPPORTED"),
-      XCB_ATOM_ATOM, 4096);
-  if (!holds(supported, allowed)) return false;
   const std::vector<uint32_t> actions =
       X11Server::propertyValues(manager->connection, static_cast<uint32_t>(window), allowed, XCB_ATOM_ATOM, 256);
   return !actions.empty() && !holds(actions, manager->atom("_NET_WM_ACTION_FULLSCREEN"));

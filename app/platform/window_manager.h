@@ -38,6 +38,12 @@ bool carriesOutFullScreenRule(const QString& platformName, std::optional<bool> f
 // the stack (the kit's WindowFocus does both there).
 std::optional<bool> runs();
 
+// Whether the root window of the X screen the application is on names the
+// hint `name` in _NET_SUPPORTED, where a window manager that follows the
+// desktop's convention lists what it supports. False off X11, and where no
+// such list or no such hint exists.
+bool lists(const char* name);
+
 // Whether a window manager that carries out full screen runs on the X screen
 // the application is on; none when the application does not run on X11 or
 // the build has no X11 client library.

@@ -4,10 +4,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-#include <algorithm>
 #include <deque>
 #include <utility>
-#include <vector>
 
 #ifdef KIVO_HAVE_XCB
 #include <xcb/xcb.h>
@@ -112,26 +110,20 @@ Questions* questions() {
 }
 
 // Whether the manager that runs lists the question as supported.
-bool listed(xcb_connection_t* connection) {
-  if (!WindowManager::runs().value_or(false)) return false;
-  const xcb_atom_t supported = X11Server::existingAtom(connection, "_NET_SUPPORTED");
-  const xcb_atom_t request = X11Server::existingAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-  if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE) return false;
-  const std::vector<uint32_t> names =
-      X11Server::propertyValues(connection, X11Server::rootWindow(connection), supported, XCB_ATOM_ATOM, 4096);
-  return std::find(names.begin(), names.end(), request) != names.end();
+bool listed() {
+  return WindowManager::runs().value_or(false) && WindowManager::lists("_NET_REQUEST_FRAME_EXTENTS");
 }
 
 }  // namespace
 
 bool available() {
   xcb_connection_t* connection = X11Server::connection();
-  return connection && listed(connection);
+  return connection && listed();
 }
 
 bool ask(QObject* context, std::function<void()> answered) {
   xcb_connection_t* connection = X11Server::connection();
-  if (!connection || !listed(connection)) return false;
+  if (!connection || !listed()) return false;
   Questions* asking = questions();
   return asking && asking->ask(connection, context, std::move(answered));
 }
