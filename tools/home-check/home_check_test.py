@@ -131,15 +131,25 @@ def killed_check_leaves_nothing(home_check, kill):
             [sys.executable, home_check, "--", sys.executable, "-c", STAYS, told, "--gtest_shuffle"],
             env=dict(os.environ, TMPDIR=temporary), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         pids = []
+        passed = []
         try:
             until(lambda: os.path.exists(told) or check.poll() is not None, "the command to start")
             if not os.path.exists(told):
                 return ["the command did not start"]
             with open(told, encoding="utf-8") as file:
                 pids = [int(pid) for pid in file.read().split()]
+            # The command said its line before it wrote its pids, but the
+            # check may not have passed it on yet: it is killed once it has,
+            # while the command still runs. A check that kept the output
+            # back until the command ended would never get that far.
+            print("waiting for the check to pass on what the command said", flush=True)
+            for line in check.stdout:
+                passed.append(line)
+                if line.rstrip("\n") == SAID:
+                    break
         finally:
             kill(check)
-            output = check.communicate()[0]
+            output = "".join(passed) + check.communicate()[0]
         problems = []
         until(lambda: all(ended(pid) for pid in pids), "the command and its child to end")
         until(lambda: not os.listdir(temporary), "the check's folders to go")
