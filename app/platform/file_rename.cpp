@@ -13,17 +13,30 @@
 
 namespace {
 
-// The hook of the RenameHookScope that lives, if one does.
+// The hooks of the RenameHookScope that lives, if one does.
+struct Hooks {
+  RenameHookScope::Hook before;
+  RenameHookScope::Hook after;
+};
 std::mutex hookMutex;
-std::shared_ptr<const RenameHookScope::Hook> hook;
+std::shared_ptr<const Hooks> hooks;
 
-void callHook(const QString& from, const QString& to) {
-  std::shared_ptr<const RenameHookScope::Hook> current;
-  {
-    const std::lock_guard lock(hookMutex);
-    current = hook;
+std::shared_ptr<const Hooks> currentHooks() {
+  const std::lock_guard lock(hookMutex);
+  return hooks;
+}
+
+void callBefore(const QString& from, const QString& to) {
+  if (const std::shared_ptr<const Hooks> current = currentHooks(); current && current->before) {
+    current->before(from, to);
   }
-  if (current) (*current)(from, to);
+}
+
+// Passes on the rename's result, after telling the hook of one that was made.
+int callAfter(int code, const QString& from, const QString& to) {
+  if (code != 0) return code;
+  if (const std::shared_ptr<const Hooks> current = currentHooks(); current && current->after) current->after(from, to);
+  return code;
 }
 
 int renameNow(const QString& from, const QString& to) {
@@ -33,12 +46,13 @@ int renameNow(const QString& from, const QString& to) {
 }  // namespace
 
 int renameFile(const QString& from, const QString& to) {
-  callHook(from, to);
-  return renameNow(from, to);
+  callBefore(from, to);
+  return callAfter(renameNow(from, to), from, to);
 }
 
-int renameWithoutReplacing(const QString& from, const QString& to) {
-  callHook(from, to);
+namespace {
+
+int renameWithoutReplacingNow(const QString& from, const QString& to) {
   const QByteArray source = QFile::encodeName(from);
   const QByteArray target = QFile::encodeName(to);
   if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return 0;
@@ -48,6 +62,13 @@ int renameWithoutReplacing(const QString& from, const QString& to) {
   struct stat info {};
   if (::lstat(target.constData(), &info) == 0) return EEXIST;
   return renameNow(from, to);
+}
+
+}  // namespace
+
+int renameWithoutReplacing(const QString& from, const QString& to) {
+  callBefore(from, to);
+  return callAfter(renameWithoutReplacingNow(from, to), from, to);
 }
 
 int renameWithoutReplacingByLooking(const QString& from, const QString& to) {
@@ -60,12 +81,12 @@ int linkFile(const QString& file, const QString& name) {
   return ::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0 ? 0 : errno;
 }
 
-RenameHookScope::RenameHookScope(Hook before) {
+RenameHookScope::RenameHookScope(Hook before, Hook after) {
   const std::lock_guard lock(hookMutex);
-  hook = std::make_shared<const Hook>(std::move(before));
+  hooks = std::make_shared<const Hooks>(Hooks{std::move(before), std::move(after)});
 }
 
 RenameHookScope::~RenameHookScope() {
   const std::lock_guard lock(hookMutex);
-  hook.reset();
+  hooks.reset();
 }

@@ -28,13 +28,14 @@ int renameWithoutReplacingByLooking(const QString& from, const QString& to);
 int linkFile(const QString& file, const QString& name);
 
 // While one lives, renameFile() and renameWithoutReplacing() first call
-// `before` with their two paths, on the thread that renames; for tests that
-// hold a rename there, as a disk that holds it would, or end the process
-// at that moment. One at a time.
+// `before` with their two paths, on the thread that renames, and `after`,
+// when set, once the rename is made; for tests that hold a rename there, as
+// a disk that holds it would, or end the process at that moment. One at a
+// time.
 class RenameHookScope {
 public:
   using Hook = std::function<void(const QString& from, const QString& to)>;
-  explicit RenameHookScope(Hook before);
+  explicit RenameHookScope(Hook before, Hook after = {});
   ~RenameHookScope();
 
   RenameHookScope(const RenameHookScope&) = delete;

@@ -28,7 +28,7 @@ struct Registry {
   struct Running {
     std::shared_ptr<OwnedWork::Piece> piece;
     QString name;
-    QStringList leftBehind;  // removed by a quit that finds the piece running
+    std::shared_ptr<LeftBehind> leftBehind;  // removed by a quit that finds the piece running
     std::thread thread;
   };
   std::vector<Running> running;
@@ -47,7 +47,8 @@ struct Registry {
 
   // Called with the piece's lock held: a piece's lock comes before this
   // one's.
-  void add(std::shared_ptr<OwnedWork::Piece> piece, QString name, QStringList leftBehind, std::thread thread) {
+  void add(std::shared_ptr<OwnedWork::Piece> piece, QString name, std::shared_ptr<LeftBehind> leftBehind,
+           std::thread thread) {
     const std::lock_guard lock(mutex);
     running.push_back({std::move(piece), std::move(name), std::move(leftBehind), std::move(thread)});
   }
@@ -172,11 +173,21 @@ bool OwnedWork::waitUntil(Deadline deadline) {
   return true;
 }
 
-void OwnedWork::letGo(const QString& leftBehind) {
-  letGo(leftBehind.isEmpty() ? QStringList() : QStringList{leftBehind});
+bool LeftBehind::hold() {
+  const std::lock_guard lock(m_mutex);
+  if (m_state == State::Taken) return false;
+  m_state = State::Held;
+  return true;
 }
 
-void OwnedWork::letGo(const QStringList& leftBehind) {
+QStringList LeftBehind::take() {
+  const std::lock_guard lock(m_mutex);
+  if (m_state == State::Held) return {};
+  m_state = State::Taken;
+  return std::exchange(m_names, QStringList());
+}
+
+void OwnedWork::letGo(std::shared_ptr<LeftBehind> leftBehind) {
   if (!m_piece) return;
   bool running = false;
   {
@@ -186,7 +197,7 @@ void OwnedWork::letGo(const QStringList& leftBehind) {
     running = !m_piece->ended;
     if (running) {
       m_piece->letGo = true;
-      Registry::instance().add(m_piece, m_name, leftBehind, std::move(m_thread));
+      Registry::instance().add(m_piece, m_name, std::move(leftBehind), std::move(m_thread));
     }
   }
   if (!running) m_thread.join();
@@ -200,7 +211,7 @@ QStringList OwnedWork::giveUpAfter(Deadline deadline) {
     const std::lock_guard lock(registry.mutex);
     registry.quitDeadline = deadline;
     for (Registry::Running& running : registry.running) {
-      leftBehind << std::exchange(running.leftBehind, QStringList());
+      if (running.leftBehind) leftBehind << running.leftBehind->take();
     }
   }
   // The names go on a piece of their own: removing a name does not wait for

@@ -12,7 +12,9 @@
 // all of it within what is left of its bound (giveUpAfter()), naming what
 // still runs then. A piece may leave a name behind in a folder (a download's
 // staging file): that wait removes such names at once, without waiting for
-// the piece, whose own end would have removed them. What must outlive every
+// the piece, whose own end would have removed them, unless the piece holds
+// them for work a removal must not undo (a download being moved into place),
+// which then settles them itself. What must outlive every
 // piece (the profile folder's lock, so that no other process takes the folder
 // while a piece can still write in it) is kept until the last has ended, and
 // the process's own end does not run its static destructors under a piece
@@ -25,8 +27,32 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <thread>
+
+// The names a piece of work leaves in a folder while it runs, shared between
+// the piece and a quit that gives it up: the quit removes them at once
+// (take()), unless the piece holds them already (hold()), from which moment
+// they are the piece's own to settle.
+class LeftBehind {
+public:
+  explicit LeftBehind(QStringList names) : m_names(std::move(names)) {}
+
+  // The piece's: from now on no quit removes the names. False when a quit
+  // has taken them already (and may be removing them): the piece then does
+  // nothing a removal would undo.
+  bool hold();
+  // A quit's: the names to remove, none when the piece holds them; from now
+  // on hold() answers false.
+  QStringList take();
+
+private:
+  enum class State { Open, Held, Taken };
+  std::mutex m_mutex;
+  QStringList m_names;
+  State m_state = State::Open;
+};
 
 class OwnedWork {
 public:
@@ -66,15 +92,13 @@ public:
   bool waitUntil(Deadline deadline);
   // Lets the piece run on by itself: from now on it counts among the work a
   // quit waits for and names, until it has ended; a piece that has ended is
-  // only forgotten. `leftBehind`, when not empty, is a file name the piece
-  // removes itself when it ends, and which a quit removes at once.
-  void letGo(const QString& leftBehind = {});
-  // The same with several such names, which a quit removes in their order
-  // (a download's staging file before the record that names it).
-  void letGo(const QStringList& leftBehind);
+  // only forgotten. `leftBehind`, when set, holds the names the piece
+  // removes itself when it ends, and which a quit removes at once, in their
+  // order, unless the piece holds them.
+  void letGo(std::shared_ptr<LeftBehind> leftBehind = nullptr);
 
   // For a quit: removes at once the names the pieces let go and still
-  // running leave behind, then waits until every piece let go so far has
+  // running leave behind (those the pieces do not hold), then waits until every piece let go so far has
   // ended, or until `deadline`. Returns the names of the pieces still
   // running then, in the order they were let go. Any thread but a piece's.
   // The end of the process waits until the same deadline (endProcess()).

@@ -84,24 +84,34 @@ TEST(OwnedWorkTest, AnOwnerWaitsForItsPieceUnlessItLetsGo) {
 
 // A quit names what the pieces still running at its deadline wait for, in
 // the order they were let go, and removes at once the names they leave
-// behind, without waiting for the pieces.
+// behind, without waiting for the pieces; a piece that holds its names (a
+// download being moved into place) keeps them, and one whose names the quit
+// took can no longer hold them.
 TEST(OwnedWorkTest, AQuitRemovesWhatThePiecesLeaveBehindAndNamesThoseStillRunning) {
   const TemporaryFolder folder(QStringLiteral("kivo-owned-work-test-"));
   const QString staging = folder.filePath(QStringLiteral(".kivo-1.download"));
   const QString otherStaging = folder.filePath(QStringLiteral(".kivo-2.download"));
   const QString record = folder.filePath(QStringLiteral("record-of-2"));
-  for (const QString& name : {staging, otherStaging, record}) writeNewFile(name, "bytes");
+  const QString publishing = folder.filePath(QStringLiteral(".kivo-3.download"));
+  for (const QString& name : {staging, otherStaging, record, publishing}) writeNewFile(name, "bytes");
   auto gate = std::make_shared<DiskGate>();
   OwnedWork first(QStringLiteral("a.bin indirmesinin diske yazılması"), [gate](std::stop_token) { gate->pass(); });
   OwnedWork second(QString(), [gate](std::stop_token) { gate->pass(); });
-  ASSERT_TRUE(gate->entered(2));
-  first.letGo(staging);
-  second.letGo(QStringList{otherStaging, record});
+  OwnedWork third(QStringLiteral("c.bin indirmesinin diske yazılması"), [gate](std::stop_token) { gate->pass(); });
+  ASSERT_TRUE(gate->entered(3));
+  const auto firstNames = std::make_shared<LeftBehind>(QStringList{staging});
+  const auto heldNames = std::make_shared<LeftBehind>(QStringList{publishing});
+  first.letGo(firstNames);
+  second.letGo(std::make_shared<LeftBehind>(QStringList{otherStaging, record}));
+  ASSERT_TRUE(heldNames->hold());
+  third.letGo(heldNames);
 
   const QStringList names = OwnedWork::giveUpAfter(Clock::now());
   // The removal is a piece of its own, which may still run at that moment.
-  ASSERT_GE(names.size(), 2);
-  EXPECT_EQ(names.mid(0, 2), (QStringList{QStringLiteral("a.bin indirmesinin diske yazılması"), OwnedWork::unnamed()}));
+  ASSERT_GE(names.size(), 3);
+  EXPECT_EQ(names.mid(0, 3), (QStringList{QStringLiteral("a.bin indirmesinin diske yazılması"), OwnedWork::unnamed(),
+                                          QStringLiteral("c.bin indirmesinin diske yazılması")}));
+  EXPECT_FALSE(firstNames->hold()) << "the quit has taken them";
   // The name goes while the piece that left it is still held.
   const auto watchdog = soon();
   const auto left = [&] { return QFile::exists(staging) || QFile::exists(otherStaging) || QFile::exists(record); };
@@ -109,6 +119,7 @@ TEST(OwnedWorkTest, AQuitRemovesWhatThePiecesLeaveBehindAndNamesThoseStillRunnin
   EXPECT_FALSE(left());
   gate->open();
   EXPECT_EQ(OwnedWork::giveUpAfter(soon()), QStringList());
+  EXPECT_TRUE(QFile::exists(publishing)) << "a piece that held its name settles it itself";
 }
 
 // What is kept goes with the last piece let go, and at once when none runs.

@@ -90,14 +90,14 @@ void finishPrivateFile(int descriptor, const QString& destination, const QUrl& o
 // Publishes a private window's finished file as publishStaging() does a
 // staging file, replacing a file at the destination and never one that
 // appeared there meanwhile, but so that its bytes stand under no other name
-// than the destination's longer than a rename takes, and there only private
-// to the user and unmarked: a file without a name yet (`unnamed` open) goes
-// straight to a free destination; a file there is replaced by the file's
-// staging name (recorded first, since a link never replaces), renamed over
-// it at once; a staging file filled by name (recorded before its first
-// byte) is renamed. The marks and the mode of a new file come once the file
-// stands at its destination, through the descriptor, whatever is at that
-// name by then.
+// than the destination's longer than a rename takes: a file without a name
+// yet (`unnamed` open) goes straight to a free destination; a file there is
+// replaced by the file's staging name (recorded first, since a link never
+// replaces), renamed over it at once; a staging file filled by name
+// (recorded before its first byte) is renamed. The marks and the mode of a
+// new file come through the descriptor just before the name that publishes
+// the file, or the staging name that replaces by, so that a process ended
+// right after the rename leaves the file as the user should find it.
 void publishPrivate(const UnnamedFile& unnamed, const QString& staging, const QString& destination,
                     const QUrl& origin, const std::function<void()>& recordName) {
   const bool replaces = pathExists(destination);
@@ -111,16 +111,17 @@ void publishPrivate(const UnnamedFile& unnamed, const QString& staging, const QS
   FileDescriptor named;
   if (unnamed.isOpen()) {
     recordName();
+    finishPrivateFile(unnamed.descriptor(), destination, origin);
     if (const int code = unnamed.link(staging); code != 0) {
       throw SystemError(code, "replace " + destination.toStdString());
     }
   } else {
     named = FileDescriptor::open(staging, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (!named.isOpen()) throw SystemError(errno, "open " + staging.toStdString());
+    finishPrivateFile(named.get(), destination, origin);
   }
   const int code = replaces ? renameFile(staging, destination) : renameWithoutReplacing(staging, destination);
   if (code != 0) throw SystemError(code, (replaces ? "replace " : "move to ") + destination.toStdString());
-  finishPrivateFile(unnamed.isOpen() ? unnamed.descriptor() : named.get(), destination, origin);
 }
 
 }  // namespace
@@ -137,6 +138,31 @@ QString publishedPath(const QString& staging) {
   static const QString kStaging = QStringLiteral(".download");
   if (!staging.endsWith(kStaging)) return {};
   return staging.chopped(kStaging.size()) + QStringLiteral(".published");
+}
+
+bool finishCutPublishing(const QString& name, const QString& staging, const QString& target) {
+  if (name.isEmpty() || target.isEmpty()) return false;
+  const std::optional<FileVersion> second = fileVersion(name);
+  const std::optional<FileVersion> file = fileVersion(staging);
+  if (!second || !file) return false;
+  if (second->device != file->device || second->inode != file->inode) {
+    // Where the file system has no hard links: a mark of what the staging
+    // file held when it was given its second name.
+    try {
+      constexpr qint64 kMarkLimit = 1'024;
+      const std::optional<QByteArray> mark = readRegularFile(name, kMarkLimit);
+      const std::optional<QByteArray> sample = contentSample(staging);
+      if (!mark || !sample || *mark != publishedMark(file->size, *sample)) return false;
+    } catch (const SystemError&) {
+      return false;
+    }
+  }
+  try {
+    publishStaging(staging, target);
+  } catch (const SystemError&) {
+    return false;
+  }
+  return true;
 }
 
 bool standsPublished(const QString& name, const QString& staging, const QString& target) {
@@ -201,11 +227,11 @@ bool giveSecondName(const QString& staging, const QString& name, const LinkMaker
   }
 }
 
-End publish(const Outcome& outcome, const std::stop_token& stop, const QString& staging, const UnnamedFile& unnamed,
-            const QUrl& destination, const LinkMaker& secondName, SessionKind session,
+End publish(const Outcome& outcome, bool publishing, const std::stop_token& stop, const QString& staging,
+            const UnnamedFile& unnamed, const QUrl& destination, const LinkMaker& secondName, SessionKind session,
             PrivateStaging::Record& record) {
   End end;
-  if (stop.stop_requested()) {
+  if (!publishing && (stop.stop_requested() || outcome.finalUrl)) {
     // A job stopped before it published (a cancel, the shutdown, the
     // store's end) publishes nothing, whatever its transfer made.
     end.state = DownloadEntry::State::Cancelled;

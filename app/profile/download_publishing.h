@@ -15,9 +15,11 @@
 // must have before it is published (the staging name by which it replaces a
 // file, or, where the file system makes no file without a name, the staging
 // file it fills) is recorded first where the next start looks
-// (PrivateStaging), and holds the file private to the user and unmarked
-// until the rename; the marks and the mode come through the descriptor once
-// the file stands at its destination.
+// (PrivateStaging). While its bytes arrive the file is private to the user
+// and unmarked; the marks and the mode of a new file come through the
+// descriptor just before it gets the name that publishes it (or the staging
+// name it replaces a file by), so that a process ended right after the
+// rename leaves it marked.
 //
 // Until its list has saved the end, a normal window's published file keeps
 // a second name beside it (".kivo-<ID>.published"; on a file system without
@@ -59,10 +61,13 @@ struct End {
 // or the errno value of the failure.
 using LinkMaker = std::function<int(const QString& file, const QString& name)>;
 
-// On the job's worker: publishes what the transfer made (or nothing, for a
-// stopped or failed job) and removes the staging file. `stop` is the job's:
-// a stop that comes while the disk holds the publishing lets it finish, and
-// a failure it then meets is the stop's, not the user's. `unnamed`, when
+// On the job's worker: publishes what the transfer made, when `publishing`
+// (the body arrived and was verified, and the job was neither stopped nor
+// given up before it began), and removes the staging file. `stop` is the
+// job's: a stop that comes while the disk holds the publishing lets it
+// finish, and a failure it then meets is the stop's, not the user's. A job
+// that does not publish ends cancelled when it was stopped, failed when its
+// transfer failed. `unnamed`, when
 // open, holds what the transfer made in place of the staging file; it is
 // published by its name, and never gets a second one (a list that records
 // the end stages a named file). `secondName`, when set, gives a normal
@@ -70,8 +75,8 @@ using LinkMaker = std::function<int(const QString& file, const QString& name)>;
 // `session` says whether a failure may be told on standard error; a private
 // window's download records a name it needs (`record`) and forgets it once
 // the name is gone.
-End publish(const Outcome& outcome, const std::stop_token& stop, const QString& staging, const UnnamedFile& unnamed,
-            const QUrl& destination, const LinkMaker& secondName, SessionKind session,
+End publish(const Outcome& outcome, bool publishing, const std::stop_token& stop, const QString& staging,
+            const UnnamedFile& unnamed, const QUrl& destination, const LinkMaker& secondName, SessionKind session,
             PrivateStaging::Record& record);
 
 // Records, for `record`, the staging name about to stand in `folder`; throws
@@ -109,6 +114,13 @@ QString publishedPath(const QString& staging);
 // file at the destination. False when neither could be made (also when
 // something is at `name` already, which stays as it is).
 bool giveSecondName(const QString& staging, const QString& name, const LinkMaker& makeLink);
+// For a start: finishes the publishing of a download that a process ended
+// while it moved the file into place (a quit that could not wait for the
+// disk, a kill): the second name `name` is still the staging file's own (or a
+// mark of its size and sampled content), so the staging file was whole,
+// verified and marked. Puts it at `target` as the job would have; true when
+// it stands there now.
+bool finishCutPublishing(const QString& name, const QString& staging, const QString& target);
 // True when the download whose staging file is `staging` stands published at
 // `target` by its second name `name`: the staging file is gone, and the
 // second name is the target's own file, or a mark that the target's size

@@ -72,7 +72,9 @@ DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFil
   // and their staging files alone.
   //
   // A running download whose file was published before its end was recorded
-  // (the process ended in between) left its staging file's second name
+  // (the process ended in between), or was being moved into place (a quit
+  // that could not wait for the disk, a kill: the start finishes that move)
+  // left its staging file's second name
   // (publishedPath) beside the published file: it finished, whole, and the
   // list says so; that name goes once the list is saved. Any other second
   // name goes at once. One whose folder cannot be reached (a stick taken
@@ -97,6 +99,8 @@ DownloadStore::TakenFile DownloadStore::readFile(const QString& file, ProfileFil
                 if (!owner) return entry;
                 const QString name = DownloadPublishing::publishedPath(staging);
                 const QString target = DownloadPublishing::reachableDestination(entry.destination);
+                // One whose publishing was cut halfway is put in place first.
+                if (!name.isEmpty()) DownloadPublishing::finishCutPublishing(name, staging, target);
                 if (!name.isEmpty() && DownloadPublishing::standsPublished(name, staging, target)) {
                   entry.state = DownloadEntry::State::Complete;
                   entry.received = fileVersion(target).value_or(FileVersion{}).size;

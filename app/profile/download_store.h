@@ -287,9 +287,11 @@ private:
   struct Job {
     std::stop_source stop;
     std::shared_ptr<JobReport> report = std::make_shared<JobReport>();
-    // Its staging file, and the record that names it (a private window's),
-    // which a quit that gives the job up removes, in that order.
-    QStringList leftBehind;
+    // Its staging file, which a quit that gives the job up removes, unless
+    // the job holds it as it moves the finished file into place. A private
+    // window's record of the name is never the quit's: the job forgets it
+    // once the name is gone, or the next start does.
+    std::shared_ptr<LeftBehind> leftBehind;
     OwnedWork worker;
     // The shutdown listed the end the worker had reported.
     bool endListed = false;

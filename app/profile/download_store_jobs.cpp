@@ -171,8 +171,8 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
   // A private window's download records a name it gives its file where the
   // normal profile's next start looks.
   const QString records = session == SessionKind::Private ? m_privateRecords : QString();
-  job.leftBehind = QStringList{staging};
-  if (!records.isEmpty()) job.leftBehind.append(QDir(records).filePath(PrivateStaging::recordName(id)));
+  job.leftBehind = std::make_shared<LeftBehind>(QStringList{staging});
+  const std::shared_ptr<LeftBehind> leftBehind = job.leftBehind;
   // The list names the download, and so its staging file, before any byte
   // arrives: the job waits for the save that carries its entry, and does
   // not start when that save failed, so that no staging file is ever left
@@ -190,7 +190,7 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
           : QStringLiteral("%1 indirmesinin diske yazılması").arg(QFileInfo(destination.toLocalFile()).fileName());
   job.worker = OwnedWork(
       name, [store, id, source, destination, staging, transfer, stop, expectedSHA256, expectedBytes, report, listed,
-             saved, secondName, beforePublish, session, records](std::stop_token) {
+             saved, secondName, beforePublish, session, records, leftBehind](std::stop_token) {
         // Progress reaches the entry on the main thread; nothing is saved.
         const ProgressFunction progress = [store, id, report](qint64 received, qint64 total) {
           report->received.store(received);
@@ -255,9 +255,14 @@ void DownloadStore::launch(const DownloadEntry& entry, const QUrl& source,
           }
           decided->wait(stop.get_token());
         }
-        if (outcome.finalUrl && !stop.stop_requested() && beforePublish) beforePublish();
-        const DownloadPublishing::End end = DownloadPublishing::publish(outcome, stop.get_token(), staging, unnamed,
-                                                                        destination, secondName, session, record);
+        // Publishing, once begun, is the job's own to finish: a stop that
+        // comes meanwhile (a cancel, a quit) lets it end, and a quit leaves
+        // its names to it, so that a download moved into place is never
+        // undone halfway. A quit that took them first has it publish nothing.
+        const bool publishing = outcome.finalUrl && !stop.stop_requested() && leftBehind->hold();
+        if (publishing && beforePublish) beforePublish();
+        const DownloadPublishing::End end = DownloadPublishing::publish(
+            outcome, publishing, stop.get_token(), staging, unnamed, destination, secondName, session, record);
         {
           // A shutdown that comes before the report below lands lists it.
           const std::lock_guard lock(report->mutex);
@@ -329,8 +334,10 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // A job whose worker has ended already, its report still on its way to
   // this thread, is listed as it ended: a file it published is complete.
   // The others are stopped and listed interrupted; one whose publishing is
-  // under way now still publishes (a stop does not undo it), and its second
-  // name tells the next start that it finished.
+  // under way now still publishes (neither the stop nor the quit's removal
+  // of staging files undoes it), and its second name tells the next start
+  // that it finished, or that it was being moved into place, which that
+  // start then finishes.
   std::map<QUuid, DownloadPublishing::End> ended;
   for (auto& [id, job] : m_tasks) {
     const std::lock_guard lock(job.report->mutex);
@@ -368,8 +375,8 @@ SavesEnd DownloadStore::shutdown(BackgroundWriter::Deadline deadline) {
   // whose last save failed is tried once more.
   SavesEnd saved = m_keeper.finishSaves(m_writer, deadline, [this] { persist(true); });
   // The jobs are let go: the quit waits for them with the rest of its work,
-  // names those the disk still holds, and removes their staging files at
-  // once, off this thread.
+  // names those the disk still holds, and removes at once, off this thread,
+  // the staging files of those not publishing.
   for (auto& [id, job] : m_tasks) job.worker.letGo(job.leftBehind);
   if (!read) saved.late = true;
   return saved;

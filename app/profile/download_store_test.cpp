@@ -798,37 +798,100 @@ TEST_F(DownloadStoreTest, PublishingThatTheDiskHoldsHoldsNoWindow) {
   }
 }
 
-// A quit that gives up on a download the disk holds in its publishing stops
-// it and removes its staging name at once. The publishing then fails on a
-// name that is gone: the download ends cancelled, publishes nothing and
-// says nothing, for the quit's one line is the only one it writes.
-TEST_F(DownloadStoreTest, PublishingStoppedWhileTheDiskHoldsItEndsCancelledWithoutAWord) {
-  FakeTransfer fake;
-  DownloadStore store(m_network, m_list);
-  store.setTransfer(fake.function());
-  auto gate = std::make_shared<DiskGate>();
-  store.setLinkMaker([gate](const QString& file, const QString& name) {
-    gate->pass();
-    return linkFile(file, name);
-  });
-  const QUrl target = destination(QStringLiteral("held.bin"));
-  const QUuid id = store.start(QUrl(QStringLiteral("https://example.com/held")), target);
-  ASSERT_TRUE(runEventsUntil([&] { return gate->thread() != std::thread::id(); }));
-  const QStringList staging = stagingFiles();
-  ASSERT_EQ(staging.size(), 1);
-  store.cancel(id);
-  ASSERT_TRUE(QFile::remove(QDir(m_folder.path()).filePath(staging.first())));
-  testing::internal::CaptureStderr();
-  gate->open();
-  const bool ended = runEventsUntil([&] { return finished(store, id); });
-  const std::string said = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(find(store, id)->state, State::Cancelled);
-  EXPECT_EQ(said, "");
-  EXPECT_FALSE(QFile::exists(target.toLocalFile()));
-  EXPECT_TRUE(stagingFiles().isEmpty());
-  EXPECT_TRUE(secondNames().isEmpty());
-  store.flush();
+// A publishing under way is the job's own to finish, whatever stop comes
+// while the disk holds it: a cancel, or a quit that gives the job up. The
+// quit removes none of its names meanwhile (neither the staging name a file
+// is moved into place by, nor a private window's record of it), and the
+// download ends published whole, marked and listed complete (a normal
+// window's, whose quit listed it interrupted, by the next start).
+TEST_F(DownloadStoreTest, APublishingUnderWayFinishesWhateverStopComes) {
+  const bool makesUnnamed = UnnamedFile::create(m_folder.path()).isOpen();
+  enum class Stop { Cancel, Quit };
+  struct Case {
+    const char* name;
+    Stop stop;
+    SessionKind session;
+    bool replaces;
+    std::optional<int> refusal;  // the file system makes no file without a name
+  };
+  const Case cases[] = {
+      {"a cancel", Stop::Cancel, SessionKind::Normal, false, std::nullopt},
+      {"a quit", Stop::Quit, SessionKind::Normal, true, std::nullopt},
+      {"a quit, private, replacing a file", Stop::Quit, SessionKind::Private, true, std::nullopt},
+      {"a quit, private, without files without a name", Stop::Quit, SessionKind::Private, false, EOPNOTSUPP},
+      {"a cancel, private, replacing a file", Stop::Cancel, SessionKind::Private, true, std::nullopt},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.session == SessionKind::Private && !c.refusal && !makesUnnamed) continue;
+    std::optional<UnnamedFileRefusal> refused;
+    if (c.refusal) refused.emplace(*c.refusal);
+    FakeTransfer fake;
+    const QUrl target = destination(QStringLiteral("held-%1.bin").arg(++number));
+    if (c.replaces) writeBytes(target.toLocalFile(), "an older file");
+    auto gate = std::make_shared<DiskGate>();
+    const RenameHookScope hook([gate](const QString& from, const QString&) {
+      if (from.endsWith(QStringLiteral(".download"))) gate->pass();
+    });
+    QUuid id;
+    {
+      std::optional<DownloadStore> store;
+      if (c.session == SessionKind::Private) {
+        store.emplace(m_network);
+        store->setSession(SessionKind::Private);
+        store->setPrivateRecords(records());
+      } else {
+        store.emplace(m_network, m_list);
+      }
+      store->setTransfer(fake.function());
+      id = store->start(QUrl(QStringLiteral("https://example.com/held")), target);
+      // The disk holds the rename that moves the finished file into place.
+      ASSERT_TRUE(runEventsUntil([&] { return gate->thread() != std::thread::id(); }));
+      ASSERT_EQ(stagingFiles().size(), 1);
+      if (c.stop == Stop::Cancel) {
+        store->cancel(id);
+        gate->open();
+        ASSERT_TRUE(runEventsUntil([&] { return finished(*store, id); }));
+        EXPECT_EQ(find(*store, id)->state, State::Complete) << find(*store, id)->detail.toStdString();
+      } else {
+        store->shutdown();
+        const QStringList running = OwnedWork::giveUpAfter(std::chrono::steady_clock::now());
+        EXPECT_TRUE(running.contains(QStringLiteral("gizli bir pencerenin indirmesinin diske yazılması")) ||
+                    running.contains(QStringLiteral("held-%1.bin indirmesinin diske yazılması").arg(number)))
+            << running.join(u',').toStdString();
+        // Whatever the quit removes at once is removed by now: only the
+        // held job still runs.
+        const auto watchdog = std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog;
+        while (OwnedWork::stillRunning() > 1 && std::chrono::steady_clock::now() < watchdog) {
+          std::this_thread::yield();
+        }
+        ASSERT_EQ(OwnedWork::stillRunning(), 1);
+        EXPECT_EQ(stagingFiles().size(), 1) << "the quit leaves the name the file is moved into place by";
+        if (c.session == SessionKind::Private) {
+          EXPECT_EQ(privateRecords().size(), 1);
+        }
+        gate->open();
+        ASSERT_TRUE(OwnedWork::allEndedBy(std::chrono::steady_clock::now() + ProfileTestSupport::kWatchdog));
+      }
+    }
+    EXPECT_EQ(contents(target.toLocalFile()), fake.body);
+    EXPECT_EQ(Quarantine::read(target.toLocalFile(), Quarantine::kOriginAttribute),
+              QByteArray("https://cdn.example.com/final.bin"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target.toLocalFile()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, newFileMode());
+    EXPECT_TRUE(stagingFiles().isEmpty());
+    EXPECT_EQ(privateRecords(), QStringList());
+    if (c.session == SessionKind::Normal) {
+      DownloadStore next(m_network, m_list);
+      next.flush();
+      const DownloadEntry* listed = find(next, id);
+      ASSERT_TRUE(listed);
+      EXPECT_EQ(listed->state, State::Complete);
+      EXPECT_TRUE(secondNames().isEmpty());
+    }
+  }
 }
 
 TEST_F(DownloadStoreTest, FailedTransferPublishesNothingAndKeepsTheOldFile) {
@@ -1044,7 +1107,8 @@ TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListF
   };
   const Case cases[] = {
       {"the transfer still ran", Step::Transferring, true, State::Interrupted},
-      {"second name made, not yet published", Step::SecondNamed, true, State::Interrupted},
+      {"second name made, the rename cut: the start moves it into place", Step::SecondNamed, true, State::Complete},
+      {"second name made, the rename cut, in a free place", Step::SecondNamed, false, State::Complete},
       {"published over an old file", Step::Published, true, State::Complete},
       {"published in a free place", Step::Published, false, State::Complete},
       {"published, the rename stamped on its time as FAT does", Step::PublishedStamped, false, State::Complete},
@@ -1080,7 +1144,7 @@ TEST_P(DownloadStoreSecondNameTest, EveryStepAroundThePublishLeavesAnHonestListF
     }
     const QByteArray expectedContent = c.step == Step::Replaced              ? usersFile
                                        : c.step == Step::ReplacedKeepingSize ? usersFileOfItsSize
-                                       : c.step >= Step::Published           ? body
+                                       : c.step >= Step::SecondNamed         ? body
                                        : c.oldFile                           ? QByteArray("old file")
                                                                              : QByteArray();
     ProfileFiles::write(DownloadStore::encode({download}), m_list);
@@ -1927,7 +1991,14 @@ TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPu
     ASSERT_TRUE(fake.reported.wait());
     // The bytes have arrived, and wait for the rest.
     if (c.refusal) {
-      EXPECT_EQ(stagingFiles().size(), 1);
+      // Named while they arrive: private to the user, and without the
+      // address.
+      ASSERT_EQ(stagingFiles().size(), 1);
+      const QString staging = QDir(m_folder.path()).filePath(stagingFiles().first());
+      struct stat filling {};
+      ASSERT_EQ(::stat(QFile::encodeName(staging).constData(), &filling), 0);
+      EXPECT_EQ(filling.st_mode & 07777, 0600u);
+      EXPECT_EQ(Quarantine::read(staging, Quarantine::kOriginAttribute), std::nullopt);
       EXPECT_EQ(privateRecords().size(), 1);
     } else {
       EXPECT_EQ(inFolder(), before);
@@ -1947,9 +2018,11 @@ TEST_F(DownloadStoreTest, APrivateWindowsDownloadHasNoNameInItsFolderUntilItIsPu
     EXPECT_TRUE(secondNames().isEmpty());
     // A file without a name that goes to a free place never has another.
     ASSERT_EQ(atRename.has_value(), c.replaces || c.refusal.has_value());
+    // The rename that publishes it carries its marks and mode: a process
+    // ended right after it leaves the file as the user should find it.
     if (atRename) {
-      EXPECT_EQ(atRename->mode, 0600u);
-      EXPECT_EQ(atRename->origin, std::nullopt);
+      EXPECT_EQ(atRename->mode, newFileMode());
+      EXPECT_EQ(atRename->origin, QByteArray("https://cdn.example.com/final.bin"));
       EXPECT_EQ(atRename->records.size(), 1);
     }
     EXPECT_EQ(privateRecords(), QStringList());
@@ -2198,14 +2271,23 @@ TEST_P(KilledDownloadTest, AKillWhileTheBytesArriveLeavesOnlyWhatTheListNames) {
 // A real kill while a private window's download has a name in its folder:
 // at the rename by which it replaces a file, or, on a file system that makes
 // no file without a name, while its bytes arrive or as it is published. The
-// name left holds the bytes private to the user and unmarked, and the next
-// start of a store on the profile removes it and its record, leaving the
-// user's own file as it was.
-enum class PrivateKill { AtTheReplacingRename, WithoutUnnamedFilesWhileTheBytesArrive, WithoutUnnamedFilesAtTheRename };
+// name left holds the bytes private to the user and unmarked while they
+// arrive, marked once they are about to be published; the next start of a
+// store on the profile removes it and its record, leaving the user's own
+// file as it was. A kill right after the replacing rename leaves the new
+// file in place, marked and with the mode of a new file, and its record,
+// which the next start removes.
+enum class PrivateKill {
+  AtTheReplacingRename,
+  RightAfterTheReplacingRename,
+  WithoutUnnamedFilesWhileTheBytesArrive,
+  WithoutUnnamedFilesAtTheRename
+};
 
 std::string privateKillName(PrivateKill kill) {
   switch (kill) {
     case PrivateKill::AtTheReplacingRename: return "AtTheReplacingRename";
+    case PrivateKill::RightAfterTheReplacingRename: return "RightAfterTheReplacingRename";
     case PrivateKill::WithoutUnnamedFilesWhileTheBytesArrive: return "WithoutUnnamedFilesWhileTheBytesArrive";
     case PrivateKill::WithoutUnnamedFilesAtTheRename: return "WithoutUnnamedFilesAtTheRename";
   }
@@ -2219,7 +2301,7 @@ void PrintTo(PrivateKill kill, std::ostream* out) {
 class KilledPrivateDownloadTest : public testing::TestWithParam<PrivateKill> {};
 
 INSTANTIATE_TEST_SUITE_P(Each, KilledPrivateDownloadTest,
-                         testing::Values(PrivateKill::AtTheReplacingRename,
+                         testing::Values(PrivateKill::AtTheReplacingRename, PrivateKill::RightAfterTheReplacingRename,
                                          PrivateKill::WithoutUnnamedFilesWhileTheBytesArrive,
                                          PrivateKill::WithoutUnnamedFilesAtTheRename),
                          [](const testing::TestParamInfo<PrivateKill>& info) { return privateKillName(info.param); });
@@ -2230,7 +2312,8 @@ TEST_P(KilledPrivateDownloadTest, TheNextStartRemovesTheNameAKillLeft) {
   std::optional<TemporaryFolder> made;
   const QString folder = killedChildFolder(kFolder, made);
   const PrivateKill kill = GetParam();
-  const bool unnamed = kill == PrivateKill::AtTheReplacingRename;
+  const bool unnamed = kill == PrivateKill::AtTheReplacingRename || kill == PrivateKill::RightAfterTheReplacingRename;
+  const bool afterRename = kill == PrivateKill::RightAfterTheReplacingRename;
   const QString downloads = folder + QStringLiteral("/Downloads");
   const QString profile = folder + QStringLiteral("/Profile");
   ASSERT_TRUE(QDir().mkpath(downloads));
@@ -2256,9 +2339,11 @@ TEST_P(KilledPrivateDownloadTest, TheNextStartRemovesTheNameAKillLeft) {
           store.setSession(SessionKind::Private);
           store.setTransfer(fake.function());
           store.setPrivateRecords(profile);
-          const RenameHookScope hook([](const QString& from, const QString&) {
+          const auto killAtStaging = [](const QString& from, const QString&) {
             if (from.endsWith(QStringLiteral(".download"))) ::kill(::getpid(), SIGKILL);
-          });
+          };
+          const RenameHookScope hook(afterRename ? RenameHookScope::Hook() : RenameHookScope::Hook(killAtStaging),
+                                     afterRename ? RenameHookScope::Hook(killAtStaging) : RenameHookScope::Hook());
           store.start(QUrl(QStringLiteral("https://gizli.example/file")), QUrl::fromLocalFile(target));
           if (fake.waitForStop) {
             (void)fake.reported.wait();
@@ -2275,21 +2360,31 @@ TEST_P(KilledPrivateDownloadTest, TheNextStartRemovesTheNameAKillLeft) {
     return left.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   };
   const QStringList names = namesLeft();
-  ASSERT_EQ(names.size(), unnamed ? 2 : 1) << names.join(u' ').toStdString();
-  const QString staging = left.filePath(names.first());
-  EXPECT_TRUE(names.first().startsWith(QStringLiteral(".kivo-")));
-  EXPECT_TRUE(names.first().endsWith(QStringLiteral(".download")));
+  const bool arriving = kill == PrivateKill::WithoutUnnamedFilesWhileTheBytesArrive;
   struct stat info {};
-  ASSERT_EQ(::stat(QFile::encodeName(staging).constData(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  EXPECT_EQ(Quarantine::read(staging, Quarantine::kOriginAttribute), std::nullopt);
+  if (afterRename) {
+    ASSERT_EQ(names, QStringList{QStringLiteral("private.bin")});
+    EXPECT_EQ(contents(target), FakeTransfer().body);
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, newFileMode());
+    EXPECT_EQ(Quarantine::read(target, Quarantine::kOriginAttribute), QByteArray("https://cdn.example.com/final.bin"));
+    EXPECT_TRUE(Quarantine::read(target, Quarantine::kQuarantineAttribute));
+  } else {
+    ASSERT_EQ(names.size(), unnamed ? 2 : 1) << names.join(u' ').toStdString();
+    const QString staging = left.filePath(names.first());
+    EXPECT_TRUE(names.first().startsWith(QStringLiteral(".kivo-")));
+    EXPECT_TRUE(names.first().endsWith(QStringLiteral(".download")));
+    ASSERT_EQ(::stat(QFile::encodeName(staging).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, arriving ? 0600u : newFileMode());
+    EXPECT_EQ(Quarantine::read(staging, Quarantine::kOriginAttribute).has_value(), !arriving);
+  }
   EXPECT_EQ(QDir(profile).entryList({QStringLiteral(".private-download-*")}, QDir::Files | QDir::Hidden).size(), 1);
 
   // The next start, of whichever store reads the profile's list.
   DownloadStore next(network, profile + QStringLiteral("/downloads.json"));
   EXPECT_EQ(namesLeft(), unnamed ? QStringList{QStringLiteral("private.bin")} : QStringList());
   if (unnamed) {
-    EXPECT_EQ(contents(target), old);
+    EXPECT_EQ(contents(target), afterRename ? FakeTransfer().body : old);
   }
   EXPECT_EQ(QDir(profile).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }

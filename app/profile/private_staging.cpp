@@ -1,8 +1,6 @@
 #include "profile/private_staging.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,6 +11,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/file_failure_text.h"
 #include "platform/folder_entries.h"
+#include "platform/folder_identity.h"
 #include "platform/private_file.h"
 #include "platform/process_state.h"
 #include "platform/regular_file.h"
@@ -23,9 +22,11 @@ namespace PrivateStaging {
 namespace {
 
 const QString kPrefix = QStringLiteral(".private-download-");
-// A record holds one folder's path, hexadecimal, and a line's end that says
-// it is whole.
-constexpr qint64 kRecordLimit = 2 * 4'096 + 2;
+// A record holds the identity of one folder on a line of its own, and then
+// the folder's path, hexadecimal, on the next; each line's end says it is
+// whole, and a record cut after its first line is no whole record of any
+// kind. A record of an earlier Kivo holds the path's line alone.
+constexpr qint64 kRecordLimit = 2 * 4'096 + 2 + 80;
 
 // The start of process `pid` in clock ticks after boot (the 22nd field of
 // /proc/PID/stat); empty when /proc does not show it.
@@ -50,28 +51,48 @@ bool allDigits(QStringView text) {
   return true;
 }
 
+// What a whole record holds.
+struct Recorded {
+  QByteArray folder;
+  std::optional<FolderIdentity> identity;  // none in an earlier Kivo's record
+};
+
 // The folder a whole record holds; nothing for a record cut short.
-std::optional<QByteArray> folderIn(const QByteArray& record) {
+std::optional<Recorded> folderIn(const QByteArray& record) {
   if (!record.endsWith('\n')) return std::nullopt;
-  const QByteArray hex = record.chopped(1);
+  const QList<QByteArray> lines = record.chopped(1).split('\n');
+  if (lines.size() > 2) return std::nullopt;
+  Recorded recorded;
+  if (lines.size() == 2) {
+    recorded.identity = FolderIdentity::fromText(lines.first());
+    if (!recorded.identity) return std::nullopt;
+  }
+  const QByteArray& hex = lines.last();
   if (hex.isEmpty() || hex.size() % 2 != 0) return std::nullopt;
   for (const char c : hex) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
   }
-  const QByteArray folder = QByteArray::fromHex(hex);
-  if (!folder.startsWith('/') || folder.contains('\0')) return std::nullopt;
-  return folder;
+  recorded.folder = QByteArray::fromHex(hex);
+  if (!recorded.folder.startsWith('/') || recorded.folder.contains('\0')) return std::nullopt;
+  return recorded;
 }
 
-// Removes the staging name of download `id` from `folder`. True when it is
-// gone (also when it was gone already, in a folder that is still there).
-bool removeName(const QByteArray& folder, const QUuid& id) {
-  const QByteArray name = folder + '/' + QFile::encodeName(DownloadEntry::stagingName(id));
-  if (::unlink(name.constData()) == 0) return true;
-  if (errno != ENOENT) return false;
-  // No name: settled, unless the folder itself is not there to look in.
-  struct stat info {};
-  return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+// Removes the staging name of download `id` from the recorded folder. True
+// when it is gone for good: removed, or not there in that very folder. A
+// path that leads elsewhere now (a stick taken out left its empty mount
+// point, a link took the folder's place) is left alone, and the record
+// waits.
+bool removeName(const Recorded& recorded, const QUuid& id) {
+  const QByteArray name = QFile::encodeName(DownloadEntry::stagingName(id));
+  switch (removeNameInFolder(recorded.folder, recorded.identity, name)) {
+    case NameRemoval::Removed:
+    case NameRemoval::Absent:
+      return true;
+    case NameRemoval::OtherFolder:
+    case NameRemoval::Failed:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -104,19 +125,17 @@ std::optional<RecordName> parseRecordName(const QString& name) {
 }
 
 void record(const QString& records, const QUuid& id, const QString& folder) {
-  // The folder as every process reaches it: a folder held open by this
-  // process ("/proc/self/fd/N/...") and every link on the way resolved, so
-  // that a link changed later leads the next start nowhere else.
-  char* resolved = ::realpath(QFile::encodeName(folder).constData(), nullptr);
-  if (!resolved) throw SystemError(errno, "resolve " + folder.toStdString());
-  const QByteArray canonical(resolved);
-  ::free(resolved);
+  // The folder as every process reaches it (a folder held open by this
+  // process, "/proc/self/fd/N/...", and every link on the way resolved), and
+  // what it is, so that a start finding another folder at that path later
+  // removes nothing there.
+  const ResolvedFolder resolved = resolveFolder(folder);
   if (ownStart().isEmpty()) throw SystemError(ENOENT, "read this process's start in /proc/self/stat");
   createPrivateFolder(records);
   const QString path = QDir(records).filePath(recordName(id));
   FileDescriptor file = createPrivateFile(path);
   if (!file.isOpen()) throw SystemError(errno, "create " + path.toStdString());
-  int code = file.writeAll(canonical.toHex() + '\n');
+  int code = file.writeAll(resolved.identity.text() + '\n' + resolved.path.toHex() + '\n');
   // On storage before the name exists: a power cut leaves no name that no
   // record names.
   if (code == 0) code = file.sync();
@@ -173,8 +192,8 @@ void removeLeftovers(const QString& records) {
     if (!text) continue;
     // A record not yet whole was cut before its name was made (the name
     // comes only once the record is on storage).
-    const std::optional<QByteArray> folder = folderIn(*text);
-    if (!folder || removeName(*folder, parsed->id)) removeFile(path);
+    const std::optional<Recorded> recorded = folderIn(*text);
+    if (!recorded || removeName(*recorded, parsed->id)) removeFile(path);
   }
 }
 

@@ -80,7 +80,8 @@ private:
 
 // For a start: removes the staging name that each record in `records` of a
 // process that has ended names, and then the record; a record whose name
-// cannot be removed (its folder cannot be reached, the disk refuses) stays.
+// cannot be removed (its folder cannot be reached or is another folder now,
+// the disk refuses) stays.
 // A record that holds no whole folder was cut before its name was made, and
 // goes. Records of running processes stay. Never throws; any thread.
 void removeLeftovers(const QString& records);

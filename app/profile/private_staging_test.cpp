@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <optional>
@@ -73,8 +74,9 @@ TEST(PrivateStagingTest, ARecordsNameSaysWhoseItIsAndNothingElseIsOne) {
 }
 
 // A record is made before the name it stands for, private, in a folder made
-// for it when missing, and names the folder by the path every process
-// reaches it by: links on the way followed. It goes once forgotten.
+// for it when missing, and names the folder by what it is (device, inode,
+// file system) and by the path every process reaches it by: links on the way
+// followed. It goes once forgotten.
 TEST(PrivateStagingTest, ARecordNamesTheFolderAsEveryProcessReachesIt) {
   const TemporaryFolder folder(QStringLiteral("kivo-private-staging-test-"));
   const QString real = folder.filePath(QStringLiteral("real"));
@@ -87,7 +89,14 @@ TEST(PrivateStagingTest, ARecordNamesTheFolderAsEveryProcessReachesIt) {
   PrivateStaging::record(records, id, linked + QStringLiteral("/."));
   const QString path = records + QLatin1Char('/') + PrivateStaging::recordName(id);
   EXPECT_EQ(namesIn(records), QStringList{PrivateStaging::recordName(id)});
-  EXPECT_EQ(contents(path), QFile::encodeName(QFileInfo(real).canonicalFilePath()).toHex() + '\n');
+  struct stat folderInfo {};
+  struct statfs system {};
+  ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &folderInfo), 0);
+  ASSERT_EQ(::statfs(QFile::encodeName(real).constData(), &system), 0);
+  const QByteArray identity = QByteArray::number(quint64(folderInfo.st_dev)) + ' ' +
+                              QByteArray::number(quint64(folderInfo.st_ino)) + ' ' +
+                              QByteArray::number(quint64(static_cast<unsigned long>(system.f_type)) & 0xffffffffu);
+  EXPECT_EQ(contents(path), identity + '\n' + QFile::encodeName(QFileInfo(real).canonicalFilePath()).toHex() + '\n');
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -103,9 +112,12 @@ TEST(PrivateStagingTest, ARecordNamesTheFolderAsEveryProcessReachesIt) {
 
 // A start removes the staging name that a record of a process that has
 // ended names, and then the record; what a running process recorded stays,
-// and so does a record whose folder cannot be reached, until a start that
-// reaches it. Only that one name goes: never a file elsewhere that a link,
-// changed since, now leads to.
+// and so does a record whose folder cannot be reached, or whose path leads
+// to another folder now (the empty mount point of a stick taken out, a link
+// or a folder made in its place), until a start that reaches the folder
+// itself. Only that one name goes: never a file elsewhere that a link,
+// changed since, now leads to. A record of an earlier Kivo, holding the path
+// alone, is settled by it.
 TEST(PrivateStagingTest, AStartRemovesWhatEndedProcessesLeftAndNothingElse) {
   const TemporaryFolder folder(QStringLiteral("kivo-private-staging-test-"));
   const QString records = folder.filePath(QStringLiteral("Profile"));
@@ -115,8 +127,11 @@ TEST(PrivateStagingTest, AStartRemovesWhatEndedProcessesLeftAndNothingElse) {
   const QByteArray parentStart = startOf(::getppid());
   ASSERT_FALSE(ownStart.isEmpty());
   ASSERT_FALSE(parentStart.isEmpty());
-  enum class Record { Whole, CutShort };
-  enum class Folder { There, Away, LinkChanged };
+  enum class Record { Whole, CutShort, CutAfterItsIdentity, Earlier };
+  // Away: nothing at the path; Emptied: an empty folder at the path, as a
+  // stick's mount point once it is taken out; Linked: a link at the path,
+  // to a folder that holds a file of the name.
+  enum class Folder { There, Away, Emptied, Linked, LinkChanged };
   struct Case {
     const char* name;
     qint64 pid;
@@ -133,6 +148,10 @@ TEST(PrivateStagingTest, AStartRemovesWhatEndedProcessesLeftAndNothingElse) {
       {"its folder cannot be reached", noProcess, "100", Record::Whole, Folder::Away, false, false},
       {"cut short as it was written", noProcess, "100", Record::CutShort, Folder::There, false, true},
       {"a link on the way changed since", noProcess, "100", Record::Whole, Folder::LinkChanged, true, true},
+      {"an empty folder stands in its place", noProcess, "100", Record::Whole, Folder::Emptied, false, false},
+      {"a link stands in its place", noProcess, "100", Record::Whole, Folder::Linked, false, false},
+      {"cut right after its identity", noProcess, "100", Record::CutAfterItsIdentity, Folder::There, false, true},
+      {"an earlier Kivo's", noProcess, "100", Record::Earlier, Folder::There, true, true},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -157,24 +176,36 @@ TEST(PrivateStagingTest, AStartRemovesWhatEndedProcessesLeftAndNothingElse) {
     if (c.record == Record::CutShort) {
       ASSERT_TRUE(QFile::resize(record, QFileInfo(record).size() / 2));
     }
+    if (c.record == Record::CutAfterItsIdentity || c.record == Record::Earlier) {
+      const QByteArray whole = contents(record);
+      const qsizetype lineEnd = whole.indexOf('\n');
+      ASSERT_GT(lineEnd, 0);
+      QFile::remove(record);
+      writeNewFile(record, c.record == Record::Earlier ? whole.mid(lineEnd + 1) : whole.left(lineEnd + 1));
+    }
     if (c.folder == Folder::LinkChanged) {
       ASSERT_TRUE(QFile::remove(link));
       ASSERT_TRUE(QFile::link(elsewhere, link));
     }
     const QString away = downloads + QStringLiteral("-away");
-    if (c.folder == Folder::Away) {
+    const bool moved = c.folder == Folder::Away || c.folder == Folder::Emptied || c.folder == Folder::Linked;
+    if (moved) {
       ASSERT_TRUE(QDir().rename(downloads, away));
+      if (c.folder == Folder::Emptied) { ASSERT_TRUE(QDir().mkdir(downloads)); }
+      if (c.folder == Folder::Linked) { ASSERT_TRUE(QFile::link(elsewhere, downloads)); }
     }
 
     PrivateStaging::removeLeftovers(records);
-    if (c.folder == Folder::Away) {
+    if (moved) {
+      if (c.folder == Folder::Emptied) { ASSERT_TRUE(QDir().rmdir(downloads)); }
+      if (c.folder == Folder::Linked) { ASSERT_TRUE(QFile::remove(downloads)); }
       ASSERT_TRUE(QDir().rename(away, downloads));
     }
     EXPECT_EQ(QFile::exists(downloads + QLatin1Char('/') + name), !c.nameGoes);
     EXPECT_EQ(QFile::exists(record), !c.recordGoes);
     EXPECT_TRUE(QFile::exists(elsewhere + QLatin1Char('/') + name));
     EXPECT_TRUE(QFile::exists(downloads + QStringLiteral("/neighbour.bin")));
-    if (c.folder == Folder::Away) {
+    if (moved) {
       // A later start that reaches the folder settles it.
       PrivateStaging::removeLeftovers(records);
       EXPECT_FALSE(QFile::exists(downloads + QLatin1Char('/') + name));
