@@ -80,14 +80,14 @@ std::optional<FolderIdentity> FolderIdentity::fromText(const QByteArray& text) {
   return identity;
 }
 
-bool FolderIdentity::sameFolderAs(const FolderIdentity& now) const {
-  if (fileSystem != now.fileSystem) return false;
+FolderIdentity::Match FolderIdentity::match(const FolderIdentity& now) const {
+  if (fileSystem != now.fileSystem) return Match::Other;
   // A new device at each mount: no number survives a remount.
-  if (fileSystem == kFuse) return true;
-  if (device != now.device) return false;
-  // Inode numbers given out anew at each mount.
-  if (fileSystem == kFat || fileSystem == kExFat) return true;
-  return inode == now.inode;
+  if (fileSystem == kFuse) return Match::Perhaps;
+  // Inode numbers given out anew at each mount; the device is the stick's
+  // where it is plugged in again.
+  if (fileSystem == kFat || fileSystem == kExFat) return device == now.device ? Match::Same : Match::Perhaps;
+  return device == now.device && inode == now.inode ? Match::Same : Match::Other;
 }
 
 ResolvedFolder resolveFolder(const QString& folder) {
@@ -116,7 +116,9 @@ NameRemoval removeNameInFolder(const QByteArray& path, const std::optional<Folde
   if (!folder.isOpen()) return NameRemoval::OtherFolder;
   const std::optional<FolderIdentity> now = identityOf(folder.get());
   if (!now) return NameRemoval::OtherFolder;
-  if (identity && !identity->sameFolderAs(*now)) return NameRemoval::OtherFolder;
+  const FolderIdentity::Match match = identity ? identity->match(*now) : FolderIdentity::Match::Same;
+  if (match == FolderIdentity::Match::Other) return NameRemoval::OtherFolder;
   if (::unlinkat(folder.get(), name.constData(), 0) == 0) return NameRemoval::Removed;
-  return errno == ENOENT ? NameRemoval::Absent : NameRemoval::Failed;
+  if (errno != ENOENT) return NameRemoval::Failed;
+  return match == FolderIdentity::Match::Same ? NameRemoval::Absent : NameRemoval::OtherFolder;
 }

@@ -18,34 +18,35 @@ constexpr quint64 kFuse = 0x65735546;
 
 // A stick mounted again keeps its device where it is plugged in again, but
 // FAT and exFAT number its folders anew, and FUSE gives it a new device: what
-// can be compared across mounts is compared, and nothing else counts as the
-// same folder.
+// can be compared across mounts is compared, what cannot leaves the folder
+// perhaps the recorded one, and another file system at the path never is.
 TEST(FolderIdentityTest, AFolderIsKnownAgainAcrossMountsAsFarAsItsFileSystemTells) {
+  using Match = FolderIdentity::Match;
   struct Case {
     const char* name;
     FolderIdentity recorded;
     FolderIdentity found;
-    bool same;
+    Match match;
   };
   const Case cases[] = {
-      {"ext4, the same folder", {2049, 77, kExt4}, {2049, 77, kExt4}, true},
-      {"ext4, a folder made anew", {2049, 77, kExt4}, {2049, 78, kExt4}, false},
-      {"ext4, the mount point left behind", {2065, 1, kExFat}, {2049, 77, kExt4}, false},
-      {"FAT, mounted again", {2065, 905, kFat}, {2065, 12, kFat}, true},
-      {"exFAT, mounted again", {2065, 905, kExFat}, {2065, 3, kExFat}, true},
-      {"exFAT, another stick", {2065, 905, kExFat}, {2081, 905, kExFat}, false},
-      {"FUSE, mounted again", {41, 905, kFuse}, {52, 1, kFuse}, true},
-      {"another file system at the path", {41, 905, kFuse}, {41, 905, kExt4}, false},
+      {"ext4, the same folder", {2049, 77, kExt4}, {2049, 77, kExt4}, Match::Same},
+      {"ext4, a folder made anew", {2049, 77, kExt4}, {2049, 78, kExt4}, Match::Other},
+      {"ext4, the mount point left behind", {2065, 1, kExFat}, {2049, 77, kExt4}, Match::Other},
+      {"FAT, mounted again", {2065, 905, kFat}, {2065, 12, kFat}, Match::Same},
+      {"exFAT, mounted again", {2065, 905, kExFat}, {2065, 3, kExFat}, Match::Same},
+      {"exFAT, plugged in elsewhere", {2065, 905, kExFat}, {2081, 905, kExFat}, Match::Perhaps},
+      {"FUSE, mounted again", {41, 905, kFuse}, {52, 1, kFuse}, Match::Perhaps},
+      {"another file system at the path", {41, 905, kFuse}, {41, 905, kExt4}, Match::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.recorded.sameFolderAs(c.found), c.same);
+    EXPECT_EQ(c.recorded.match(c.found), c.match);
     const std::optional<FolderIdentity> read = FolderIdentity::fromText(c.recorded.text());
     ASSERT_TRUE(read);
-    EXPECT_TRUE(c.recorded.sameFolderAs(*read));
+    EXPECT_EQ(c.recorded.match(*read), Match::Same);
   }
   for (const QByteArray& text : {QByteArray(""), QByteArray("1 2"), QByteArray("1 2 3 4"), QByteArray("1  2 3"),
-                                QByteArray("1 -2 3"), QByteArray("1 2 x"), QByteArray("99999999999999999999 1 2")}) {
+                                 QByteArray("1 -2 3"), QByteArray("1 2 x"), QByteArray("99999999999999999999 1 2")}) {
     EXPECT_FALSE(FolderIdentity::fromText(text)) << text.constData();
   }
 }
