@@ -71,6 +71,9 @@ struct ChangeCase {
   // How many links lead from the watched path to the file, each in a folder
   // of its own: none, a link, or a link to a link.
   int links;
+  // Takes `file` away first, when given: the change is made once the watch
+  // has told that.
+  std::function<void(const QString& file)> takeAway;
   // Changes `file`, the file itself or the one the links lead to.
   std::function<void(const QString& file)> change;
 };
@@ -96,6 +99,11 @@ TEST_P(Changes, AreToldAndTheFileIsFollowedOn) {
   writeInPlace(other, "{}");
   startWatching({m_file, other});
 
+  if (c.takeAway) {
+    c.takeAway(written);
+    ASSERT_TRUE(told(m_file));
+    m_told.clear();
+  }
   c.change(written);
   ASSERT_TRUE(told(m_file));
   writeInPlace(other, R"({"b":1})");
@@ -120,29 +128,41 @@ void renameOver(const QString& file) {
   ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()), 0);
 }
 
-void moveAwayAndMakeAgain(const QString& file) {
+void moveTheFileAway(const QString& file) {
   ASSERT_TRUE(QFile::rename(file, file + QStringLiteral("~")));
-  writeInPlace(file, R"({"a":1})");
+}
+
+void removeTheFile(const QString& file) {
+  ASSERT_TRUE(QFile::remove(file));
+}
+
+void moveAwayAndMakeAgain(const QString& file) {
+  moveTheFileAway(file);
+  writeOver(file);
 }
 
 void removeAndMakeAgain(const QString& file) {
-  ASSERT_TRUE(QFile::remove(file));
-  writeInPlace(file, R"({"a":1})");
+  removeTheFile(file);
+  writeOver(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Changes,
     testing::Values(
-        ChangeCase{"WrittenOverInPlace", 0, writeOver}, ChangeCase{"Appended", 0, append},
-        ChangeCase{"RenamedOver", 0, renameOver}, ChangeCase{"MovedAwayAndMadeAgain", 0, moveAwayAndMakeAgain},
-        ChangeCase{"RemovedAndMadeAgain", 0, removeAndMakeAgain},
-        ChangeCase{"ItsLinksFileWrittenOverInPlace", 1, writeOver},
-        ChangeCase{"ItsLinksFileRenamedOverInItsFolder", 1, renameOver},
-        ChangeCase{"ItsLinksFileMovedAwayAndMadeAgain", 1, moveAwayAndMakeAgain},
-        ChangeCase{"ItsLinksFileRemovedAndMadeAgain", 1, removeAndMakeAgain},
-        ChangeCase{"AChainsFileWrittenOverInPlace", 2, writeOver},
-        ChangeCase{"AChainsFileRenamedOverInItsFolder", 2, renameOver},
-        ChangeCase{"AChainsFileRemovedAndMadeAgain", 2, removeAndMakeAgain}),
+        ChangeCase{"WrittenOverInPlace", 0, nullptr, writeOver}, ChangeCase{"Appended", 0, nullptr, append},
+        ChangeCase{"RenamedOver", 0, nullptr, renameOver},
+        ChangeCase{"MovedAwayAndMadeAgain", 0, nullptr, moveAwayAndMakeAgain},
+        ChangeCase{"RemovedAndMadeAgain", 0, nullptr, removeAndMakeAgain},
+        ChangeCase{"ItsLinksFileWrittenOverInPlace", 1, nullptr, writeOver},
+        ChangeCase{"ItsLinksFileRenamedOverInItsFolder", 1, nullptr, renameOver},
+        ChangeCase{"ItsLinksFileMovedAwayAndMadeAgain", 1, nullptr, moveAwayAndMakeAgain},
+        ChangeCase{"ItsLinksFileRemovedAndMadeAgain", 1, nullptr, removeAndMakeAgain},
+        ChangeCase{"ItsLinksFileMovedAwayThenMadeAgain", 1, moveTheFileAway, writeOver},
+        ChangeCase{"ItsLinksFileRemovedThenMadeAgain", 1, removeTheFile, writeOver},
+        ChangeCase{"AChainsFileWrittenOverInPlace", 2, nullptr, writeOver},
+        ChangeCase{"AChainsFileRenamedOverInItsFolder", 2, nullptr, renameOver},
+        ChangeCase{"AChainsFileRemovedAndMadeAgain", 2, nullptr, removeAndMakeAgain},
+        ChangeCase{"AChainsFileRemovedThenMadeAgain", 2, removeTheFile, writeOver}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 // A file being written is told once its writer has closed it, never while

@@ -833,7 +833,8 @@ TEST(SettingsFolderTest, AStoreFollowsAFolderMadeAfterItOpened) {
 // link to such a link, where the file replaced is the one at the links' end,
 // in its own folder. One made in several writes is taken once it is whole:
 // what each step leaves that cannot be read (an emptied file, half an
-// object) costs no setting and is neither kept aside nor written over.
+// object) costs no setting and is neither kept aside nor written over. (A
+// file removed is read as missing, as at a start without one.)
 struct HandEditCase {
   const char* name;
   // How many links lead from the store's path to the file, each in a folder
@@ -846,12 +847,14 @@ struct HandEditCase {
       Append,
       // A new file written beside it and renamed over it.
       RenameOver,
-      // The file removed and written anew: it is missing for a moment, which
-      // the store may read, so only an edit's last step is made so.
+      // The file removed and written anew at once.
       RemoveAndWrite,
+      // The file removed, the next step made once the store has read it
+      // missing (and taken what a missing file holds).
+      Remove,
     };
     Kind kind;
-    const char* bytes;
+    const char* bytes = "";
   };
   std::vector<Step> steps;
 };
@@ -880,17 +883,23 @@ TEST_P(HandEdits, AreTakenOnceWholeWithoutLosingASetting) {
   struct Reads {
     std::mutex mutex;
     int damaged = 0;
+    int missing = 0;
   };
   const auto reads = std::make_shared<Reads>();
   store->setReader([reads](const QString& file) {
     SettingsFile::Look look = SettingsFile::read(file);
     const std::lock_guard lock(reads->mutex);
     if (look.found == SettingsFile::Look::Found::Damaged) ++reads->damaged;
+    if (look.found == SettingsFile::Look::Found::Missing) ++reads->missing;
     return look;
   });
   const auto damagedReads = [reads] {
     const std::lock_guard lock(reads->mutex);
     return reads->damaged;
+  };
+  const auto missingReads = [reads] {
+    const std::lock_guard lock(reads->mutex);
+    return reads->missing;
   };
   BrowserPreferences preferences(store);
   ASSERT_EQ(preferences.appearance(), BrowserAppearance::Dark);
@@ -900,11 +909,19 @@ TEST_P(HandEdits, AreTakenOnceWholeWithoutLosingASetting) {
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     SCOPED_TRACE(i);
     const HandEditCase::Step& step = c.steps[i];
+    if (step.kind == Kind::Remove) {
+      const auto before = missingReads();
+      ASSERT_TRUE(QFile::remove(written));
+      ASSERT_TRUE(runEventsUntil([&] { return missingReads() > before && !store->reading(); }, kWatchdog));
+      continue;
+    }
     const QString replacement = written + QStringLiteral(".yeni");
     if (step.kind == Kind::RemoveAndWrite) {
       ASSERT_TRUE(QFile::remove(written));
     }
-    int flags = O_WRONLY | O_CLOEXEC | O_TRUNC;
+    const BrowserAppearance appearance = preferences.appearance();
+    const QString accent = preferences.accentHex();
+    int flags = O_WRONLY | O_CLOEXEC | O_CREAT | O_TRUNC;
     if (step.kind == Kind::Append) flags = O_WRONLY | O_CLOEXEC | O_APPEND;
     if (step.kind == Kind::RenameOver || step.kind == Kind::RemoveAndWrite) flags |= O_CREAT | O_EXCL;
     FileDescriptor file = FileDescriptor::open(step.kind == Kind::RenameOver ? replacement : written, flags, 0600);
@@ -918,8 +935,8 @@ TEST_P(HandEdits, AreTakenOnceWholeWithoutLosingASetting) {
     if (i + 1 == c.steps.size()) break;
     // The store reads what the step left, and keeps every setting.
     ASSERT_TRUE(runEventsUntil([&] { return damagedReads() > before && !store->reading(); }, kWatchdog));
-    EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
-    EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
+    EXPECT_EQ(preferences.appearance(), appearance);
+    EXPECT_EQ(preferences.accentHex(), accent);
   }
   ASSERT_TRUE(runEventsUntil([&] { return preferences.appearance() == BrowserAppearance::Light; }, kWatchdog));
   EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
@@ -951,8 +968,12 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      {{EditKind::RenameOver, kHalfLight}, {EditKind::Append, kLightsRest}}},
         HandEditCase{"BehindALinkRemovedAndWrittenAgain", 1, {{EditKind::RemoveAndWrite, kLight}}},
+        HandEditCase{"BehindALinkRemovedThenWrittenAgain", 1, {{EditKind::Remove}, {EditKind::WriteOver, kLight}}},
+        HandEditCase{"BehindALinkRemovedThenHalfWrittenThenAppended",
+                     1,
+                     {{EditKind::Remove}, {EditKind::WriteOver, kHalfLight}, {EditKind::Append, kLightsRest}}},
         HandEditCase{"BehindAChainRenamedOver", 2, {{EditKind::RenameOver, kLight}}},
-        HandEditCase{"BehindAChainRemovedAndWrittenAgain", 2, {{EditKind::RemoveAndWrite, kLight}}}),
+        HandEditCase{"BehindAChainRemovedThenWrittenAgain", 2, {{EditKind::Remove}, {EditKind::WriteOver, kLight}}}),
     [](const testing::TestParamInfo<HandEditCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
