@@ -9,7 +9,9 @@
 // and every name on the way in its folder, so that the file replaced in its
 // own folder (beside the file a link leads to, too) is seen, and so is a
 // link on the way replaced by one that leads elsewhere, another folder
-// included; the way is then followed anew.
+// included; the way is then followed anew. A folder on the way is watched
+// as its path leads now: a link among the folders' own names that comes to
+// lead elsewhere is followed once the list is handed again.
 //
 // A file counts as changed once it may hold something new: a write closed,
 // or its way leading to another file than before (a file renamed in, one
