@@ -68,9 +68,13 @@ protected:
 // file then in place: a later write over it is told too.
 struct ChangeCase {
   const char* name;
-  // Whether the watched path is a link to a file in another folder.
-  bool behindALink;
-  // Changes `file`, the file itself or the one the link leads to.
+  // How many links lead from the watched path to the file, each in a folder
+  // of its own: none, a link, or a link to a link.
+  int links;
+  // Takes `file` away first, when given: the change is made once the watch
+  // has told that.
+  std::function<void(const QString& file)> takeAway;
+  // Changes `file`, the file itself or the one the links lead to.
   std::function<void(const QString& file)> change;
 };
 
@@ -81,10 +85,12 @@ class Changes : public FileWriteWatchTest, public testing::WithParamInterface<Ch
 TEST_P(Changes, AreToldAndTheFileIsFollowedOn) {
   const ChangeCase& c = GetParam();
   QString written = m_file;
-  if (c.behindALink) {
-    ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("dotfiles")));
-    written = m_folder.filePath(QStringLiteral("dotfiles/ayarlar.json"));
-    ASSERT_TRUE(QFile::link(written, m_file));
+  const QStringList folders = {QStringLiteral("dotfiles"), QStringLiteral("zincir")};
+  for (int link = 0; link < c.links; ++link) {
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(folders[link]));
+    const QString next = m_folder.filePath(folders[link] + QStringLiteral("/ayarlar.json"));
+    ASSERT_TRUE(QFile::link(next, written));
+    written = next;
   }
   // The watch's events come in order: once a write of a second file is
   // told, everything the change caused has been told.
@@ -93,6 +99,11 @@ TEST_P(Changes, AreToldAndTheFileIsFollowedOn) {
   writeInPlace(other, "{}");
   startWatching({m_file, other});
 
+  if (c.takeAway) {
+    c.takeAway(written);
+    ASSERT_TRUE(told(m_file));
+    m_told.clear();
+  }
   c.change(written);
   ASSERT_TRUE(told(m_file));
   writeInPlace(other, R"({"b":1})");
@@ -102,35 +113,56 @@ TEST_P(Changes, AreToldAndTheFileIsFollowedOn) {
   EXPECT_TRUE(told(m_file));
 }
 
+void writeOver(const QString& file) {
+  writeInPlace(file, R"({"a":1})");
+}
+
+void append(const QString& file) {
+  writeThrough(file, O_APPEND, "\n");
+}
+
+// A new file written beside `file` and renamed over it.
+void renameOver(const QString& file) {
+  const QString next = file + QStringLiteral(".yeni");
+  writeInPlace(next, R"({"a":1})");
+  ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()), 0);
+}
+
+void moveTheFileAway(const QString& file) {
+  ASSERT_TRUE(QFile::rename(file, file + QStringLiteral("~")));
+}
+
+void removeTheFile(const QString& file) {
+  ASSERT_TRUE(QFile::remove(file));
+}
+
+void moveAwayAndMakeAgain(const QString& file) {
+  moveTheFileAway(file);
+  writeOver(file);
+}
+
+void removeAndMakeAgain(const QString& file) {
+  removeTheFile(file);
+  writeOver(file);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Changes,
     testing::Values(
-        ChangeCase{"WrittenOverInPlace", false, [](const QString& file) { writeInPlace(file, R"({"a":1})"); }},
-        ChangeCase{"Appended", false, [](const QString& file) { writeThrough(file, O_APPEND, "\n"); }},
-        ChangeCase{"RenamedOver", false,
-                   [](const QString& file) {
-                     const QString next = file + QStringLiteral(".yeni");
-                     writeInPlace(next, R"({"a":1})");
-                     ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()), 0);
-                   }},
-        ChangeCase{"MovedAwayAndMadeAgain", false,
-                   [](const QString& file) {
-                     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral("~")));
-                     writeInPlace(file, R"({"a":1})");
-                   }},
-        ChangeCase{"RemovedAndMadeAgain", false,
-                   [](const QString& file) {
-                     ASSERT_TRUE(QFile::remove(file));
-                     writeInPlace(file, R"({"a":1})");
-                   }},
-        ChangeCase{"ItsLinksFileWrittenOverInPlace", true,
-                   [](const QString& file) { writeInPlace(file, R"({"a":1})"); }},
-        ChangeCase{"ItsLinksFileRenamedOverInItsFolder", true,
-                   [](const QString& file) {
-                     const QString next = file + QStringLiteral(".yeni");
-                     writeInPlace(next, R"({"a":1})");
-                     ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(file).constData()), 0);
-                   }}),
+        ChangeCase{"WrittenOverInPlace", 0, nullptr, writeOver}, ChangeCase{"Appended", 0, nullptr, append},
+        ChangeCase{"RenamedOver", 0, nullptr, renameOver},
+        ChangeCase{"MovedAwayAndMadeAgain", 0, nullptr, moveAwayAndMakeAgain},
+        ChangeCase{"RemovedAndMadeAgain", 0, nullptr, removeAndMakeAgain},
+        ChangeCase{"ItsLinksFileWrittenOverInPlace", 1, nullptr, writeOver},
+        ChangeCase{"ItsLinksFileRenamedOverInItsFolder", 1, nullptr, renameOver},
+        ChangeCase{"ItsLinksFileMovedAwayAndMadeAgain", 1, nullptr, moveAwayAndMakeAgain},
+        ChangeCase{"ItsLinksFileRemovedAndMadeAgain", 1, nullptr, removeAndMakeAgain},
+        ChangeCase{"ItsLinksFileMovedAwayThenMadeAgain", 1, moveTheFileAway, writeOver},
+        ChangeCase{"ItsLinksFileRemovedThenMadeAgain", 1, removeTheFile, writeOver},
+        ChangeCase{"AChainsFileWrittenOverInPlace", 2, nullptr, writeOver},
+        ChangeCase{"AChainsFileRenamedOverInItsFolder", 2, nullptr, renameOver},
+        ChangeCase{"AChainsFileRemovedAndMadeAgain", 2, nullptr, removeAndMakeAgain},
+        ChangeCase{"AChainsFileRemovedThenMadeAgain", 2, removeTheFile, writeOver}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 // A file being written is told once its writer has closed it, never while

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -826,37 +827,53 @@ TEST(SettingsFolderTest, AStoreFollowsAFolderMadeAfterItOpened) {
   }
 }
 
-// An edit of the file made in place, as an editor that writes over the file
-// or a line appended makes it, reaches a running store, also through a link
-// to the file. One made in several writes is taken once it is whole: what
-// each step leaves that cannot be read (an emptied file, half an object)
-// costs no setting and is neither kept aside nor written over.
-struct InPlaceEditCase {
+// A hand edit of the file reaches a running store, whether the editor writes
+// over the file in place, appends a line or replaces the file (renamed over
+// it, or removed and written anew), also through a link to the file or a
+// link to such a link, where the file replaced is the one at the links' end,
+// in its own folder. One made in several writes is taken once it is whole:
+// what each step leaves that cannot be read (an emptied file, half an
+// object) costs no setting and is neither kept aside nor written over. (A
+// file removed is read as missing, as at a start without one.)
+struct HandEditCase {
   const char* name;
-  // Whether the store's path is a link to a file in another folder.
-  bool behindALink;
-  // Each step opens the file, truncating it or appending to it, writes its
-  // bytes and closes it.
+  // How many links lead from the store's path to the file, each in a folder
+  // of its own.
+  int links;
+  // Each step writes its bytes to the file at the links' end, and closes it.
   struct Step {
-    bool append;
-    const char* bytes;
+    enum class Kind {
+      WriteOver,
+      Append,
+      // A new file written beside it and renamed over it.
+      RenameOver,
+      // The file removed and written anew at once.
+      RemoveAndWrite,
+      // The file removed, the next step made once the store has read it
+      // missing (and taken what a missing file holds).
+      Remove,
+    };
+    Kind kind;
+    const char* bytes = "";
   };
   std::vector<Step> steps;
 };
 
-void PrintTo(const InPlaceEditCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HandEditCase& c, std::ostream* out) { *out << c.name; }
 
-class InPlaceEdits : public testing::TestWithParam<InPlaceEditCase> {};
+class HandEdits : public testing::TestWithParam<HandEditCase> {};
 
-TEST_P(InPlaceEdits, AreTakenOnceWholeWithoutLosingASetting) {
-  const InPlaceEditCase& c = GetParam();
+TEST_P(HandEdits, AreTakenOnceWholeWithoutLosingASetting) {
+  const HandEditCase& c = GetParam();
   TemporaryFolder root(QStringLiteral("kivo-settings-edit-test-"));
   const QString path = root.filePath(QStringLiteral("preferences.json"));
   QString written = path;
-  if (c.behindALink) {
-    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("dotfiles")));
-    written = root.filePath(QStringLiteral("dotfiles/preferences.json"));
-    ASSERT_TRUE(QFile::link(written, path));
+  const QStringList folders = {QStringLiteral("dotfiles"), QStringLiteral("zincir")};
+  for (int link = 0; link < c.links; ++link) {
+    ASSERT_TRUE(QDir(root.path()).mkdir(folders[link]));
+    const QString next = root.filePath(folders[link] + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(QFile::link(next, written));
+    written = next;
   }
   ProfileFiles::write(R"({"kivo.accent":"25846a","kivo.appearance":"dark"})", written);
   const auto store = SettingsStore::openIn(root.path(), QStringLiteral("preferences"));
@@ -866,56 +883,98 @@ TEST_P(InPlaceEdits, AreTakenOnceWholeWithoutLosingASetting) {
   struct Reads {
     std::mutex mutex;
     int damaged = 0;
+    int missing = 0;
   };
   const auto reads = std::make_shared<Reads>();
   store->setReader([reads](const QString& file) {
     SettingsFile::Look look = SettingsFile::read(file);
     const std::lock_guard lock(reads->mutex);
     if (look.found == SettingsFile::Look::Found::Damaged) ++reads->damaged;
+    if (look.found == SettingsFile::Look::Found::Missing) ++reads->missing;
     return look;
   });
   const auto damagedReads = [reads] {
     const std::lock_guard lock(reads->mutex);
     return reads->damaged;
   };
+  const auto missingReads = [reads] {
+    const std::lock_guard lock(reads->mutex);
+    return reads->missing;
+  };
   BrowserPreferences preferences(store);
   ASSERT_EQ(preferences.appearance(), BrowserAppearance::Dark);
   ASSERT_TRUE(runEventsUntil([&] { return store->watchesWrites(); }, kWatchdog));
 
+  using Kind = HandEditCase::Step::Kind;
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     SCOPED_TRACE(i);
-    const InPlaceEditCase::Step& step = c.steps[i];
-    FileDescriptor file =
-        FileDescriptor::open(written, O_WRONLY | O_CLOEXEC | (step.append ? O_APPEND : O_TRUNC));
+    const HandEditCase::Step& step = c.steps[i];
+    if (step.kind == Kind::Remove) {
+      const auto before = missingReads();
+      ASSERT_TRUE(QFile::remove(written));
+      ASSERT_TRUE(runEventsUntil([&] { return missingReads() > before && !store->reading(); }, kWatchdog));
+      continue;
+    }
+    const QString replacement = written + QStringLiteral(".yeni");
+    if (step.kind == Kind::RemoveAndWrite) {
+      ASSERT_TRUE(QFile::remove(written));
+    }
+    const BrowserAppearance appearance = preferences.appearance();
+    const QString accent = preferences.accentHex();
+    int flags = O_WRONLY | O_CLOEXEC | O_CREAT | O_TRUNC;
+    if (step.kind == Kind::Append) flags = O_WRONLY | O_CLOEXEC | O_APPEND;
+    if (step.kind == Kind::RenameOver || step.kind == Kind::RemoveAndWrite) flags |= O_CREAT | O_EXCL;
+    FileDescriptor file = FileDescriptor::open(step.kind == Kind::RenameOver ? replacement : written, flags, 0600);
     ASSERT_TRUE(file.isOpen());
     ASSERT_EQ(file.writeAll(QByteArray(step.bytes)), 0);
     const auto before = damagedReads();
     ASSERT_EQ(file.close(), 0);
+    if (step.kind == Kind::RenameOver) {
+      ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(written).constData()), 0);
+    }
     if (i + 1 == c.steps.size()) break;
     // The store reads what the step left, and keeps every setting.
     ASSERT_TRUE(runEventsUntil([&] { return damagedReads() > before && !store->reading(); }, kWatchdog));
-    EXPECT_EQ(preferences.appearance(), BrowserAppearance::Dark);
-    EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
+    EXPECT_EQ(preferences.appearance(), appearance);
+    EXPECT_EQ(preferences.accentHex(), accent);
   }
   ASSERT_TRUE(runEventsUntil([&] { return preferences.appearance() == BrowserAppearance::Light; }, kWatchdog));
   EXPECT_EQ(preferences.accentHex(), QStringLiteral("25846a"));
   EXPECT_FALSE(store->keptAside());
-  EXPECT_EQ(QDir(root.path()).entryList({QStringLiteral("*.bad-*")}, QDir::Files).size(), 0);
-  EXPECT_EQ(QFileInfo(path).isSymLink(), c.behindALink);
+  for (const QString& folder : QStringList{root.path(), QFileInfo(written).absolutePath()}) {
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.bad-*")}, QDir::Files).size(), 0) << folder.toStdString();
+  }
+  EXPECT_EQ(QFileInfo(path).isSymLink(), c.links > 0);
+  EXPECT_EQ(QFileInfo(written).isSymLink(), false);
 }
 
 constexpr char kLight[] = R"({"kivo.accent":"25846a","kivo.appearance":"light"})";
+constexpr char kHalfLight[] = R"({"kivo.accent":"25846a","kivo.appea)";
+constexpr char kLightsRest[] = R"(rance":"light"})";
+
+using EditKind = HandEditCase::Step::Kind;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, InPlaceEdits,
-    testing::Values(InPlaceEditCase{"WrittenOver", false, {{false, kLight}}},
-                    InPlaceEditCase{"EmptiedThenAppended", false, {{false, ""}, {true, kLight}}},
-                    InPlaceEditCase{"HalfWrittenThenAppended",
-                                    false,
-                                    {{false, R"({"kivo.accent":"25846a","kivo.appea)"},
-                                     {true, R"(rance":"light"})"}}},
-                    InPlaceEditCase{"BehindALink", true, {{false, kLight}}}),
-    [](const testing::TestParamInfo<InPlaceEditCase>& info) { return std::string(info.param.name); });
+    Table, HandEdits,
+    testing::Values(
+        HandEditCase{"WrittenOver", 0, {{EditKind::WriteOver, kLight}}},
+        HandEditCase{"EmptiedThenAppended", 0, {{EditKind::WriteOver, ""}, {EditKind::Append, kLight}}},
+        HandEditCase{"HalfWrittenThenAppended",
+                     0,
+                     {{EditKind::WriteOver, kHalfLight}, {EditKind::Append, kLightsRest}}},
+        HandEditCase{"BehindALink", 1, {{EditKind::WriteOver, kLight}}},
+        HandEditCase{"BehindALinkRenamedOver", 1, {{EditKind::RenameOver, kLight}}},
+        HandEditCase{"BehindALinkRenamedOverHalfWrittenThenAppended",
+                     1,
+                     {{EditKind::RenameOver, kHalfLight}, {EditKind::Append, kLightsRest}}},
+        HandEditCase{"BehindALinkRemovedAndWrittenAgain", 1, {{EditKind::RemoveAndWrite, kLight}}},
+        HandEditCase{"BehindALinkRemovedThenWrittenAgain", 1, {{EditKind::Remove}, {EditKind::WriteOver, kLight}}},
+        HandEditCase{"BehindALinkRemovedThenHalfWrittenThenAppended",
+                     1,
+                     {{EditKind::Remove}, {EditKind::WriteOver, kHalfLight}, {EditKind::Append, kLightsRest}}},
+        HandEditCase{"BehindAChainRenamedOver", 2, {{EditKind::RenameOver, kLight}}},
+        HandEditCase{"BehindAChainRemovedThenWrittenAgain", 2, {{EditKind::Remove}, {EditKind::WriteOver, kLight}}}),
+    [](const testing::TestParamInfo<HandEditCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
