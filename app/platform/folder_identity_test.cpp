@@ -43,7 +43,7 @@ TEST(FolderIdentityTest, AFolderIsKnownAgainAcrossMountsAsFarAsItsFileSystemTell
     EXPECT_EQ(c.recorded.match(c.found), c.match);
     const std::optional<FolderIdentity> read = FolderIdentity::fromText(c.recorded.text());
     ASSERT_TRUE(read);
-    EXPECT_EQ(c.recorded.match(*read), Match::Same);
+    EXPECT_EQ(read->text(), c.recorded.text());
   }
   for (const QByteArray& text : {QByteArray(""), QByteArray("1 2"), QByteArray("1 2 3 4"), QByteArray("1  2 3"),
                                  QByteArray("1 -2 3"), QByteArray("1 2 x"), QByteArray("99999999999999999999 1 2")}) {
