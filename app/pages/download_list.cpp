@@ -67,7 +67,10 @@ DownloadList::DownloadList(DownloadStore& store, std::shared_ptr<BrowserPreferen
     }
     if (grew) relayout();
   });
-  connect(area.verticalScrollBar(), &QScrollBar::valueChanged, this, &DownloadList::updateCards);
+  connect(area.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    viewMoved();
+    updateCards();
+  });
   area.viewport()->installEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     // The card the keyboard moves to brings its neighbours, so that the
@@ -245,6 +248,14 @@ DownloadList::Sight DownloadList::sight() const {
   // and the cards under it move down.
   const QScrollBar* bar = m_area->verticalScrollBar();
   if (bar->value() <= bar->minimum()) return seen;
+  // Scrolled away from the top by as little as a pixel, the user looks at
+  // the cards, which stay: those the list held in place until now, so that
+  // a download that came in above them, partly in view under the page's
+  // top, moves none of them when its card changes or goes.
+  if (m_held) {
+    seen.held = *m_held;
+    return seen;
+  }
   // The view in the list's own coordinates.
   const int top = bar->value() - mapTo(m_area->widget(), QPoint(0, 0)).y();
   const int bottom = top + m_area->viewport()->height();
@@ -252,28 +263,41 @@ DownloadList::Sight DownloadList::sight() const {
     const int cardTop = m_tops[std::size_t(index)];
     if (cardTop >= bottom) break;
     if (cardTop + m_heights[std::size_t(index)] <= top) continue;
-    if (seen.inView.isEmpty()) seen.top = cardTop - top;
-    seen.inView.append(m_entries.at(index).id);
+    if (seen.held.inView.isEmpty()) seen.held.top = cardTop - top;
+    seen.held.inView.append(m_entries.at(index).id);
   }
   return seen;
 }
 
 void DownloadList::keep(const Sight& seen) {
-  if (seen.inView.isEmpty() && !seen.focused) return;
+  m_held.reset();
+  if (seen.held.inView.isEmpty() && !seen.focused) return;
+  QScopedValueRollback<bool> keeping(m_keeping, true);
   fitArea();
   QScrollBar* bar = m_area->verticalScrollBar();
   // The cards above a change stay; a card that went leaves its place to
   // the one under it.
-  for (const QUuid& id : seen.inView) {
-    const qsizetype index = m_index.value(id, -1);
+  const QList<QUuid>& inView = seen.held.inView;
+  for (qsizetype at = 0; at < inView.size(); ++at) {
+    const qsizetype index = m_index.value(inView.at(at), -1);
     if (index < 0) continue;
-    bar->setValue(placeInPage(index).top() - seen.top);
+    bar->setValue(placeInPage(index).top() - seen.held.top);
+    // Where it stands now, the card stays through the changes that follow;
+    // a page too short to hold it there shows what is in view then.
+    if (placeInPage(index).top() - bar->value() == seen.held.top) m_held = Held{inView.mid(at), seen.held.top};
     break;
   }
   if (seen.focused) {
     const qsizetype index = m_index.value(*seen.focused, -1);
-    if (index >= 0 && !whollyInView(index)) bringIntoView(index);
+    if (index >= 0 && !whollyInView(index)) {
+      bringIntoView(index);
+      m_held.reset();
+    }
   }
+}
+
+void DownloadList::viewMoved() {
+  if (!m_keeping) m_held.reset();
 }
 
 void DownloadList::fitArea() {
@@ -489,17 +513,22 @@ bool DownloadList::event(QEvent* event) {
 }
 
 bool DownloadList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_area->viewport() && event->type() == QEvent::Resize) updateCards();
+  if (watched == m_area->viewport() && event->type() == QEvent::Resize) {
+    viewMoved();
+    updateCards();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
 void DownloadList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  viewMoved();
   if (event->size().width() != m_width) place();
   updateCards();
 }
 
 void DownloadList::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
+  viewMoved();
   updateCards();
 }

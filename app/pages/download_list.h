@@ -39,9 +39,11 @@ class QScrollArea;
 // A change of the list updates, adds and removes cards in place, so a
 // running download repaints only its own card and a removal leaves the
 // cards around it where they stand. A download that arrives while the page
-// is scrolled into the list comes above what is in view, which stays where
-// it stands; at the page's top it shows at the top of the list, where the
-// user looks for it, and the card with the keyboard stays wholly in view.
+// is scrolled away from its top, by a single pixel or far into the list,
+// comes above the cards in view, which stay where they stand, also when its
+// card then grows, shrinks or goes; at the page's top it shows at the top of
+// the list, where the user looks for it. The card with the keyboard stays
+// wholly in view.
 // When the card that holds the keyboard goes from the list, the focus goes
 // to the same button of the next card, or of the previous one after the
 // last card, and to the page's first control when no card has one; never to
@@ -90,13 +92,18 @@ protected:
   void moveEvent(QMoveEvent* event) override;
 
 private:
+  // The cards the list keeps in place: the entries in view, top first, and
+  // where the first stands in the view.
+  struct Held {
+    QList<QUuid> inView;
+    int top = 0;
+  };
+
   // What the user looks at, taken before the list changes, so that it
   // stands where it stood after the change.
   struct Sight {
-    // Away from the page's top: the entries in view, top first, and where
-    // the first stands in the view.
-    QList<QUuid> inView;
-    int top = 0;
+    // Away from the page's top, the cards kept in place.
+    Held held;
     // The entry whose card holds the keyboard, while that card is wholly in
     // view.
     std::optional<QUuid> focused;
@@ -124,11 +131,17 @@ private:
   // Places the cards again after one of them grew or shrank, keeping what
   // is in view where it stands.
   void relayout();
+  // What the user looks at now. The cards kept in place are those the list
+  // held through its last change, as long as nothing else has moved the
+  // view since; else the cards in view now.
   Sight sight() const;
   // Scrolls the page so that what `sight` saw stands where it stood: the
   // first entry in view that is still listed, at the place of the first in
   // view, and the card with the keyboard wholly in view.
   void keep(const Sight& sight);
+  // The view moved other than by keep(): the cards in view from now on are
+  // those the next change keeps in place.
+  void viewMoved();
   // Brings the card of the button `now`, which took the keyboard from
   // `old`, wholly into view.
   void showFocusedCard(QWidget* old, QWidget* now);
@@ -180,6 +193,11 @@ private:
   int m_width = -1;
   int m_total = 0;
   bool m_updating = false;
+  // The cards keep() held in place, while nothing else has moved the view:
+  // a download that came in above them shows partly under the page's top,
+  // and they stay, rather than it, when its card changes or goes.
+  std::optional<Held> m_held;
+  bool m_keeping = false;
   // The made cards' order and Tab chain wait for the list's change.
   bool m_orderStale = false;
 };

@@ -1,6 +1,7 @@
 #include "pages/download_list.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -535,6 +536,134 @@ TEST_F(DownloadListTest, TabReachesTheLastOfFiveHundredCards) {
     QTest::keyClick(QApplication::focusWidget(), key);
     settle();
     expectOn(250 + step);
+  }
+}
+
+// Where the page's title row stands in the page's scroll area's widget.
+QRect titleRow(const DownloadsView& view) {
+  QWidget* column = view.clearFinishedButton()->parentWidget();
+  QLayout* layout = column->layout();
+  for (int index = 0; index < layout->count(); ++index) {
+    QLayout* row = layout->itemAt(index)->layout();
+    if (row && row->indexOf(view.clearFinishedButton()) >= 0)
+      return QRect(column->mapTo(view.scrollArea()->widget(), row->geometry().topLeft()), row->geometry().size());
+  }
+  return {};
+}
+
+// Scrolled away from the page's top by any amount, from a few pixels into
+// the title row to far into the list, the cards in view stay where they
+// stand to the pixel while a download comes in above them, while its card
+// shrinks as it completes, and when it goes again; a download that comes in
+// under the partly scrolled title row shows partly in view above them. At
+// the page's top the page stays there and shows the new download at the
+// top of the list.
+TEST_F(DownloadListTest, TheCardsInViewStayWhileADownloadComesCompletesAndGoes) {
+  enum class From { PageTop, TitleRowTop, TitleRowMiddle, ListTop, Entry };
+  struct Case {
+    const char* name;
+    From from;
+    int entry;   // the entry that `from` names
+    int offset;  // the scroll past where `from` stands
+  };
+  const Case cases[] = {
+      {"at the page's top", From::PageTop, 0, 0},
+      {"a few pixels down", From::PageTop, 0, 3},
+      {"a few pixels into the title row", From::TitleRowTop, 0, 3},
+      {"half the title row", From::TitleRowMiddle, 0, 0},
+      {"just before the first card", From::ListTop, 0, -1},
+      {"the first card's top at the view's", From::ListTop, 0, 0},
+      {"into the first card", From::Entry, 0, 30},
+      {"further into the list", From::Entry, 2, 30},
+      {"far into the list", From::Entry, 300, 30},
+  };
+  for (const int count : {10, int(DownloadStore::kEntryLimit)}) {
+    for (const Case& c : cases) {
+      if (c.entry >= count) continue;
+      SCOPED_TRACE(testing::Message() << count << " entries, " << c.name);
+      KeyboardDownloads downloads(preferences, count);
+      DownloadStore& store = downloads.store();
+      DownloadsView& view = downloads.show();
+      QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+      const QRect seen = view.scrollArea()->viewport()->rect();
+      const QRect title = titleRow(view);
+      ASSERT_TRUE(title.isValid());
+      const int listTop = view.list()->mapTo(view.scrollArea()->widget(), QPoint(0, 0)).y();
+      ASSERT_GT(listTop, title.bottom());
+      int value = c.offset;
+      if (c.from == From::TitleRowTop) value += title.top();
+      if (c.from == From::TitleRowMiddle) value += title.center().y();
+      if (c.from == From::ListTop) value += listTop;
+      if (c.from == From::Entry) value += listTop + view.list()->entryRect(c.entry).top();
+      bar->setValue(value);
+      settle();
+      ASSERT_EQ(bar->value(), value);
+      const bool atTop = value == 0;
+
+      // The entries whose cards meet the view, and where they stand.
+      QHash<QUuid, QRect> shown;
+      for (qsizetype index = 0; index < store.entries().size(); ++index) {
+        const QRect place = placeInView(view, index);
+        if (place.intersects(seen)) shown.insert(store.entries().at(index).id, place);
+      }
+      ASSERT_GE(shown.size(), 3);
+      // Each card shown before stands `by` lower than it did.
+      const auto expectShown = [&](const char* when, int by) {
+        const QHash<QUuid, DownloadCard*> made = cardsById(view);
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+          DownloadCard* card = made.value(it.key());
+          ASSERT_TRUE(card) << when;
+          EXPECT_EQ(inView(view, card).top(), it.value().top() + by) << when;
+          EXPECT_EQ(inView(view, card).size(), it.value().size()) << when;
+        }
+      };
+      // Where the new download's card stands: in view at the page's top,
+      // and wherever else it meets the view, right above the cards shown.
+      const QUuid first = store.entries().at(0).id;
+      const auto expectArrived = [&](const char* when) {
+        const QRect arrived = placeInView(view, 0);
+        if (atTop) {
+          EXPECT_EQ(bar->value(), 0) << when;
+          EXPECT_TRUE(seen.contains(arrived)) << when;
+        } else if (shown.contains(first)) {
+          EXPECT_EQ(arrived.bottom() + 1 + DownloadList::kSpacing, shown.value(first).top()) << when;
+        } else {
+          EXPECT_FALSE(arrived.intersects(seen)) << when;
+        }
+      };
+
+      downloads.startDownload();
+      ASSERT_EQ(store.entries().size(), std::min<qsizetype>(count + 1, DownloadStore::kEntryLimit));
+      ASSERT_EQ(store.entries().at(0).state, DownloadEntry::State::Running);
+      const int running = view.list()->entryRect(0).height();
+      const int rise = running + DownloadList::kSpacing;
+      for (const bool settled : {false, true}) {
+        if (settled) settle();
+        expectShown(settled ? "come, settled" : "come", atTop ? rise : 0);
+        expectArrived(settled ? "come, settled" : "come");
+      }
+
+      downloads.finishDownloads();
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return store.runningJobs() == 0 && store.entries().at(0).state != DownloadEntry::State::Running; },
+          60'000));
+      ASSERT_EQ(store.entries().at(0).state, DownloadEntry::State::Complete)
+          << store.entries().at(0).detail.toStdString();
+      settle();
+      const int complete = view.list()->entryRect(0).height();
+      // The card changed its height as it completed.
+      ASSERT_NE(complete, running);
+      expectShown("completed", atTop ? complete + DownloadList::kSpacing : 0);
+      expectArrived("completed");
+      expectCardsOfTheView(view, store);
+
+      store.remove(store.entries().at(0).id);
+      expectShown("gone", 0);
+      settle();
+      expectShown("gone, settled", 0);
+      EXPECT_EQ(bar->value(), value);
+      expectCardsOfTheView(view, store);
+    }
   }
 }
 

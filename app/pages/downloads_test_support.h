@@ -20,22 +20,53 @@
 #include <stdexcept>
 #include <stop_token>
 
+#include <fcntl.h>
+
 #include "pages/downloads_view.h"
 #include "pages/keyboard_test_support.h"
 #include "pages/pages_test_support.h"
+#include "platform/file_descriptor.h"
 #include "profile/download_store.h"
 
 namespace DownloadsTest {
 
-// A transfer that runs until it is cancelled.
-inline QUrl untilCancelled(const QUrl&, const QString&, const std::optional<QString>&,
-                           const std::optional<qint64>&, const DownloadStore::ProgressFunction&, std::stop_token stop) {
-  std::mutex mutex;
-  std::condition_variable_any stopped;
-  std::unique_lock lock(mutex);
-  stopped.wait(lock, stop, [] { return false; });
-  throw std::runtime_error("İptal edildi");
-}
+// Downloads that run until the test lets them end: each waits for its
+// cancellation or for finish(), after which it, and every later one, writes
+// its file and completes.
+class FinishGate {
+public:
+  void finish() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_finished = true;
+    }
+    m_changed.notify_all();
+  }
+
+  // The transfer of downloads that wait at `gate`.
+  static DownloadStore::Transfer transfer(std::shared_ptr<FinishGate> gate) {
+    return [gate](const QUrl& source, const QString& staging, const std::optional<QString>&,
+                  const std::optional<qint64>&, const DownloadStore::ProgressFunction& progress,
+                  std::stop_token stop) -> QUrl {
+      {
+        std::unique_lock lock(gate->m_mutex);
+        if (!gate->m_changed.wait(lock, stop, [&] { return gate->m_finished; }))
+          throw std::runtime_error("İptal edildi");
+      }
+      const QByteArray body("indirilen baytlar");
+      FileDescriptor file = FileDescriptor::open(staging, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (!file.isOpen() || file.writeAll(body) != 0 || file.close() != 0)
+        throw std::runtime_error("İndirme geçici dosyası yazılamadı");
+      progress(body.size(), body.size());
+      return source;
+    };
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable_any m_changed;
+  bool m_finished = false;
+};
 
 // A finished download as the list file keeps it, saved in `folder`.
 inline DownloadEntry finishedIn(const QTemporaryDir& folder, const QString& name) {
@@ -71,8 +102,9 @@ inline DownloadEntry listEntry(const QTemporaryDir& folder, ListKind kind, int i
 
 // The downloads page as the keyboard meets it: over a list file in a folder
 // of its own that starts with `count` downloads of `kind`, where a new
-// download runs until it is cancelled. Whatever still runs at the end is
-// cancelled and waited for, so that no job outlives its store.
+// download runs until it is cancelled or the test lets the downloads
+// finish. Whatever still runs at the end is cancelled and waited for, so
+// that no job outlives its store.
 class KeyboardDownloads {
 public:
   KeyboardDownloads(std::shared_ptr<BrowserPreferences> preferences, int count, ListKind kind = ListKind::Finished)
@@ -87,7 +119,7 @@ public:
       : m_preferences(std::move(preferences)) {
     EXPECT_TRUE(m_folder.isValid());
     m_store = PagesTest::downloads(m_folder.filePath(QStringLiteral("downloads.json")), entries(m_folder));
-    m_store->setTransfer(untilCancelled);
+    m_store->setTransfer(FinishGate::transfer(m_gate));
   }
   ~KeyboardDownloads() {
     m_store->cancelAll();
@@ -104,6 +136,9 @@ public:
                    QUrl::fromLocalFile(m_folder.filePath(QStringLiteral("arsiv.zip"))));
   }
 
+  // Lets the downloads started, and those started later, complete.
+  void finishDownloads() { m_gate->finish(); }
+
   // Makes the page and shows it as an active window with nothing focused.
   DownloadsView& show(QSize size = QSize(1200, 800)) {
     m_view = std::make_unique<DownloadsView>(*m_store, false, m_preferences);
@@ -114,6 +149,7 @@ public:
 private:
   std::shared_ptr<BrowserPreferences> m_preferences;
   QTemporaryDir m_folder;
+  std::shared_ptr<FinishGate> m_gate = std::make_shared<FinishGate>();
   std::unique_ptr<DownloadStore> m_store;
   std::unique_ptr<DownloadsView> m_view;
 };
