@@ -5,7 +5,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <utility>
 
 #include "model/background_work.h"
+#include "platform/file_change_queue.h"
 #include "platform/file_descriptor.h"
 
 struct FileWriteWatch::Shared {
@@ -44,18 +44,17 @@ namespace {
 constexpr std::uint32_t kEvents =
     IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
-// The watches of one inotify instance: each file is watched itself (through a
-// link in its place, the file the link leads to) and in its folder (where it
-// is replaced, and where a missing file appears).
+// The watches of one queue: each file is watched itself (through a link in
+// its place, the file the link leads to) and in its folder (where it is
+// replaced, and where a missing file appears).
 class Watches {
 public:
-  explicit Watches(int inotify) : m_inotify(inotify) {}
+  explicit Watches(FileChangeQueue& queue) : m_queue(queue) {}
 
   // Watches `file` and its folder as they are now.
   void arm(const QString& file) {
-    const int own = ::inotify_add_watch(m_inotify, QFile::encodeName(file).constData(), kEvents);
-    const QString folder = QFileInfo(file).absolutePath();
-    const int parent = ::inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(), kEvents | IN_ONLYDIR);
+    const int own = m_queue.watch(file, kEvents);
+    const int parent = m_queue.watch(QFileInfo(file).absolutePath(), kEvents | IN_ONLYDIR);
     forget(file, own, parent);
     if (own >= 0) m_asFile[own].insert(file);
     if (parent >= 0) m_asFolder[parent].insert(file);
@@ -65,7 +64,7 @@ public:
 
   // What `event` tells: the files that may hold something new, and those to
   // watch anew.
-  void take(const inotify_event& event, QSet<QString>& changed, QSet<QString>& rearm) {
+  void take(const FileChangeQueue::Event& event, QSet<QString>& changed, QSet<QString>& rearm) {
     if (event.mask & IN_Q_OVERFLOW) {
       // Events were lost: every file may have changed.
       for (const auto& [wd, files] : m_asFile) changed += files;
@@ -73,16 +72,15 @@ public:
       rearm += changed;
       return;
     }
-    if (const auto own = m_asFile.find(event.wd); own != m_asFile.end() && event.len == 0) {
+    if (const auto own = m_asFile.find(event.watch); own != m_asFile.end() && event.name.isEmpty()) {
       if (event.mask & (IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF)) changed += own->second;
       // The path may lead to another file now, or to none until one appears.
       if (event.mask & (IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF)) rearm += own->second;
     }
-    if (const auto folder = m_asFolder.find(event.wd); folder != m_asFolder.end()) {
-      if (event.len > 0) {
-        const QByteArray name(event.name);
+    if (const auto folder = m_asFolder.find(event.watch); folder != m_asFolder.end()) {
+      if (!event.name.isEmpty()) {
         for (const QString& file : std::as_const(folder->second)) {
-          if (QFile::encodeName(QFileInfo(file).fileName()) != name) continue;
+          if (QFile::encodeName(QFileInfo(file).fileName()) != event.name) continue;
           if (event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) changed += file;
           // A new file in the place of the one watched.
           if (event.mask & (IN_CREATE | IN_MOVED_TO)) rearm += file;
@@ -93,11 +91,11 @@ public:
     }
     // The system dropped the watch: its file or folder is gone.
     if (event.mask & IN_IGNORED) {
-      if (const auto own = m_asFile.find(event.wd); own != m_asFile.end()) {
+      if (const auto own = m_asFile.find(event.watch); own != m_asFile.end()) {
         rearm += own->second;
         m_asFile.erase(own);
       }
-      if (const auto folder = m_asFolder.find(event.wd); folder != m_asFolder.end()) {
+      if (const auto folder = m_asFolder.find(event.watch); folder != m_asFolder.end()) {
         rearm += folder->second;
         m_asFolder.erase(folder);
       }
@@ -124,14 +122,14 @@ private:
         }
         const int wd = watch->first;
         watch = watches.erase(watch);
-        if (!m_asFile.contains(wd) && !m_asFolder.contains(wd)) ::inotify_rm_watch(m_inotify, wd);
+        if (!m_asFile.contains(wd) && !m_asFolder.contains(wd)) m_queue.unwatch(wd);
       }
     };
     drop(m_asFile, own);
     drop(m_asFolder, parent);
   }
 
-  int m_inotify;
+  FileChangeQueue& m_queue;
   std::map<int, QSet<QString>> m_asFile;
   std::map<int, QSet<QString>> m_asFolder;
 };
@@ -140,10 +138,10 @@ private:
 void follow(std::stop_token stop, const std::shared_ptr<FileWriteWatch::Shared>& shared,
             const std::weak_ptr<FileWriteWatch::Changed>& changedCall,
             const std::weak_ptr<std::function<void(QSet<QString>)>>& lookedCall) {
-  const FileDescriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!inotify.isOpen() || !shared->wake.isOpen()) return;
+  FileChangeQueue queue;
+  if (!queue.isOpen() || !shared->wake.isOpen()) return;
   const std::stop_callback woken(stop, [shared] { shared->wakeUp(); });
-  Watches watches(inotify.get());
+  Watches watches(queue);
   QStringList files;
   QSet<QString> told;
   // Hands what the thread found to the main thread. A file watched anew
@@ -180,10 +178,9 @@ void follow(std::stop_token stop, const std::shared_ptr<FileWriteWatch::Shared>&
     for (const QString& file : std::as_const(files)) watches.arm(file);
     tell({});
   };
-  alignas(inotify_event) char buffer[16 * 1024];
   while (!stop.stop_requested()) {
     look();
-    pollfd waits[2] = {{inotify.get(), POLLIN, 0}, {shared->wake.get(), POLLIN, 0}};
+    pollfd waits[2] = {{queue.descriptor(), POLLIN, 0}, {shared->wake.get(), POLLIN, 0}};
     if (::poll(waits, 2, -1) < 0) continue;
     if (waits[1].revents != 0) {
       std::uint64_t count = 0;
@@ -195,15 +192,7 @@ void follow(std::stop_token stop, const std::shared_ptr<FileWriteWatch::Shared>&
     if (waits[0].revents == 0) continue;
     QSet<QString> changed;
     QSet<QString> rearm;
-    for (;;) {
-      const ssize_t length = ::read(inotify.get(), buffer, sizeof buffer);
-      if (length <= 0) break;
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        watches.take(*event, changed, rearm);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
+    for (const FileChangeQueue::Event& event : queue.take()) watches.take(event, changed, rearm);
     for (const QString& file : std::as_const(rearm)) {
       if (files.contains(file)) watches.arm(file);
     }
