@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <cerrno>
@@ -491,13 +492,14 @@ TEST(StartArrivalTest, AnOwnerThatCannotListenSaysSo) {
 
 // Whatever the session's runtime folder is, the owner listens in it or
 // says in one line why it cannot, and so does a start that finds the
-// profile held, at once, from its first try on, as a start makes them: a
-// folder open to others or reached through a link serves (the socket's own
-// folder is closed to others), and so does another user's that lets the
-// user make a folder in it; a missing one, a file, another user's closed to
-// the user and a socket's folder of another user are named. Without an
-// absolute runtime folder there is no socket at all, which a start says
-// too. Every case is met as a user who is not the superuser meets it.
+// profile held, from its first try on, as main makes them: a folder open to
+// others or reached through a link serves (the socket's own folder is
+// closed to others), and so does another user's that lets the user make a
+// folder in it; a missing one, a file, one closed to the user (the user's
+// own or another's) and a socket's folder of another user are named.
+// Without an absolute runtime folder there is no socket at all, which a
+// start says too. Every case is met as a user who is not the superuser
+// meets it.
 TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
   struct Case {
     const char* what;
@@ -544,6 +546,7 @@ TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
          return root + "/run";
        },
        "çalışma klasörünün (XDG_RUNTIME_DIR) yerinde klasör olmayan bir öğe var (%1)"},
+      {"the user's own, closed to the user", folder("run", 0), "erişim izni yok (%2)"},
       {"another user's, closed to the user", othersFolder("run", 0700),
        "çalışma klasörü (XDG_RUNTIME_DIR) başka bir kullanıcıya ait (%1)", true},
       {"another user's, which the user may read but not write", othersFolder("run", 0755),
@@ -568,6 +571,12 @@ TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
     const OtherHolder holder(heldProfile.path());
     ASSERT_TRUE(holder.holds());
     const QByteArray runtime = c.make(root.nativePath());
+    // Opened to its user again, whatever the case made it, to be removed.
+    const auto reopened = qScopeGuard([&runtime] {
+      if (HandOverSocket::standingAt(runtime) == HandOverSocket::Standing::OwnFolder) {
+        ::chmod(runtime.constData(), 0700);
+      }
+    });
     const QByteArray socket = HandOverSocket::pathFor(runtime, QFile::encodeName(profile.path()));
     ASSERT_FALSE(socket.isEmpty()) << c.what;
     // The superuser is held to the folders' permissions here as anyone
