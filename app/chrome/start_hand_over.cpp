@@ -1,7 +1,6 @@
 #include "chrome/start_hand_over.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -22,19 +21,31 @@ namespace {
 // unheard (its queue was full).
 constexpr int kRetryMilliseconds = 50;
 
+// Why the runtime folder `runtime` is to blame for the error `error` of
+// the socket's folder in it, when it is: missing or no folder, where that
+// folder cannot be found; another user's, where it cannot be reached.
+std::optional<QString> runtimeProblem(int error, const QByteArray& runtime) {
+  using HandOverSocket::Standing;
+  if (error != ENOENT && error != ENOTDIR && error != EACCES) return std::nullopt;
+  const Standing standing = HandOverSocket::standingAt(runtime);
+  if (error == EACCES) {
+    if (standing != Standing::OthersFolder) return std::nullopt;
+    return QStringLiteral("çalışma klasörü (XDG_RUNTIME_DIR) başka bir kullanıcıya ait");
+  }
+  if (standing == Standing::Nothing) return QStringLiteral("çalışma klasörü (XDG_RUNTIME_DIR) bulunamadı");
+  if (standing == Standing::NoFolder) {
+    return QStringLiteral("çalışma klasörünün (XDG_RUNTIME_DIR) yerinde klasör olmayan bir öğe var");
+  }
+  return std::nullopt;
+}
+
 // Why the socket's folder at `folder` cannot be used, for the error
 // `error` of HandOverSocket's folder checks, with the folder; or with the
-// runtime folder it would lie in, where that is missing or no folder.
+// runtime folder it would lie in, where that is to blame.
 QString folderProblem(int error, const QByteArray& folder) {
-  if (error == ENOENT || error == ENOTDIR) {
-    const QByteArray runtime = HandOverSocket::folderOf(folder);
-    struct stat status {};
-    const bool missing = ::stat(runtime.constData(), &status) != 0;
-    if (missing || !S_ISDIR(status.st_mode)) {
-      return (missing ? QStringLiteral("çalışma klasörü (XDG_RUNTIME_DIR) bulunamadı")
-                      : QStringLiteral("çalışma klasörünün (XDG_RUNTIME_DIR) yerinde klasör olmayan bir öğe var")) +
-             QStringLiteral(" (") + UserFolders::shownName(runtime) + QLatin1Char(')');
-    }
+  const QByteArray runtime = HandOverSocket::folderOf(folder);
+  if (const std::optional<QString> reason = runtimeProblem(error, runtime)) {
+    return *reason + QStringLiteral(" (") + UserFolders::shownName(runtime) + QLatin1Char(')');
   }
   QString reason;
   switch (error) {

@@ -19,11 +19,12 @@
 // up only at the hang bound). Where no Kivo takes the line (none runs; it
 // quits, refuses it or is another user's; it stays stopped; it does not
 // listen in this session's runtime folder, say without XDG_RUNTIME_DIR or
-// with another one; the start has no runtime folder; the profile's lock is
-// held from another machine), the start goes on by itself, as it would
-// without one, with a profile that writes nothing while the other holds it,
-// and, where the Kivo that holds the profile is to blame, says which one in
-// one line on standard error.
+// with another one; the start has no runtime folder, or one closed to it;
+// the profile's lock is held from another machine), the start goes on by
+// itself, as it would without one, with a profile that writes nothing while
+// the other holds it, and, where the Kivo that holds the profile or the
+// socket's folder is to blame, says at once in one line on standard error
+// which Kivo it is or what is wrong with the folder.
 //
 // The line carries where the start's windows would show (its Qt platform
 // and display, DisplayPlatform::Display): the running Kivo takes only a
@@ -74,9 +75,10 @@ struct FirstTry {
   // The running Kivo took the line: the start ends with status 0.
   bool handedOver = false;
   // No Kivo listens there yet, the socket has nobody behind it, or its
-  // folder is none of the user's own: arrive() tries again once the
-  // profile's lock tells more (and says what is wrong with the folder, to
-  // the start that could not hand over or to the owner that cannot listen).
+  // folder is none of the user's own or out of reach: arrive() tries again
+  // once the profile's lock tells more (and says what is wrong with the
+  // folder, to the start that could not hand over or to the owner that
+  // cannot listen).
   bool tryAgain = false;
   // The one line for standard error (behind "Kivo: ") when the Kivo that
   // listens stayed stopped or never answered: which one it is.

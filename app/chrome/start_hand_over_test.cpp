@@ -13,12 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "platform/hand_over_socket.h"
 #include "platform/process_state.h"
 #include "platform/temporary_folder.h"
+#include "platform/testing/held_to_permissions.h"
 #include "platform/testing/socket_folder.h"
 #include "platform/testing/scoped_variable.h"
 #include "platform/user_folders.h"
@@ -489,17 +492,25 @@ TEST(StartArrivalTest, AnOwnerThatCannotListenSaysSo) {
 
 // Whatever the session's runtime folder is, the owner listens in it or
 // says in one line why it cannot, and so does a start that finds the
-// profile held: a folder open to others or reached through a link serves
-// (the socket's own folder is closed to others), a missing one or a file is
-// named, and without an absolute runtime folder there is no socket at all,
-// which a start says too.
+// profile held, from its first try on, as main makes them: a folder open to
+// others or reached through a link serves (the socket's own folder is
+// closed to others), and so does another user's that lets the user make a
+// folder in it; a missing one, a file, one closed to the user (the user's
+// own or another's) and a socket's folder of another user are named.
+// Without an absolute runtime folder there is no socket at all, which a
+// start says too. Every case is met as a user who is not the superuser
+// meets it.
 TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
   struct Case {
     const char* what;
     // Makes the runtime folder in `root`; its path.
     std::function<QByteArray(const QByteArray& root)> make;
-    // The reason in the lines, %1 the runtime folder; none: it serves.
+    // The reason in the lines, %1 the runtime folder, %2 the socket's
+    // folder; none: it serves.
     const char* reason;
+    // Whether the case needs a folder of another user, which only the
+    // superuser can give.
+    bool othersFolder = false;
   };
   const auto folder = [](const char* name, mode_t mode) {
     return [name, mode](const QByteArray& root) {
@@ -507,6 +518,13 @@ TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
       EXPECT_EQ(::mkdir(path.constData(), 0700), 0);
       EXPECT_EQ(::chmod(path.constData(), mode), 0);
       return path;
+    };
+  };
+  const auto othersFolder = [&](const char* name, mode_t mode) {
+    return [=](const QByteArray& root) {
+      const QByteArray theirs = folder(name, mode)(root);
+      EXPECT_EQ(::chown(theirs.constData(), 65534, 65534), 0);
+      return theirs;
     };
   };
   const Case cases[] = {
@@ -519,15 +537,7 @@ TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
          return root + "/run";
        },
        nullptr},
-      {"another user's",
-       [&](const QByteArray& root) {
-         const QByteArray theirs = folder("run", 0700)(root);
-         if (::geteuid() == 0) {
-           EXPECT_EQ(::chown(theirs.constData(), 65534, 65534), 0);
-         }
-         return theirs;
-       },
-       nullptr},
+      {"another user's, open to all as /tmp is", othersFolder("run", 01777), nullptr, true},
       {"missing", [](const QByteArray& root) { return root + "/run"; },
        "çalışma klasörü (XDG_RUNTIME_DIR) bulunamadı (%1)"},
       {"a file",
@@ -536,44 +546,74 @@ TEST(StartArrivalTest, EveryRuntimeFolderServesOrTheStartSaysWhyNot) {
          return root + "/run";
        },
        "çalışma klasörünün (XDG_RUNTIME_DIR) yerinde klasör olmayan bir öğe var (%1)"},
+      {"the user's own, closed to the user", folder("run", 0), "erişim izni yok (%2)"},
+      {"another user's, closed to the user", othersFolder("run", 0700),
+       "çalışma klasörü (XDG_RUNTIME_DIR) başka bir kullanıcıya ait (%1)", true},
+      {"another user's, which the user may read but not write", othersFolder("run", 0755),
+       "çalışma klasörü (XDG_RUNTIME_DIR) başka bir kullanıcıya ait (%1)", true},
+      {"the user's own, with another user's socket folder in it",
+       [&](const QByteArray& root) {
+         const QByteArray runtime = folder("run", 0700)(root);
+         othersFolder("run/kivo", 0700)(root);
+         return runtime;
+       },
+       "klasör başka bir kullanıcıya ait (%2)", true},
   };
   for (const Case& c : cases) {
+    if (c.othersFolder && (::geteuid() != 0 || !HeldToPermissions().holds())) {
+      std::cout << "not met here: " << c.what << " (only the superuser, held to the permissions, can make "
+                << "another user's folder and meet it as that user's)\n";
+      continue;
+    }
     const SocketFolder root;
     const TemporaryFolder profile(QStringLiteral("kivo-runtime-"));
+    const TemporaryFolder heldProfile(QStringLiteral("kivo-runtime-held-"));
+    const OtherHolder holder(heldProfile.path());
+    ASSERT_TRUE(holder.holds());
     const QByteArray runtime = c.make(root.nativePath());
+    // Opened to its user again, whatever the case made it, to be removed.
+    const auto reopened = qScopeGuard([&runtime] {
+      if (HandOverSocket::standingAt(runtime) == HandOverSocket::Standing::OwnFolder) {
+        ::chmod(runtime.constData(), 0700);
+      }
+    });
     const QByteArray socket = HandOverSocket::pathFor(runtime, QFile::encodeName(profile.path()));
     ASSERT_FALSE(socket.isEmpty()) << c.what;
-    const StartHandOver::Arrival owner =
-        StartHandOver::arrive(StartHandOver::requestOf({"kivo"}, kDisplay), profile.path(), socket);
+    // The superuser is held to the folders' permissions here as anyone
+    // else is, so that another user's folder is closed to it; the folders
+    // are made and removed outside.
+    const HeldToPermissions held;
+    const HandOverSocket::Request request = StartHandOver::requestOf({"kivo"}, kDisplay);
+    const StartHandOver::Arrival owner = StartHandOver::arrive(request, profile.path(), socket);
     ASSERT_TRUE(owner.lock) << c.what;
     if (!c.reason) {
-      // As root, another user's folder serves too; as anyone else, it is
-      // named as one the user may not write.
-      if (owner.problem) {
-        EXPECT_EQ(std::string_view(c.what), "another user's");
-        EXPECT_FALSE(owner.listening.isOpen());
-        continue;
-      }
+      EXPECT_FALSE(owner.problem) << c.what << ": " << owner.problem.value_or(QString()).toStdString();
       EXPECT_TRUE(owner.listening.isOpen()) << c.what << ": " << owner.listening.error();
       struct stat status {};
       ASSERT_EQ(::lstat(HandOverSocket::folderOf(socket).constData(), &status), 0) << c.what;
       EXPECT_EQ(status.st_mode & 0777, 0700u) << c.what;
       continue;
     }
-    const QString reason = QString::fromUtf8(c.reason).arg(UserFolders::shownName(runtime));
+    const QString reason = QString::fromUtf8(c.reason)
+                               .replace(QStringLiteral("%1"), UserFolders::shownName(runtime))
+                               .replace(QStringLiteral("%2"), UserFolders::shownName(HandOverSocket::folderOf(socket)));
     EXPECT_FALSE(owner.listening.isOpen()) << c.what;
-    EXPECT_EQ(owner.problem, QStringLiteral("sonraki açılışlar bu Kivo'ya devredilemeyecek, %1.").arg(reason))
+    EXPECT_EQ(owner.problem.value_or(QString()).toStdString(),
+              QStringLiteral("sonraki açılışlar bu Kivo'ya devredilemeyecek, %1.").arg(reason).toStdString())
         << c.what;
-    // A start beside another Kivo that holds the profile.
-    const TemporaryFolder held(QStringLiteral("kivo-runtime-held-"));
-    const OtherHolder holder(held.path());
-    ASSERT_TRUE(holder.holds());
-    const QByteArray heldSocket = HandOverSocket::pathFor(runtime, QFile::encodeName(held.path()));
+    // A start beside another Kivo that holds the profile: its first try
+    // says nothing and leaves the line to its arrival, as main has them.
+    const QByteArray heldSocket = HandOverSocket::pathFor(runtime, QFile::encodeName(heldProfile.path()));
+    const StartHandOver::FirstTry first = StartHandOver::handOverAtOnce(request, heldSocket);
+    EXPECT_FALSE(first.handedOver) << c.what;
+    EXPECT_FALSE(first.problem) << c.what;
     const StartHandOver::Arrival beside =
-        StartHandOver::arrive(StartHandOver::requestOf({"kivo"}, kDisplay), held.path(), heldSocket);
+        StartHandOver::arrive(request, heldProfile.path(), heldSocket, first.tryAgain);
     EXPECT_FALSE(beside.lock) << c.what;
-    EXPECT_EQ(beside.problem,
-              QStringLiteral("çalışan Kivo'ya devredilemedi, %1; bu Kivo kendi başına açılıyor.").arg(reason))
+    EXPECT_EQ(beside.problem.value_or(QString()).toStdString(),
+              QStringLiteral("çalışan Kivo'ya devredilemedi, %1; bu Kivo kendi başına açılıyor.")
+                  .arg(reason)
+                  .toStdString())
         << c.what;
   }
 

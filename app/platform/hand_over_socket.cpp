@@ -183,11 +183,14 @@ int settleFolder(const QByteArray& socketPath) {
   const FileDescriptor folder(
       ::open(folderOf(socketPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.isOpen()) {
-    if (errno != ELOOP && errno != ENOTDIR) return errno;
+    const int error = errno;
+    if (error != ELOOP && error != ENOTDIR && error != EACCES) return error;
     // O_NOFOLLOW says ELOOP for a link, O_DIRECTORY ENOTDIR for what is no
-    // folder: a link to a folder is a link all the same.
+    // folder: a link to a folder is a link all the same. Another user's
+    // folder is another user's, also where it is closed to this one.
     struct stat status {};
-    if (::lstat(folderOf(socketPath).constData(), &status) != 0) return errno;
+    if (::lstat(folderOf(socketPath).constData(), &status) != 0) return error == EACCES ? error : errno;
+    if (error == EACCES) return status.st_uid != ::geteuid() ? EPERM : EACCES;
     return S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
   }
   struct stat status {};
@@ -197,6 +200,13 @@ int settleFolder(const QByteArray& socketPath) {
   // with another umask): closed to them again.
   if ((status.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) return errno;
   return 0;
+}
+
+Standing standingAt(const QByteArray& path) {
+  struct stat status {};
+  if (::stat(path.constData(), &status) != 0) return Standing::Nothing;
+  if (!S_ISDIR(status.st_mode)) return Standing::NoFolder;
+  return status.st_uid == ::geteuid() ? Standing::OwnFolder : Standing::OthersFolder;
 }
 
 int prepareFolder(const QByteArray& socketPath) {
@@ -250,8 +260,10 @@ Result handOver(const QByteArray& socketPath, const Request& request, const Wait
   if (check(message) != Reading::Whole || !fillAddress(address, socketPath)) return result(Outcome::Failed);
   if (const int error = settleFolder(socketPath); error != 0) {
     if (error == ENOENT) return result(Outcome::NobodyListens);
-    if (error == ELOOP || error == ENOTDIR || error == EPERM) return result(Outcome::FolderRefused, error);
-    return result(Outcome::Failed, error);
+    // Whatever keeps the start from the folder (EACCES where the runtime
+    // folder is closed to the user, say) keeps every Kivo of the user from
+    // listening there too: the start says what it is.
+    return result(Outcome::FolderRefused, error);
   }
   FileDescriptor socket = FileDescriptor::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
   if (!socket.isOpen()) return result(Outcome::Failed);

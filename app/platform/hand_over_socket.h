@@ -83,11 +83,19 @@ QByteArray ownPathOf(const QByteArray& socketPath, qint64 pid);
 // must be a folder, no link, owned by this process's user; one of the
 // user's own that others may reach is closed to them (0700). Returns 0 or
 // the errno value of what does not hold: ELOOP for a symbolic link, ENOTDIR
-// for something else that is no folder, EPERM for another user's folder,
-// or the failure of a step (EACCES where it cannot be made, say).
+// for something else that is no folder, EPERM for another user's folder
+// (open to the user or not), or the failure of a step (EACCES where it
+// cannot be made or reached, say).
 int prepareFolder(const QByteArray& socketPath);
 // The same without making it: ENOENT when it is missing.
 int settleFolder(const QByteArray& socketPath);
+
+// What stands at `path`, through its links: nothing this process can see, a
+// folder of this process's user, another user's folder, or something that
+// is no folder. For telling why the socket's folder cannot be had, where
+// the runtime folder it would lie in may be to blame.
+enum class Standing { Nothing, OwnFolder, OthersFolder, NoFolder };
+Standing standingAt(const QByteArray& path);
 
 // What a start hands over: where its windows would show
 // (DisplayPlatform::Display's two texts) and its arguments (the program path
@@ -127,7 +135,8 @@ enum class Outcome {
   NoAnswer,       // no answer: its process was out of sight for the bound,
                   // or it ran the whole hang bound without answering
   FolderRefused,  // the socket's folder is none of the user's own (a link,
-                  // no folder, another user's): see Result::error
+                  // no folder, another user's) or cannot be reached (in a
+                  // runtime folder closed to the user): see Result::error
   OtherUser,      // the listener is another user's process
   Failed,         // anything else (no socket could be made)
 };
@@ -160,7 +169,8 @@ struct Wait {
 
 // Hands `request` to the listener at `socketPath`: Taken once it answered
 // that it took it; at once the other outcomes where nothing listens, the
-// folder or the listener belongs to another user, or the listener closed;
+// folder cannot be had or the listener belongs to another user, or the
+// listener closed;
 // Stopped or NoAnswer when `wait` runs out.
 Result handOver(const QByteArray& socketPath, const Request& request, const Wait& wait = {});
 

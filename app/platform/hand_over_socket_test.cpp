@@ -16,15 +16,20 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/event_wait.h"
 #include "platform/file_descriptor.h"
 #include "platform/process_state.h"
+#include "platform/testing/held_to_permissions.h"
 #include "platform/testing/socket_folder.h"
 
 namespace {
@@ -367,15 +372,23 @@ TEST(HandOverListenerTest, APeerOfAnotherUserIsNeverHeard) {
 }
 
 // The user's own folder, open to others, is closed to them and used; a
-// link, something that is no folder and another user's folder are refused,
-// by the listener and by the start alike.
+// link, something that is no folder and another user's folder (open to the
+// user or not) are refused, by the listener and by the start alike, and so
+// is a folder in a runtime folder closed to the user. Every case is met as
+// a user who is not the superuser meets it.
 TEST(HandOverListenerTest, TheUsersOwnFolderIsClosedToOthersAndNoOtherIsUsed) {
   struct Case {
     const char* what;
-    // Puts something in the folder's place; false when the case cannot be
-    // made here.
+    // Puts something in the folder's place (or the runtime folder's); false
+    // when the case cannot be made here.
     std::function<bool(const RuntimeFolder&)> make;
     int error;
+  };
+  // Only the superuser can give a folder to another user.
+  const auto othersFolder = [](const QByteArray& path, mode_t mode) {
+    return ::geteuid() == 0 && HeldToPermissions().holds() &&
+           (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST) && ::chmod(path.constData(), mode) == 0 &&
+           ::chown(path.constData(), 65534, 65534) == 0;
   };
   const Case cases[] = {
       {"the user's own, open to others",
@@ -396,20 +409,24 @@ TEST(HandOverListenerTest, TheUsersOwnFolderIsClosedToOthersAndNoOtherIsUsed) {
          return FileDescriptor::open(QFile::decodeName(runtime.kivoFolder()), O_CREAT | O_WRONLY, 0600).isOpen();
        },
        ENOTDIR},
-      {"another user's folder",
-       [](const RuntimeFolder& runtime) {
-         return ::geteuid() == 0 && ::mkdir(runtime.kivoFolder().constData(), 0700) == 0 &&
-                ::chown(runtime.kivoFolder().constData(), 65534, 65534) == 0;
-       },
-       EPERM},
+      {"another user's folder, closed to the user",
+       [&](const RuntimeFolder& runtime) { return othersFolder(runtime.kivoFolder(), 0700); }, EPERM},
+      {"another user's folder, open to the user",
+       [&](const RuntimeFolder& runtime) { return othersFolder(runtime.kivoFolder(), 0777); }, EPERM},
+      {"in another user's runtime folder, closed to the user",
+       [&](const RuntimeFolder& runtime) { return othersFolder(runtime.folder.nativePath(), 0700); }, EACCES},
   };
   for (const Case& c : cases) {
     const RuntimeFolder runtime;
     if (!c.make(runtime)) {
-      // Only root can give a folder to another user.
-      EXPECT_STREQ(c.what, "another user's folder");
+      EXPECT_NE(std::string_view(c.what).find("another user's"), std::string_view::npos) << c.what;
+      std::cout << "not met here: " << c.what << " (only the superuser, held to the permissions, can make "
+                << "another user's folder and meet it as that user's)\n";
       continue;
     }
+    // The superuser is held to the folders' permissions as anyone else is;
+    // the folders are made and removed outside.
+    const HeldToPermissions held;
     HandOverListener listener(runtime.socket, [](const Request&) { return true; });
     EXPECT_EQ(listener.error(), c.error) << c.what;
     if (c.error == 0) {

@@ -17,9 +17,12 @@ once, and the first Kivo records their pages too: it opened them. With --x11
 keyboard. Then the first Kivo is stopped (SIGSTOP): a start goes on by itself
 (it asks the loopback server for its page), names the stopped Kivo in one
 line, and its page never reaches the first Kivo's history; so does a start
-with a runtime folder of its own. Last, a Kivo started without a runtime
-folder holds the profile and listens nowhere: a start beside it goes on by
-itself and names it in one line.
+with a runtime folder of its own, and one whose runtime folder is another
+user's, closed to it, which says so in one line before it asks for its page
+(met only as the superuser, held to the permissions by setpriv: no other
+user can make another user's folder). Last, a Kivo started without a
+runtime folder holds the profile and listens nowhere: a start beside it goes
+on by itself and names it in one line.
 
 race: two starts at the same moment on a profile no Kivo holds: each time one
 of them ends with status 0, the other runs on and records both pages in the
@@ -179,10 +182,10 @@ class Check:
             env.pop(variable, None)
         return home, runtime, env
 
-    def start(self, *arguments, environment):
+    def start(self, *arguments, environment, wrapper=()):
         log = os.path.join(self.work, f"start-{len(self.started)}.log")
         with open(log, "w") as out:
-            process = subprocess.Popen([self.kivo, *arguments], env=environment, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen([*wrapper, self.kivo, *arguments], env=environment, stdin=subprocess.DEVNULL,
                                        stdout=out, stderr=subprocess.STDOUT)
         process.log = log
         self.started.append(process)
@@ -216,6 +219,15 @@ class Check:
                 server.wait()
 
 
+def held_to_permissions():
+    """The command that runs a program held to the files' permissions as
+    any user is; None where another user's folder cannot be made here."""
+    setpriv = shutil.which("setpriv")
+    if os.geteuid() != 0 or not setpriv:
+        return None
+    return [setpriv, "--bounding-set", "-dac_override,-dac_read_search"]
+
+
 def check_main(check):
     home, runtime, env = check.session("main")
     _, other_runtime, _ = check.session("other")
@@ -246,6 +258,25 @@ def check_main(check):
     wait_until(lambda: fetched(own_page), "a start in its own runtime folder goes on")
     end(own, "the start in its own runtime folder")
 
+    # A start whose runtime folder is another user's, closed to it, goes on
+    # by itself and says why at once, not only at its quit.
+    theirs_page = check.page("baskasinin", "Başkasının")
+    held = held_to_permissions()
+    if held is None:
+        print("not checked here: a start in another user's runtime folder (only the superuser, held to the "
+              "permissions by setpriv, can make one and meet it as that user's)", flush=True)
+    else:
+        theirs = os.path.join(check.work, "theirs")
+        os.mkdir(theirs, 0o700)
+        os.chown(theirs, 65534, 65534)
+        closed_out = check.start(theirs_page, environment=dict(env, XDG_RUNTIME_DIR=theirs), wrapper=held)
+        if wait_until(lambda: fetched(theirs_page), "a start in another user's runtime folder goes on"):
+            with open(closed_out.log, encoding="utf-8", errors="replace") as f:
+                said = f.read()
+            if f"çalışma klasörü (XDG_RUNTIME_DIR) başka bir kullanıcıya ait ({theirs})" not in said:
+                fail(f"a start in another user's runtime folder did not say why before it went on: {said.strip()}")
+        end(closed_out, "the start in another user's runtime folder")
+
     # The first Kivo stopped: a start goes on by itself and names it.
     first.send_signal(signal.SIGSTOP)
     stopped_page = check.page("durdu", "Durdu")
@@ -261,7 +292,7 @@ def check_main(check):
     err = end(first, "the first Kivo")
     if first.returncode != 0:
         fail(f"the first Kivo ended with status {first.returncode}: {err.strip()}")
-    for path in (own_page, stopped_page):
+    for path in (own_page, theirs_page, stopped_page):
         if recorded(home, path):
             fail(f"{path} reached the first Kivo")
 
