@@ -79,14 +79,20 @@ QWindow* keyboardHolder() {
 
 // Tells the application what the window system says: where the keyboard is
 // on `holder` but the application counts another window active, or none,
-// the holder asks for it again. Qt's X11 platform counts a window active as
-// soon as its request to the window manager comes back from the server,
-// while the manager, finding the window has the keyboard already, moves
-// nothing. Only under a window manager: on plain X nobody hands the request
-// back.
+// the application hears that `holder` has it. Under a window manager Qt's
+// X11 platform counts a window active as soon as its request to the manager
+// comes back from the server, and hears of the keyboard's arrival only when
+// the keyboard moves: a window that has it already when the manager reads
+// its request never hears. The telling goes to the application alone
+// (X11Server::tellApplicationActive), never to the manager: there is
+// nothing for the manager to do, and a telling that comes just before the
+// keyboard's arrival is heard (Qt's own wait after the keyboard left a
+// window may end then) changes nothing the manager sees. Only under a
+// window manager: on plain X the application's requests move the keyboard
+// themselves, and the application hears each move.
 void tellApplication(QWindow* holder) {
   if (holder && QGuiApplication::focusWindow() != holder && WindowManager::movesKeyboardAndStacks())
-    holder->requestActivate();
+    X11Server::tellApplicationActive(X11Server::connection(), holder->winId());
 }
 
 // True when `owner` is among the owners of `window` (its transient parent,
@@ -216,7 +222,8 @@ public:
     // The application may count no window active while the window system
     // gives one of them the keyboard: a window that went with the keyboard
     // leaves the application waiting a moment for the keyboard's arrival,
-    // which it never hears of when the keyboard was on the window already.
+    // which it never hears of when the keyboard was on the window already,
+    // and which may also be on its way still when the wait ends.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [](QWindow* now) {
       if (!now) tellApplication(keyboardHolder());
     });

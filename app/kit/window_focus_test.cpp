@@ -178,6 +178,18 @@ TEST(WindowFocusReturn, AsksAgainWhileTheManagerDropsTheRequestAndTheKeyboardIsN
     EXPECT_EQ(manager->activationsRead(), at.activations);
     const std::uint32_t focus = X11Server::inputFocus(X11Server::connection());
     EXPECT_EQ(focus == handle->winId(), at.windowGetsIt);
+    if (at.windowGetsIt) {
+      // The application learns it too, whether it hears the keyboard arrive
+      // or its own wait for that ends first.
+      EXPECT_TRUE(runEventsUntil(
+          [&] {
+            manager->work();
+            return QGuiApplication::focusWindow() == handle && window->isActiveWindow();
+          },
+          KitTest::kHangBound))
+          << "the application counts the window active";
+      EXPECT_EQ(manager->activationsRead(), at.activations) << "telling the application asks the manager nothing";
+    }
     if (at.otherProgram) {
       EXPECT_EQ(focus, manager->anotherProgram()) << "the other program keeps it";
     }

@@ -11,6 +11,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/x11_display.h"
@@ -84,6 +85,24 @@ std::uint32_t selectionOwner(xcb_connection_t* connection, std::uint32_t selecti
       &std::free);
   return owner ? owner->owner : xcb_window_t(XCB_NONE);
 }
+
+void tellApplicationActive(xcb_connection_t* connection, std::uint32_t window) {
+  if (!connection || window == XCB_NONE) return;
+  const xcb_atom_t activation = existingAtom(connection, "_NET_ACTIVE_WINDOW");
+  if (activation == XCB_ATOM_NONE) return;
+  xcb_client_message_event_t event;
+  std::memset(&event, 0, sizeof event);
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = activation;
+  event.data.data32[0] = 1;  // from an application
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  // No event mask: the server sends it to the client that made the window,
+  // and to no other.
+  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(connection);
+}
 #else
 xcb_connection_t* connection() { return nullptr; }
 std::uint32_t rootWindow(xcb_connection_t*) { return 0; }
@@ -95,6 +114,7 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t*, std::uint32_t, std:
 std::uint32_t namedWindow(xcb_connection_t*, std::uint32_t, const char*) { return 0; }
 std::uint32_t inputFocus(xcb_connection_t*) { return 0; }
 std::uint32_t selectionOwner(xcb_connection_t*, std::uint32_t) { return 0; }
+void tellApplicationActive(xcb_connection_t*, std::uint32_t) {}
 #endif
 
 }  // namespace X11Server

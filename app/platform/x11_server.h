@@ -1,9 +1,10 @@
 // Questions to the X server the application runs on, through Qt's own
 // connection to it: the root window of the application's screen, atoms that
-// exist already, a window's 32-bit property, a selection's owner. Every
-// function answers "nothing" (a null connection, XCB_NONE, an empty list) off
-// X11 and in a build without the X client library. Main thread (it reads the
-// application's platform).
+// exist already, a window's 32-bit property, a selection's owner; and one
+// message the application sends itself through it. Every function answers
+// "nothing" (a null connection, XCB_NONE, an empty list) off X11 and in a
+// build without the X client library, and sends nothing there. Main thread
+// (it reads the application's platform).
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,15 @@ std::uint32_t inputFocus(xcb_connection_t* connection);
 
 // The window that owns the selection `selection`, or XCB_NONE.
 std::uint32_t selectionOwner(xcb_connection_t* connection, std::uint32_t selection);
+
+// Tells the application's own X11 platform that its window `window` has the
+// keyboard. Qt's platform counts a window active when the desktop
+// convention's activation message for it (_NET_ACTIVE_WINDOW) reaches the
+// application, as its own request to the window manager comes back from the
+// server; this sends that message to `window` alone, so that only the
+// application that made the window hears it: no window manager reads it,
+// and the keyboard moves nowhere. The caller makes sure the keyboard is on
+// `window` as the server sees it.
+void tellApplicationActive(xcb_connection_t* connection, std::uint32_t window);
 
 }  // namespace X11Server
