@@ -202,19 +202,10 @@ bool askFullScreen(quintptr window, bool enter) {
 #ifdef KIVO_HAVE_XCB
   const std::optional<FullScreenManager> manager = fullScreenManager();
   if (!manager || !window) return false;
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = static_cast<xcb_window_t>(window);
-  message.type = manager->atom("_NET_WM_STATE");
-  message.data.data32[0] = enter ? 1 : 0;  // add or remove
-  message.data.data32[1] = manager->atom("_NET_WM_STATE_FULLSCREEN");
-  message.data.data32[2] = 0;
-  message.data.data32[3] = 1;  // an application's own request
-  xcb_send_event(manager->connection, 0, X11Server::rootWindow(manager->connection),
-                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&message));
-  xcb_flush(manager->connection);
+  // Add or remove full screen, as an application's own request.
+  X11Server::sendMessage(manager->connection, X11Server::MessageTo::WindowManager,
+                         static_cast<std::uint32_t>(window), manager->atom("_NET_WM_STATE"),
+                         {enter ? 1u : 0u, manager->atom("_NET_WM_STATE_FULLSCREEN"), 0, 1});
   return true;
 #else
   (void)window;

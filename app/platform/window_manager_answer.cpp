@@ -10,7 +10,6 @@
 #ifdef KIVO_HAVE_XCB
 #include <xcb/xcb.h>
 
-#include <cstring>
 #endif
 
 #include "platform/window_manager.h"
@@ -32,16 +31,7 @@ public:
 
   bool ask(xcb_connection_t* connection, QObject* context, std::function<void()> answered) {
     if (!prepare(connection)) return false;
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = m_window;
-    event.type = m_request;
-    xcb_send_event(connection, 0, X11Server::rootWindow(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    X11Server::sendMessage(connection, X11Server::MessageTo::WindowManager, m_window, m_request);
     m_waiting.push_back({QPointer<QObject>(context), std::move(answered)});
     return true;
   }

@@ -86,22 +86,34 @@ std::uint32_t selectionOwner(xcb_connection_t* connection, std::uint32_t selecti
   return owner ? owner->owner : xcb_window_t(XCB_NONE);
 }
 
-void tellApplicationActive(xcb_connection_t* connection, std::uint32_t window) {
-  if (!connection || window == XCB_NONE) return;
-  const xcb_atom_t activation = existingAtom(connection, "_NET_ACTIVE_WINDOW");
-  if (activation == XCB_ATOM_NONE) return;
+void sendMessage(xcb_connection_t* connection, MessageTo to, std::uint32_t window, std::uint32_t type,
+                 const std::array<std::uint32_t, 5>& data) {
+  if (!connection) return;
   xcb_client_message_event_t event;
   std::memset(&event, 0, sizeof event);
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = window;
-  event.type = activation;
-  event.data.data32[0] = 1;  // from an application
-  event.data.data32[1] = XCB_CURRENT_TIME;
-  // No event mask: the server sends it to the client that made the window,
-  // and to no other.
-  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  event.type = type;
+  std::copy(data.begin(), data.end(), event.data.data32);
+  if (to == MessageTo::WindowManager) {
+    xcb_send_event(connection, 0, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+  } else {
+    // No event mask: the server sends it to the client that made the
+    // window, and to no other.
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  }
   xcb_flush(connection);
+}
+
+void tellApplicationActive(xcb_connection_t* connection, std::uint32_t window) {
+  if (!connection || window == XCB_NONE) return;
+  const xcb_atom_t activation = existingAtom(connection, "_NET_ACTIVE_WINDOW");
+  if (activation == XCB_ATOM_NONE) return;
+  // From an application, at the current time.
+  sendMessage(connection, MessageTo::WindowsClient, window, activation, {1, XCB_CURRENT_TIME});
 }
 #else
 xcb_connection_t* connection() { return nullptr; }
@@ -114,6 +126,7 @@ std::vector<std::uint32_t> propertyValues(xcb_connection_t*, std::uint32_t, std:
 std::uint32_t namedWindow(xcb_connection_t*, std::uint32_t, const char*) { return 0; }
 std::uint32_t inputFocus(xcb_connection_t*) { return 0; }
 std::uint32_t selectionOwner(xcb_connection_t*, std::uint32_t) { return 0; }
+void sendMessage(xcb_connection_t*, MessageTo, std::uint32_t, std::uint32_t, const std::array<std::uint32_t, 5>&) {}
 void tellApplicationActive(xcb_connection_t*, std::uint32_t) {}
 #endif
 

@@ -7,6 +7,7 @@
 // (it reads the application's platform).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,16 @@ std::uint32_t inputFocus(xcb_connection_t* connection);
 
 // The window that owns the selection `selection`, or XCB_NONE.
 std::uint32_t selectionOwner(xcb_connection_t* connection, std::uint32_t selection);
+
+// Where a client message goes: to the window manager, as the desktop
+// convention's requests about a window do (to the root window, for the
+// client that redirects its children), or to the window's own client alone.
+enum class MessageTo { WindowManager, WindowsClient };
+
+// Sends the 32-bit client message `type` about `window` with `data`, and
+// flushes it.
+void sendMessage(xcb_connection_t* connection, MessageTo to, std::uint32_t window, std::uint32_t type,
+                 const std::array<std::uint32_t, 5>& data = {});
 
 // Tells the application's own X11 platform that its window `window` has the
 // keyboard. Qt's platform counts a window active when the desktop
